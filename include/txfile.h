@@ -1,0 +1,85 @@
+/* txfile: file streams with conversion layers for moving files between a PC and host
+ * computers. One header for every export of the library; usable from C99 and C++.
+ *
+ * Conventions: handles are 16-bit and never 0; names are NUL-terminated bytes in the
+ * Windows (ANSI) character set; every buffer that receives a name or path holds 128
+ * bytes. A failing call records one error code (0..20) for the calling thread, which
+ * TXFILEERRORVAL and TXFILEERRORSTRING report until TXFILEERRORCLEAR. */
+#ifndef TXFILE_H
+#define TXFILE_H
+
+#include <stdint.h>
+
+#if defined(TXFILE_BUILDING)
+#define TXFILE_API __attribute__((visibility("default")))
+#else
+#define TXFILE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TXFILE_NAME_MAX 128 /* bytes of every name buffer, NUL included */
+
+/* ---- Errors and the library's exit ---------------------------------------------- */
+
+TXFILE_API void TXFILEERRORCLEAR(void);
+TXFILE_API uint16_t TXFILEERRORVAL(void);
+TXFILE_API int16_t TXFILEERRORSTRING(int16_t code, char *buffer, uint16_t size);
+TXFILE_API int16_t WEP(int16_t exitCode);
+
+/* end of errors */
+
+/* ---- File objects, streams and text mode ---------------------------------------- */
+
+/* FileObject flags: which conversion layers a file has. */
+#define FO_COMPRESS 0x01
+#define FO_XLAT 0x02
+#define FO_TEXT 0x04
+#define FO_RECORDS 0x08
+
+/* StreamBuffer mode bits. */
+#define SB_READ 0x01
+#define SB_WRITE 0x02
+#define SB_UPDATE 0x04
+#define SB_ERROR 0x10
+
+/* end of streams */
+
+/* ---- Character sets ------------------------------------------------------------- */
+
+/* end of character sets */
+
+/* ---- Compression and record framing --------------------------------------------- */
+
+#define COMPRESS_OFF 0
+#define COMPRESS_SPACES 1
+#define COMPRESS_REPEATS 2
+#define COMPRESS_TEXT 4
+#define COMPRESS_RAW 8
+#define COMPRESS_RECORDS 32
+
+/* end of compression */
+
+/* ---- Double-byte characters ----------------------------------------------------- */
+
+/* end of double-byte */
+
+/* ---- Names and the current directory -------------------------------------------- */
+
+/* end of names */
+
+/* ---- Directories, attributes and matching --------------------------------------- */
+
+/* end of directories */
+
+/* ---- Dates and international strings -------------------------------------------- */
+
+/* end of dates */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TXFILE_H */

@@ -1,0 +1,65 @@
+/* txfile host layer settings: the drives the library sees, code pages, WIN.INI, the
+ * local heap's budget, and fault injection for tests.
+ *
+ * The same settings are read from the environment when the library starts:
+ *   TXFILE_DRIVE_<L>=<dir>  mount drive L on a host directory
+ *   TXFILE_DRIVE=<L>        the current drive (default: C, mounted on the working dir)
+ *   TXFILE_ANSI_CP, TXFILE_OEM_CP      Windows and DOS code pages (1252, 437)
+ *   TXFILE_WININI=<file>    the WIN.INI file (none: every key is missing)
+ *   TXFILE_FONT_CHARSET=<n> the system font's character set (none: no display)
+ *   TXFILE_LOCAL_HEAP=<bytes>          local heap budget (16 MiB)
+ *   TXFILE_FILES=<n>        open DOS handles allowed (255)
+ *   TXFILE_QUOTA_<L>=<bytes>           bytes that may still be written on drive L
+ *   TXFILE_PRINTER_DIR=<dir>           spool folder for PRN and LPT1..LPT3 (none: NUL)
+ * The calls below change them at run time; each returns 0 on success, -1 on a bad
+ * argument (a drive letter outside A..Z, a directory that does not exist). */
+#ifndef TXFILE_HOST_H
+#define TXFILE_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "txfile.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Drives. Mounting replaces an earlier mount of the letter; its current directory
+ * starts at its root. */
+TXFILE_API int txfile_host_mount(char letter, const char *hostDirectory);
+TXFILE_API int txfile_host_unmount(char letter);
+TXFILE_API int txfile_host_set_current_drive(char letter);
+/* Forget every setting and read the environment again (closes no handle). */
+TXFILE_API int txfile_host_reset(void);
+/* The host path a DOS name resolves to (for tools and tests); 0 on success. */
+TXFILE_API int txfile_host_resolve(const char *dosName, char *hostPath, size_t size);
+
+/* Code pages, WIN.INI, font character set (-1: no display). */
+TXFILE_API int txfile_host_set_code_pages(uint16_t ansiCodePage, uint16_t oemCodePage);
+TXFILE_API int txfile_host_set_winini(const char *path); /* NULL: none */
+TXFILE_API int txfile_host_set_font_charset(int charSet);
+TXFILE_API int txfile_host_set_printer_dir(const char *path); /* NULL: devices as NUL */
+
+/* Limits. */
+TXFILE_API int txfile_host_set_heap_budget(size_t bytes);
+TXFILE_API size_t txfile_host_heap_in_use(void);
+TXFILE_API int txfile_host_set_file_limit(unsigned handles);
+TXFILE_API int txfile_host_set_quota(char letter, int64_t bytes); /* -1: unlimited */
+
+/* Tasks: a thread may name its task explicitly (0 returns to the automatic id). */
+TXFILE_API int txfile_host_set_task(uint16_t task);
+
+/* Fault injection: the Nth DOS call (or local allocation) from now fails, counting from
+ * 1; 0 switches it off. The counters report the calls made since the last reset. */
+TXFILE_API void txfile_host_fail_dos_call(unsigned long nth);
+TXFILE_API void txfile_host_fail_allocation(unsigned long nth);
+TXFILE_API unsigned long txfile_host_dos_calls(void);
+TXFILE_API unsigned long txfile_host_allocations(void);
+TXFILE_API void txfile_host_reset_counters(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TXFILE_HOST_H */

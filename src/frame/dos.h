@@ -1,0 +1,86 @@
+// The DOS side of the host layer: drives mounted on host directories, and the file
+// services the library calls, each giving a DOS error code (0 = success).
+// Names given here are DOS names: drive-relative or full, "\"-separated, upper-cased
+// and in the OEM set, as the library prepares them in DosNameBuffer.
+#pragma once
+
+#include <cstdint>
+
+namespace txf {
+
+// DOS error codes the layer gives.
+enum : uint16_t {
+    DOS_OK = 0,
+    DOS_INVALID_FUNCTION = 1,
+    DOS_FILE_NOT_FOUND = 2,
+    DOS_PATH_NOT_FOUND = 3,
+    DOS_TOO_MANY_FILES = 4,
+    DOS_ACCESS_DENIED = 5,
+    DOS_INVALID_HANDLE = 6,
+    DOS_INVALID_DRIVE = 15,
+    DOS_CURRENT_DIRECTORY = 16,
+    DOS_NOT_SAME_DEVICE = 17,
+    DOS_NO_MORE_FILES = 18,
+    DOS_SHARING_VIOLATION = 32,
+    DOS_FILE_EXISTS = 80,
+    DOS_GENERAL_FAILURE = 31,
+};
+
+// DOS attribute bits.
+enum : uint8_t {
+    DOS_ATTR_READONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_VOLUME = 0x08,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20,
+};
+
+// Files: 3Ch, 3Dh, 6Ch, 3Eh, 3Fh, 40h, 42h.
+uint16_t DosCreateFile(const char *name, uint16_t attributes, uint16_t *handle);
+uint16_t DosOpenFile(const char *name, uint8_t accessMode, uint16_t *handle);
+// Extended create (action 12h: replace an existing file, create a missing one).
+uint16_t DosExtendedCreate(const char *name, uint8_t accessMode, uint16_t attributes,
+                           uint16_t action, uint16_t *handle);
+uint16_t DosClose(uint16_t handle);
+uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got);
+// count 0 cuts the file at the current position. A full disk gives a short count.
+uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written);
+uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos);
+// 4400h/4401h: bit 7 device, bit 5 raw mode.
+uint16_t DosGetDeviceInfo(uint16_t handle, uint16_t *info);
+uint16_t DosSetDeviceInfo(uint16_t handle, uint16_t info);
+// 5700h/5701h: packed time and date of last write.
+uint16_t DosGetFileTime(uint16_t handle, uint16_t *time, uint16_t *date);
+uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+
+// Names: 39h, 3Ah, 3Bh, 41h, 4300h, 56h.
+uint16_t DosMakeDir(const char *name);
+uint16_t DosRemoveDir(const char *name);
+uint16_t DosChangeDir(const char *name);
+uint16_t DosDelete(const char *name);
+uint16_t DosGetAttributes(const char *name, uint16_t *attributes);
+uint16_t DosRename(const char *oldName, const char *newName);
+
+// Drives: 0Eh, 19h, 36h, 47h (drive 0 = current, 1 = A; buf of 64 bytes receives the
+// path without drive and leading "\").
+void DosSelectDisk(uint8_t drive);  // 0 = A
+uint8_t DosCurrentDisk();           // 0 = A
+bool DosDriveValid(uint8_t drive);  // 36h: drive 1 = A, 0 = current
+uint16_t DosGetCurrentDir(uint8_t drive, char *buf64);
+
+// Find first / next over a 43-byte find block laid out as DOS's transfer area:
+// bytes 0-20 the layer's own search state, 21 attribute, 22-23 time, 24-25 date,
+// 26-29 size, 30-42 name (OEM, NUL-terminated).
+uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *findBlock43);
+uint16_t DosFindNext(uint8_t *findBlock43);
+// Ends a search early so its host-side state is released (DOS has no such call; the
+// matching code calls it when a run is done). Safe on a finished or zeroed block.
+void DosFindClose(uint8_t *findBlock43);
+
+// Date and time: 2Ah, 2Ch; version: 30h.
+void DosGetDate(uint16_t *year, uint8_t *month, uint8_t *day);
+void DosGetTime(uint8_t *hour, uint8_t *minute, uint8_t *second);
+uint8_t DosVersionMajor();
+
+}  // namespace txf
