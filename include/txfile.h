@@ -68,6 +68,25 @@ TXFILE_API int16_t WEP(int16_t exitCode);
 
 /* ---- Names and the current directory -------------------------------------------- */
 
+/* 1 when the last component of the name fits 8.3 (base at most 8 bytes, extension at
+ * most 3); else 0 with the error recorded (5 empty or null, 18 base, 19 extension). */
+TXFILE_API int16_t TXFILEVALIDATEFILENAME(const char *name);
+/* Zero-fills dest (128 bytes), copies source there; 1 when it fits and is valid. */
+TXFILE_API int16_t TXFILEMAKENAME(const char *source, char *dest);
+/* dest = the part after the last "/", "\" or ":"; 0 for a null pointer. */
+TXFILE_API int16_t TXFILEEXTRACTFILENAME(const char *name, char *dest);
+/* dest = the name up to and including its last separator (dest may be name itself);
+ * 0 when there is no separator or a pointer is null. */
+TXFILE_API int16_t TXFILEEXTRACTPATH(const char *name, char *dest);
+/* dest = the full drive-and-directory form of name ("..", "." resolved); 0 with the
+ * error recorded when the name is refused or its full form cannot be built. */
+TXFILE_API int16_t TXFILEGETFULLNAME(const char *name, char *dest);
+/* dest = the current drive and directory, ending in "\" (C:\ at a root). */
+TXFILE_API int16_t TXFILEGETPATH(char *dest);
+/* Changes the current drive and directory ("D:", "D:\WORK", "SUB\"); the string is
+ * written to during the call and left as it was. 3: no such drive, 6: no such path. */
+TXFILE_API int16_t TXFILESETPATH(char *path);
+
 /* end of names */
 
 /* ---- Directories, attributes and matching --------------------------------------- */
