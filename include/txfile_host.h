@@ -46,13 +46,23 @@ TXFILE_API int txfile_host_set_heap_budget(size_t bytes);
 TXFILE_API size_t txfile_host_heap_in_use(void);
 TXFILE_API int txfile_host_set_file_limit(unsigned handles);
 TXFILE_API int txfile_host_set_quota(char letter, int64_t bytes); /* -1: unlimited */
+/* Volume label of a drive (at most 11 OEM bytes; NULL or "": none), shown by a search
+ * for the volume attribute in the root. Also TXFILE_LABEL_<L>. */
+TXFILE_API int txfile_host_set_volume_label(char letter, const char *label);
 
 /* Tasks: a thread may name its task explicitly (0 returns to the automatic id). */
 TXFILE_API int txfile_host_set_task(uint16_t task);
 
 /* Fault injection: the Nth DOS call (or local allocation) from now fails, counting from
- * 1; 0 switches it off. The counters report the calls made since the last reset. */
+ * 1, once; 0 switches it off. A DOS call is every txf::Dos* routine that gives a DOS
+ * error code (not the disk, drive, date, time and version queries, nor DosFindClose);
+ * an allocation is every LocalAlloc, LocalAllocPtr or LocalNew (error records included).
+ * The counters report the calls made since the last txfile_host_reset_counters or
+ * txfile_host_reset; resetting the counters keeps a pending fault's distance. */
 TXFILE_API void txfile_host_fail_dos_call(unsigned long nth);
+/* The same with the DOS error code the failing call gives (the plain form gives 31, a
+ * general failure; 0 also means 31). A failing read or write moves no bytes. */
+TXFILE_API void txfile_host_fail_dos_call_with(unsigned long nth, uint16_t dosError);
 TXFILE_API void txfile_host_fail_allocation(unsigned long nth);
 TXFILE_API unsigned long txfile_host_dos_calls(void);
 TXFILE_API unsigned long txfile_host_allocations(void);

@@ -82,14 +82,21 @@ const char *AnsiPrev(const char *start, const char *p);
 bool IsDBCSLeadByte(uint8_t c);
 // The tables behind the conversions: 256 bytes each. The character-set layer may
 // install tables built from its Unicode tables (nullptr restores the built-in ones).
+// The tables are copied; they are dropped (back to the built-in ones) whenever the code
+// pages change (txfile_host_set_code_pages, txfile_host_reset), so install them again
+// after checking GetAnsiCodePage/GetKBCodePage.
 void SetAnsiOemTables(const uint8_t *ansiToOem, const uint8_t *oemToAnsi, const uint8_t *ansiUpper);
+// The OEM set as Unicode, 256 entries (0: unassigned), behind the UTF-8 host names of
+// DOS names; built in for 437 and 850, nullptr restores that. Dropped like the above.
+void SetOemUnicodeTable(const uint16_t *oemToUnicode);
 
 // ---- WIN.INI profile (TXFILE_WININI, read afresh on every call) -----------------------
 // Copies the value (or the default) into buf, at most size-1 bytes and a NUL; gives the
 // number of bytes copied.
 uint16_t GetProfileString(const char *section, const char *key, const char *def, char *buf,
                           uint16_t size);
-// The value's leading decimal digits (an optional sign first), or the default.
+// The value's leading decimal digits (an optional sign first; 0 when the value has no
+// digits), or the default when the key is missing.
 int16_t GetProfileInt(const char *section, const char *key, int16_t def);
 
 // ---- Display: the system font's character set ----------------------------------------
@@ -110,5 +117,21 @@ struct ResourceEntry {
     uint32_t size;
 };
 const uint8_t *FindResource(uint16_t number, uint32_t *size);
+// Registers a table of binary resources for FindResource (idempotent; the first table
+// that has a number wins). A subsystem with compiled-in resources keeps them in a
+// generated resources/<name>.cpp:
+//     extern const txf::ResourceEntry kUnicodeTables[] = {{1252, data1252, 512}, ...};
+//     extern const size_t kUnicodeTableCount = ...;
+// and registers them before its first lookup, e.g. from a function-local static:
+//     static const bool once = (txf::RegisterResourceTable(kUnicodeTables,
+//                                                          kUnicodeTableCount), true);
+// (Registration by call, not by a static constructor: a static archive drops object
+// files that nothing references.)
+void RegisterResourceTable(const ResourceEntry *entries, size_t count);
+
+// ---- Library exit ----------------------------------------------------------------------
+// WEP runs these (each once, in the order added); the double-byte layer adds the release
+// of its global tables here when it loads them.
+void AddUnloadHandler(void (*handler)());
 
 }  // namespace txf

@@ -1,0 +1,273 @@
+// Code pages: ANSI/OEM conversion, ANSI upper case and stepping, lead bytes, and the
+// OEM<->Unicode mapping behind host names. Built-in tables cover 1252, 437 and 850;
+// the character-set layer may install tables for other pages.
+#include "frame/code_pages.h"
+
+#include <cstring>
+
+#include "frame/code_page_tables.h"
+#include "frame/host_config.h"
+#include "frame/windows.h"
+
+namespace txf {
+
+namespace {
+
+struct InstalledTables {
+    bool ansiToOem = false, oemToAnsi = false, upper = false, oemUnicode = false;
+    uint8_t a2o[256], o2a[256], up[256];
+    uint16_t oemUni[256];
+};
+InstalledTables g_tables;
+
+const uint8_t *AnsiToOemTable() {
+    if (g_tables.ansiToOem) return g_tables.a2o;
+    return GetKBCodePage() == 850 ? kAnsi1252ToOem850 : kAnsi1252ToOem437;
+}
+
+const uint8_t *OemToAnsiTable() {
+    if (g_tables.oemToAnsi) return g_tables.o2a;
+    return GetKBCodePage() == 850 ? kOem850ToAnsi1252 : kOem437ToAnsi1252;
+}
+
+const uint8_t *UpperTable() { return g_tables.upper ? g_tables.up : kUpper1252; }
+
+}  // namespace
+
+void ResetCodePageTables() { g_tables = InstalledTables{}; }
+
+void SetAnsiOemTables(const uint8_t *ansiToOem, const uint8_t *oemToAnsi,
+                      const uint8_t *ansiUpper) {
+    ExportLock lock;
+    g_tables.ansiToOem = ansiToOem != nullptr;
+    if (ansiToOem) std::memcpy(g_tables.a2o, ansiToOem, 256);
+    g_tables.oemToAnsi = oemToAnsi != nullptr;
+    if (oemToAnsi) std::memcpy(g_tables.o2a, oemToAnsi, 256);
+    g_tables.upper = ansiUpper != nullptr;
+    if (ansiUpper) std::memcpy(g_tables.up, ansiUpper, 256);
+}
+
+void SetOemUnicodeTable(const uint16_t *oemToUnicode) {
+    ExportLock lock;
+    g_tables.oemUnicode = oemToUnicode != nullptr;
+    if (oemToUnicode) std::memcpy(g_tables.oemUni, oemToUnicode, sizeof g_tables.oemUni);
+}
+
+uint16_t GetAnsiCodePage() {
+    ExportLock lock;
+    return Host().ansiCodePage;
+}
+
+uint16_t GetKBCodePage() {
+    ExportLock lock;
+    return Host().oemCodePage;
+}
+
+void AnsiToOemBuff(const char *src, char *dst, uint16_t len) {
+    if (!src || !dst) return;
+    ExportLock lock;
+    const uint8_t *t = AnsiToOemTable();
+    for (uint16_t i = 0; i < len; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+}
+
+void OemToAnsiBuff(const char *src, char *dst, uint16_t len) {
+    if (!src || !dst) return;
+    ExportLock lock;
+    const uint8_t *t = OemToAnsiTable();
+    for (uint16_t i = 0; i < len; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+}
+
+void AnsiToOem(const char *src, char *dst) {
+    if (!src || !dst) return;
+    ExportLock lock;
+    const uint8_t *t = AnsiToOemTable();
+    size_t i = 0;
+    for (; src[i]; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+    dst[i] = '\0';
+}
+
+void OemToAnsi(const char *src, char *dst) {
+    if (!src || !dst) return;
+    ExportLock lock;
+    const uint8_t *t = OemToAnsiTable();
+    size_t i = 0;
+    for (; src[i]; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+    dst[i] = '\0';
+}
+
+uint8_t AnsiUpperChar(uint8_t c) {
+    ExportLock lock;
+    if (GetAnsiCodePage() != 1252 && !g_tables.upper)
+        return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+    return UpperTable()[c];
+}
+
+char *AnsiUpper(char *s) {
+    if (!s) return s;
+    ExportLock lock;
+    for (char *p = s; *p;) {
+        if (IsDBCSLeadByte(static_cast<uint8_t>(*p)) && p[1]) {
+            p += 2;
+            continue;
+        }
+        *p = static_cast<char>(AnsiUpperChar(static_cast<uint8_t>(*p)));
+        ++p;
+    }
+    return s;
+}
+
+bool IsDBCSLeadByte(uint8_t c) {
+    switch (GetAnsiCodePage()) {
+        case 932:
+            return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        case 936:
+        case 949:
+        case 950:
+            return c >= 0x81 && c <= 0xFE;
+        default:
+            return false;
+    }
+}
+
+const char *AnsiNext(const char *p) {
+    if (!p || !*p) return p;
+    if (IsDBCSLeadByte(static_cast<uint8_t>(*p)) && p[1]) return p + 2;
+    return p + 1;
+}
+
+const char *AnsiPrev(const char *start, const char *p) {
+    if (!start || !p || p <= start) return start;
+    const char *q = start;
+    for (;;) {
+        const char *n = AnsiNext(q);
+        if (n >= p || n == q) return q;
+        q = n;
+    }
+}
+
+int lstrcmpi(const char *a, const char *b) {
+    ExportLock lock;
+    for (;; ++a, ++b) {
+        uint8_t x = AnsiUpperChar(static_cast<uint8_t>(*a));
+        uint8_t y = AnsiUpperChar(static_cast<uint8_t>(*b));
+        if (x != y) return x < y ? -1 : 1;
+        if (!x) return 0;
+    }
+}
+
+uint32_t OemToUnicode(uint8_t c) {
+    if (g_tables.oemUnicode) return g_tables.oemUni[c];
+    if (c < 0x80) return c;
+    return Host().oemCodePage == 850 ? kHigh850[c - 0x80] : kHigh437[c - 0x80];
+}
+
+bool UnicodeToOem(uint32_t u, uint8_t *out) {
+    if (u == 0) return false;
+    if (u < 0x80 && !g_tables.oemUnicode) {
+        *out = static_cast<uint8_t>(u);
+        return true;
+    }
+    for (int c = 1; c < 256; ++c)
+        if (OemToUnicode(static_cast<uint8_t>(c)) == u) {
+            *out = static_cast<uint8_t>(c);
+            return true;
+        }
+    return false;
+}
+
+uint32_t UnicodeUpper(uint32_t u) {
+    if (u >= 'a' && u <= 'z') return u - 32;
+    if (u < 0x80) return u;
+    if ((u >= 0xE0 && u <= 0xFE && u != 0xF7)) return u - 32;
+    if (u == 0xFF) return 0x178;
+    if (u >= 0x100 && u <= 0x17F) {
+        // Latin Extended-A pairs: even upper, odd lower, except the 0x139..0x148 and
+        // 0x179..0x17E runs where odd is upper.
+        bool oddUpper = (u >= 0x139 && u <= 0x148) || (u >= 0x179 && u <= 0x17E);
+        if (u == 0x131 || u == 0x138 || u == 0x149 || u == 0x17F) return u;
+        if (oddUpper) return (u % 2 == 0) ? u - 1 : u;
+        return (u % 2 == 1) ? u - 1 : u;
+    }
+    if (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2) return u - 32;
+    if (u >= 0x430 && u <= 0x44F) return u - 32;
+    if (u >= 0x450 && u <= 0x45F) return u - 80;
+    return u;
+}
+
+std::string OemToUtf8(const std::string &oem) {
+    std::string out;
+    for (unsigned char c : oem) {
+        uint32_t u = OemToUnicode(c);
+        if (u == 0) u = 0xFFFD;
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool Utf8ToOem(const std::string &utf8, std::string *oem) {
+    oem->clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char c = utf8[i];
+        uint32_t u;
+        size_t n;
+        if (c < 0x80) {
+            u = c;
+            n = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            u = c & 0x1F;
+            n = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            u = c & 0x0F;
+            n = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            u = c & 0x07;
+            n = 4;
+        } else {
+            return false;
+        }
+        if (i + n > utf8.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = utf8[i + k];
+            if ((d & 0xC0) != 0x80) return false;
+            u = (u << 6) | (d & 0x3F);
+        }
+        uint8_t b;
+        if (!UnicodeToOem(u, &b)) return false;
+        *oem += static_cast<char>(b);
+        i += n;
+    }
+    return true;
+}
+
+std::string OemUpper(const std::string &oem) {
+    std::string out = oem;
+    for (char &c : out) {
+        uint8_t b = static_cast<uint8_t>(c);
+        if (b >= 'a' && b <= 'z') {
+            c = static_cast<char>(b - 32);
+        } else if (b >= 0x80) {
+            uint8_t up;
+            if (UnicodeToOem(UnicodeUpper(OemToUnicode(b)), &up)) c = static_cast<char>(up);
+        }
+    }
+    return out;
+}
+
+bool GetSystemFontCharSet(uint8_t *charSet) {
+    ExportLock lock;
+    if (Host().fontCharSet < 0) return false;
+    if (charSet) *charSet = static_cast<uint8_t>(Host().fontCharSet);
+    return true;
+}
+
+}  // namespace txf

@@ -1,0 +1,299 @@
+// DOS file handles over host file descriptors: open, create, read, write, seek, close,
+// device information and file times. Devices NUL and PRN/LPT1..LPT3 are handles too.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "frame/dos.h"
+#include "frame/dos_internal.h"
+#include "frame/host_config.h"
+#include "frame/windows.h"
+
+namespace txf {
+
+namespace {
+
+constexpr uint16_t kFirstHandle = 5;  // 0..4 are DOS's standard handles
+
+struct OpenFile {
+    bool used = false;
+    DeviceKind device = DeviceKind::None;
+    int fd = -1;  // -1 for a device that swallows everything
+    int drive = 0;
+    bool canRead = false, canWrite = false;
+    uint16_t info = 0;
+};
+
+std::vector<OpenFile> &Handles() {
+    static std::vector<OpenFile> handles;
+    return handles;
+}
+
+OpenFile *FileOf(uint16_t handle) {
+    auto &hs = Handles();
+    if (handle >= hs.size() || !hs[handle].used) return nullptr;
+    return &hs[handle];
+}
+
+size_t OpenCount() {
+    size_t n = 0;
+    for (const OpenFile &f : Handles()) n += f.used;
+    return n;
+}
+
+uint16_t TakeHandle(const OpenFile &f, uint16_t *handle) {
+    auto &hs = Handles();
+    if (hs.size() < kFirstHandle) hs.resize(kFirstHandle);
+    uint16_t h = kFirstHandle;
+    while (h < hs.size() && hs[h].used) ++h;
+    if (h == hs.size()) hs.emplace_back();
+    hs[h] = f;
+    hs[h].used = true;
+    *handle = h;
+    return DOS_OK;
+}
+
+// Opens a device: NUL swallows and reads empty; a printer appends to its spool file in
+// the printer folder, or behaves as NUL when there is none.
+uint16_t OpenDevice(const ResolvedName &r, uint8_t accessMode, uint16_t *handle) {
+    OpenFile f;
+    f.device = r.device;
+    f.drive = r.drive;
+    f.canRead = (accessMode & 7) != 1;
+    f.canWrite = (accessMode & 7) != 0;
+    f.info = r.device == DeviceKind::Null ? 0x84 : 0x80;
+    if (r.device == DeviceKind::Printer && Host().hasPrinterDir) {
+        std::string spool = Host().printerDir + "/" + r.deviceName;
+        f.fd = open(spool.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (f.fd < 0) return DosErrorFromErrno(errno);
+    }
+    return TakeHandle(f, handle);
+}
+
+bool ReadOnly(const struct stat &st) { return !(st.st_mode & S_IWUSR); }
+
+// The common path of open and the creates: `create` creates a missing file, `truncate`
+// empties a present one, `mustBeNew` fails on a present one.
+uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool truncate,
+                      bool mustBeNew, bool mustExist, uint16_t attributes, uint16_t *handle) {
+    if (!handle) return DOS_INVALID_FUNCTION;
+    *handle = 0;
+    if (uint16_t fault = CountDosCall()) return fault;
+    uint8_t access = accessMode & 7;
+    if (access > 2) return 12;  // invalid access code
+    ResolvedName r;
+    if (uint16_t e = ResolveDosName(name, &r)) return e;
+    if (r.given.empty() && !r.exists) return DOS_FILE_NOT_FOUND;
+    if (OpenCount() >= Host().fileLimit) return DOS_TOO_MANY_FILES;
+    if (r.device != DeviceKind::None) return OpenDevice(r, accessMode, handle);
+    if (r.exists) {
+        if (mustBeNew) return DOS_FILE_EXISTS;
+        if (S_ISDIR(r.st.st_mode) || r.isRoot) return DOS_ACCESS_DENIED;
+        if (!S_ISREG(r.st.st_mode)) return DOS_ACCESS_DENIED;
+        // The read-only attribute holds even for a privileged host user.
+        if ((access != 0 || truncate) && ReadOnly(r.st)) return DOS_ACCESS_DENIED;
+    } else {
+        if (mustExist) return DOS_FILE_NOT_FOUND;
+    }
+    // A symbolic link on the way was checked by the resolution to stay inside the drive.
+    int flags = O_CLOEXEC;
+    flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    if (r.exists) {
+        if (truncate) flags |= O_TRUNC;
+    } else {
+        if (!create) return DOS_FILE_NOT_FOUND;
+        flags |= O_CREAT | O_EXCL;
+    }
+    mode_t mode = (attributes & DOS_ATTR_READONLY) ? 0444 : 0666;
+    int fd = open(r.host.c_str(), flags, mode);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    OpenFile f;
+    f.fd = fd;
+    f.drive = r.drive;
+    f.canRead = access != 1;
+    f.canWrite = access != 0;
+    f.info = static_cast<uint16_t>(r.drive & 0x3F);
+    return TakeHandle(f, handle);
+}
+
+}  // namespace
+
+uint16_t DosCreateFile(const char *name, uint16_t attributes, uint16_t *handle) {
+    ExportLock lock;
+    return OpenResolved(name, 2, true, true, false, false, attributes, handle);
+}
+
+uint16_t DosOpenFile(const char *name, uint8_t accessMode, uint16_t *handle) {
+    ExportLock lock;
+    return OpenResolved(name, accessMode, false, false, false, true, 0, handle);
+}
+
+// Action: low nibble for a present file (0 fail, 1 open, 2 replace), high nibble for a
+// missing one (0 fail, 1 create).
+uint16_t DosExtendedCreate(const char *name, uint8_t accessMode, uint16_t attributes,
+                           uint16_t action, uint16_t *handle) {
+    ExportLock lock;
+    uint16_t ifPresent = action & 0x0F, ifMissing = (action >> 4) & 0x0F;
+    if (ifPresent > 2 || ifMissing > 1 || (ifPresent == 0 && ifMissing == 0)) {
+        if (handle) *handle = 0;
+        return 12;
+    }
+    return OpenResolved(name, accessMode, ifMissing == 1, ifPresent == 2, ifPresent == 0,
+                        ifMissing == 0, attributes, handle);
+}
+
+uint16_t DosClose(uint16_t handle) {
+    ExportLock lock;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (f->fd >= 0) close(f->fd);
+    *f = OpenFile{};
+    return DOS_OK;
+}
+
+uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
+    ExportLock lock;
+    if (got) *got = 0;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (!f->canRead) return DOS_ACCESS_DENIED;
+    if (f->device != DeviceKind::None || count == 0) return DOS_OK;
+    if (!buf) return DOS_INVALID_FUNCTION;
+    size_t total = 0;
+    while (total < count) {
+        ssize_t n = read(f->fd, static_cast<uint8_t *>(buf) + total, count - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (total) break;
+            return DosErrorFromErrno(errno);
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    if (got) *got = static_cast<uint16_t>(total);
+    return DOS_OK;
+}
+
+uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written) {
+    ExportLock lock;
+    if (written) *written = 0;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (!f->canWrite) return DOS_ACCESS_DENIED;
+    if (f->device != DeviceKind::None) {
+        if (f->fd < 0 || count == 0) {
+            if (written) *written = count;
+            return DOS_OK;
+        }
+    } else if (count == 0) {
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
+        return DOS_OK;
+    }
+    if (!buf) return DOS_INVALID_FUNCTION;
+    size_t allowed = count;
+    int64_t *quota = f->device == DeviceKind::None ? &Host().drives[f->drive].quota : nullptr;
+    if (quota && *quota >= 0 && static_cast<int64_t>(allowed) > *quota)
+        allowed = static_cast<size_t>(*quota);
+    size_t total = 0;
+    while (total < allowed) {
+        ssize_t n = write(f->fd, static_cast<const uint8_t *>(buf) + total, allowed - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A full disk gives a short count, as DOS does.
+            if (errno == ENOSPC || errno == EDQUOT || total) break;
+            return DosErrorFromErrno(errno);
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
+    if (written) *written = static_cast<uint16_t>(total);
+    return DOS_OK;
+}
+
+uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
+    ExportLock lock;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (method > 2) return DOS_INVALID_FUNCTION;
+    if (f->fd < 0 || f->device != DeviceKind::None) {
+        if (newPos) *newPos = 0;
+        return DOS_OK;
+    }
+    int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+    off_t pos = lseek(f->fd, offset, whence);
+    if (pos < 0) return DosErrorFromErrno(errno);
+    if (newPos) *newPos = static_cast<uint32_t>(pos);
+    return DOS_OK;
+}
+
+uint16_t DosGetDeviceInfo(uint16_t handle, uint16_t *info) {
+    ExportLock lock;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (info) *info = f->info;
+    return DOS_OK;
+}
+
+uint16_t DosSetDeviceInfo(uint16_t handle, uint16_t info) {
+    ExportLock lock;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (!(f->info & 0x80)) return DOS_INVALID_FUNCTION;  // only devices take it
+    f->info = static_cast<uint16_t>((f->info & 0xFF00) | 0x80 | (info & 0x7F));
+    return DOS_OK;
+}
+
+uint16_t DosGetFileTime(uint16_t handle, uint16_t *time, uint16_t *date) {
+    ExportLock lock;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    time_t t = std::time(nullptr);
+    struct stat st;
+    if (f->device == DeviceKind::None && fstat(f->fd, &st) == 0) t = st.st_mtime;
+    uint16_t tm, dt;
+    PackDosTime(t, &tm, &dt);
+    if (time) *time = tm;
+    if (date) *date = dt;
+    return DOS_OK;
+}
+
+uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    ExportLock lock;
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = FileOf(handle);
+    if (!f) return DOS_INVALID_HANDLE;
+    if (f->device != DeviceKind::None) return DOS_OK;
+    struct tm tm {};
+    tm.tm_year = (date >> 9) + 80;
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    time_t t = mktime(&tm);
+    if (t == static_cast<time_t>(-1)) return DOS_GENERAL_FAILURE;
+    struct timespec ts[2];
+    ts[0].tv_sec = t;
+    ts[0].tv_nsec = 0;
+    ts[1] = ts[0];
+    if (futimens(f->fd, ts) != 0) return DosErrorFromErrno(errno);
+    return DOS_OK;
+}
+
+}  // namespace txf

@@ -1,0 +1,52 @@
+// Internal pieces of the DOS side: resolving a DOS name to a host path inside a drive,
+// devices, attributes, errno mapping.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace txf {
+
+enum class DeviceKind : uint8_t { None, Null, Printer };
+
+struct ResolvedName {
+    int drive = 0;                   // 0 = A
+    std::vector<std::string> comps;  // host names from the drive root (final one included)
+    std::string host;                // host path
+    std::string parentHost;          // host path of the containing directory
+    std::string given;               // final component as handed over, as a host name
+    bool exists = false;             // the final entry exists (st is valid)
+    bool isRoot = false;
+    DeviceKind device = DeviceKind::None;
+    std::string deviceName;  // "NUL", "PRN", "LPT1".. upper case
+    struct stat st {};
+};
+
+// Resolves a DOS name (OEM bytes). 0 on success, whether or not the final entry exists;
+// else 3 when a directory on the way is missing, 5 when the name leads outside the
+// drive, 15 for an unmounted drive, 2 or 3 for a name DOS would not take.
+uint16_t ResolveDosName(const char *name, ResolvedName *out);
+
+// The host path of a drive's directory given by host components.
+std::string HostPathOf(int drive, const std::vector<std::string> &comps);
+
+// Whether a host path lies inside a drive's root once symbolic links are followed.
+bool InsideDrive(int drive, const std::string &hostPath);
+
+// DOS attribute byte of a host entry.
+uint8_t DosAttributesOf(const std::string &name, const struct stat &st);
+
+// The DOS name a host entry shows in a listing (upper case OEM 8.3), its alias when the
+// host name is not one; "" when none can be made.
+std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostName);
+
+// DOS code of an errno value.
+uint16_t DosErrorFromErrno(int err);
+
+// Packed DOS time and date of a host time.
+void PackDosTime(time_t t, uint16_t *time, uint16_t *date);
+
+}  // namespace txf

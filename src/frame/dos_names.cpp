@@ -1,0 +1,346 @@
+// Resolving DOS names to host paths inside a drive: component by component, an exact
+// host name first, else a case-insensitive match, else a short alias; "." and ".."
+// taken lexically so that ".." at the root stays there; symbolic links followed only
+// while they stay inside the drive.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "frame/code_pages.h"
+#include "frame/dos.h"
+#include "frame/dos_internal.h"
+#include "frame/host_config.h"
+#include "frame/windows.h"
+#include "txfile_host.h"
+
+namespace txf {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Bytes no DOS name may hold, wildcards included.
+bool BadNameByte(uint8_t c) { return c < 0x20 || std::strchr("\"*?<>|:", c) != nullptr; }
+
+// Bytes a DOS 8.3 name may show (besides letters, digits and the OEM high half).
+bool ShowableByte(uint8_t c) {
+    if (c >= 0x80) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+// The upper-case 8.3 OEM form of a host name, or "" when it has none.
+std::string ShowableName(const std::string &hostName) {
+    std::string oem;
+    if (!Utf8ToOem(hostName, &oem)) return {};
+    size_t dot = oem.find('.');
+    std::string base = oem.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : oem.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return {};
+    if (dot != std::string::npos && ext.empty()) return {};
+    for (char c : base + ext)
+        if (!ShowableByte(static_cast<uint8_t>(c))) return {};
+    return OemUpper(oem);
+}
+
+// The characters of a host name for an alias: OEM upper case, '_' for what DOS cannot
+// show, spaces and dots dropped.
+std::string AliasChars(const std::string &utf8) {
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t n = 1;
+        unsigned char c = utf8[i];
+        if (c >= 0xC0) n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (i + n > utf8.size()) n = utf8.size() - i;
+        std::string piece = utf8.substr(i, n), oem;
+        i += n;
+        if (piece == " " || piece == ".") continue;
+        if (Utf8ToOem(piece, &oem) && oem.size() == 1 && ShowableByte(static_cast<uint8_t>(oem[0])))
+            out += OemUpper(oem);
+        else
+            out += '_';
+    }
+    return out;
+}
+
+struct DirListing {
+    std::vector<std::string> names;  // host names, sorted
+    std::vector<std::string> dos;    // the DOS name each shows
+};
+
+// Every entry of a host directory with the DOS name it shows. Names DOS can show keep
+// them (the first of names equal but for case wins); the others get NAME~N.EXT aliases
+// numbered in sorted order, so the same directory always gives the same aliases.
+bool ListDirectory(const std::string &dir, DirListing *out) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return false;
+    while (struct dirent *e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        out->names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(out->names.begin(), out->names.end());
+    out->dos.assign(out->names.size(), std::string());
+    std::set<std::string> used;
+    for (size_t i = 0; i < out->names.size(); ++i) {
+        std::string s = ShowableName(out->names[i]);
+        if (!s.empty() && used.insert(s).second) out->dos[i] = s;
+    }
+    for (size_t i = 0; i < out->names.size(); ++i) {
+        if (!out->dos[i].empty()) continue;
+        const std::string &name = out->names[i];
+        size_t start = name.find_first_not_of('.');
+        std::string stem = start == std::string::npos ? "" : name.substr(start);
+        size_t dot = stem.rfind('.');
+        std::string base = AliasChars(stem.substr(0, dot));
+        std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
+        if (base.empty()) base = "_";
+        if (ext.size() > 3) ext.resize(3);
+        for (unsigned n = 1; n < 1000000; ++n) {
+            std::string tail = "~" + std::to_string(n);
+            std::string alias = base.substr(0, 8 - tail.size()) + tail;
+            if (!ext.empty()) alias += "." + ext;
+            if (used.insert(alias).second) {
+                out->dos[i] = alias;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// The host name in `dir` that a DOS component names, or "".
+std::string LookUp(const std::string &dir, const std::string &oemComponent) {
+    std::string exact = OemToUtf8(oemComponent);
+    struct stat st;
+    if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
+    std::string want = OemUpper(oemComponent);
+    DirListing listing;
+    if (!ListDirectory(dir, &listing)) return {};
+    for (const std::string &name : listing.names) {
+        std::string oem;
+        if (Utf8ToOem(name, &oem) && OemUpper(oem) == want) return name;
+    }
+    for (size_t i = 0; i < listing.names.size(); ++i)
+        if (listing.dos[i] == want) return listing.names[i];
+    return {};
+}
+
+DeviceKind DeviceOf(const std::string &oemComponent, std::string *deviceName) {
+    std::string base = OemUpper(oemComponent.substr(0, oemComponent.find('.')));
+    if (base == "NUL") {
+        *deviceName = base;
+        return DeviceKind::Null;
+    }
+    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") {
+        *deviceName = base;
+        return DeviceKind::Printer;
+    }
+    return DeviceKind::None;
+}
+
+}  // namespace
+
+std::string HostPathOf(int drive, const std::vector<std::string> &comps) {
+    std::string path = Host().drives[drive].root;
+    for (const std::string &c : comps) path += "/" + c;
+    return path.empty() ? "/" : path;
+}
+
+bool InsideDrive(int drive, const std::string &hostPath) {
+    char *real = realpath(hostPath.c_str(), nullptr);
+    if (!real) return false;
+    std::string r = real;
+    std::free(real);
+    const std::string &root = Host().drives[drive].root;
+    if (root.empty()) return true;
+    return r == root || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
+                         r[root.size()] == '/');
+}
+
+uint16_t ResolveDosName(const char *name, ResolvedName *out) {
+    ExportLock lock;
+    HostConfig &h = Host();
+    *out = ResolvedName{};
+    if (!name) return DOS_PATH_NOT_FOUND;
+    const char *p = name;
+    int drive = h.currentDrive;
+    if (p[0] && p[1] == ':') {
+        char letter = p[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+        if (letter < 'A' || letter > 'Z') return DOS_INVALID_DRIVE;
+        drive = letter - 'A';
+        p += 2;
+    }
+    if (!h.drives[drive].mounted) return DOS_INVALID_DRIVE;
+    out->drive = drive;
+    std::vector<std::string> comps;
+    if (IsSeparator(*p))
+        ++p;
+    else
+        comps = h.drives[drive].cwd;
+
+    std::vector<std::string> raw;
+    while (*p) {
+        const char *s = p;
+        while (*p && !IsSeparator(*p)) ++p;
+        if (p > s) raw.emplace_back(s, p);
+        while (IsSeparator(*p)) ++p;
+    }
+    if (raw.empty() && *name == '\0') return DOS_FILE_NOT_FOUND;
+
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const std::string &c = raw[i];
+        bool last = i + 1 == raw.size();
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!comps.empty()) comps.pop_back();
+            continue;
+        }
+        for (char b : c)
+            if (BadNameByte(static_cast<uint8_t>(b)))
+                return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+        std::string dir = HostPathOf(drive, comps);
+        if (last) {
+            out->parentHost = dir;
+            out->given = OemToUtf8(c);
+            out->device = DeviceOf(c, &out->deviceName);
+            if (out->device != DeviceKind::None) {
+                out->exists = true;
+                out->host = dir + "/" + out->given;
+                out->comps = comps;
+                return DOS_OK;
+            }
+        }
+        std::string found = LookUp(dir, c);
+        if (found.empty()) {
+            if (!last) return DOS_PATH_NOT_FOUND;
+            out->comps = comps;
+            out->comps.push_back(out->given);
+            out->host = dir + "/" + out->given;
+            return DOS_OK;
+        }
+        std::string path = dir + "/" + found;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+        if (S_ISLNK(st.st_mode)) {
+            if (!InsideDrive(drive, path)) return DOS_ACCESS_DENIED;
+            if (stat(path.c_str(), &st) != 0) return DOS_ACCESS_DENIED;
+        }
+        if (!last && !S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
+        comps.push_back(found);
+        if (last) {
+            out->comps = comps;
+            out->host = path;
+            out->exists = true;
+            out->st = st;
+            return DOS_OK;
+        }
+    }
+    // The name ends in a directory reached by "." or ".." (or is the current one).
+    out->comps = comps;
+    out->host = HostPathOf(drive, comps);
+    out->parentHost =
+        comps.empty() ? out->host : HostPathOf(drive, {comps.begin(), comps.end() - 1});
+    out->given = comps.empty() ? "" : comps.back();
+    out->isRoot = comps.empty();
+    if (stat(out->host.c_str(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
+    out->exists = true;
+    return DOS_OK;
+}
+
+uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= DOS_ATTR_DIRECTORY;
+    else
+        a |= DOS_ATTR_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) a |= DOS_ATTR_READONLY;
+    if (!name.empty() && name[0] == '.') a |= DOS_ATTR_HIDDEN;
+    return a;
+}
+
+std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostName) {
+    std::string s = ShowableName(hostName);
+    DirListing listing;
+    if (!ListDirectory(hostDir, &listing)) return s;
+    for (size_t i = 0; i < listing.names.size(); ++i)
+        if (listing.names[i] == hostName) return listing.dos[i];
+    return s;
+}
+
+// Lists a directory for find-first: host names, their DOS names.
+bool ListDirectoryForFind(const std::string &dir, std::vector<std::string> *names,
+                          std::vector<std::string> *dosNames) {
+    DirListing listing;
+    if (!ListDirectory(dir, &listing)) return false;
+    *names = std::move(listing.names);
+    *dosNames = std::move(listing.dos);
+    return true;
+}
+
+uint16_t DosErrorFromErrno(int err) {
+    switch (err) {
+        case 0:
+            return DOS_OK;
+        case ENOENT:
+            return DOS_FILE_NOT_FOUND;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return DOS_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE:
+            return DOS_TOO_MANY_FILES;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ENOTEMPTY:
+        case ELOOP:
+        case ETXTBSY:
+            return DOS_ACCESS_DENIED;
+        case EBADF:
+            return DOS_INVALID_HANDLE;
+        case EEXIST:
+            return DOS_FILE_EXISTS;
+        case EXDEV:
+            return DOS_NOT_SAME_DEVICE;
+        case EBUSY:
+            return DOS_CURRENT_DIRECTORY;
+        default:
+            return DOS_GENERAL_FAILURE;
+    }
+}
+
+void PackDosTime(time_t t, uint16_t *time, uint16_t *date) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) {  // DOS dates start in 1980
+        tm = {};
+        tm.tm_year = 80;
+        tm.tm_mday = 1;
+    } else if (tm.tm_year > 207) {
+        tm.tm_year = 207;
+    }
+    *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+}  // namespace txf
+
+extern "C" TXFILE_API int txfile_host_resolve(const char *dosName, char *hostPath, size_t size) {
+    txf::ExportLock lock;
+    txf::ResolvedName r;
+    if (!hostPath || size == 0 || txf::ResolveDosName(dosName, &r) != 0) return -1;
+    if (r.host.size() + 1 > size) return -1;
+    std::memcpy(hostPath, r.host.c_str(), r.host.size() + 1);
+    return 0;
+}
