@@ -1,22 +1,107 @@
 // txfile: move files between this machine and host computers through the library's
 // conversion layers.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "cli_util.h"
 #include "commands.h"
+#include "txfile.h"
+#include "txfile_host.h"
 
-static const Command kCommands[] = {
-    {nullptr, nullptr, nullptr, nullptr},
+#ifndef TXFILE_VERSION
+#define TXFILE_VERSION "unknown"
+#endif
+
+// The command table: one line per command (see commands.h).
+static const Command *const kCommands[] = {
+    TXFILE_COMMAND(name),
+    TXFILE_COMMAND(pwd),
+    TXFILE_COMMAND(errors),
 };
 
+static const char kUsage[] =
+    "usage: txfile [--drive L=DIR]... [--cd PATH] COMMAND [ARGS]\n"
+    "\n"
+    "Moves files between this machine and host computers through the txfile library.\n"
+    "Names given to commands are DOS names on the drives below (C:\\WORK\\A.TXT, A.TXT).\n"
+    "\n"
+    "Options (before the command):\n"
+    "  --drive L=DIR  mount drive L: on the host directory DIR (repeatable); without it\n"
+    "                 C: is the working directory (or the TXFILE_DRIVE_<L> settings)\n"
+    "  --cd PATH      change the current DOS drive and directory first (D:, C:\\WORK)\n"
+    "  --help         this text; 'txfile COMMAND --help' describes a command\n"
+    "  --version      the version of txfile\n"
+    "\n"
+    "Exit status: 0 success, 1 the library reported a failure, 2 a usage error.\n"
+    "\n"
+    "Commands:\n";
+
+static void PrintUsage(std::FILE *out) {
+    std::fputs(kUsage, out);
+    cli::PrintCommandList(out, kCommands);
+}
+
+// Mounts "L=DIR"; gives EXIT_OK or the usage error.
+static int MountDrive(const std::string &spec) {
+    if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+        return cli::UsageError("", "--drive wants L=DIR, not '%s'", spec.c_str());
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(spec.substr(2), ec);
+    if (ec || !std::filesystem::is_directory(dir, ec) ||
+        txfile_host_mount(letter, dir.c_str()) != 0)
+        return cli::UsageError("", "--drive %c: no such directory '%s'", letter,
+                               spec.substr(2).c_str());
+    return EXIT_OK;
+}
+
 int main(int argc, char **argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: txfile COMMAND [options]\n");
-        for (const Command *c = kCommands; c->name; ++c) std::printf("  %-10s %s\n", c->name, c->summary);
-        return argc < 2 ? EXIT_USAGE : EXIT_OK;
+    std::vector<std::string> drives;
+    std::string cd;
+    bool haveCd = false;
+    int i = 1;
+    while (i < argc && argv[i][0] == '-') {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            PrintUsage(stdout);
+            return EXIT_OK;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("txfile %s\n", TXFILE_VERSION);
+            return EXIT_OK;
+        }
+        std::string value;
+        int taken = cli::TakeValueOption(argc, argv, &i, "drive", &value, "");
+        if (taken > 0) {
+            drives.push_back(value);
+            continue;
+        }
+        if (taken == 0) taken = cli::TakeValueOption(argc, argv, &i, "cd", &value, "");
+        if (taken > 0) {
+            cd = value;
+            haveCd = true;
+            continue;
+        }
+        if (taken < 0) return EXIT_USAGE;
+        return cli::UsageError("", "unknown option '%s'", arg);
     }
-    for (const Command *c = kCommands; c->name; ++c)
-        if (std::strcmp(argv[1], c->name) == 0) return c->run(argc - 1, argv + 1);
-    std::fprintf(stderr, "txfile: unknown command '%s' (see txfile --help)\n", argv[1]);
-    return EXIT_USAGE;
+    if (i >= argc) {
+        PrintUsage(stderr);
+        return EXIT_USAGE;
+    }
+    const Command *command = cli::FindCommand(kCommands, argv[i]);
+    if (!command) return cli::UsageError("", "unknown command '%s'", argv[i]);
+
+    for (const std::string &spec : drives)
+        if (int status = MountDrive(spec)) return status;
+    if (haveCd) {
+        std::string path = cli::ToLibraryName(cd);
+        TXFILEERRORCLEAR();
+        if (!TXFILESETPATH(path.data())) return cli::LibraryFailure();
+    }
+    return command->run(argc - i, argv + i);
 }

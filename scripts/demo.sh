@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the default configuration and runs the txfile command on
+# the bundled example folder examples/data, mounted as drive C:.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset default -G Ninja >/dev/null
+cmake --build --preset default -j"$(nproc)" --target txfile_cli
+
+txfile=build/default/txfile
+drive=(--drive C=examples/data)
+run() {
+  printf '\n$ txfile %s\n' "$*"
+  "$txfile" "$@" || printf '(exit status %d)\n' "$?"
+}
+
+run "${drive[@]}" pwd --host
+run "${drive[@]}" --cd 'C:\LETTERS' pwd
+run "${drive[@]}" --cd 'C:\LETTERS' name full JANUARY.TXT
+run "${drive[@]}" --cd 'C:\LETTERS' name full '..\REPORTS\Q4\.\SUMMARY.TXT'
+run "${drive[@]}" --cd 'C:\REPORTS\Q4\' name full '..\..\..\README.TXT'
+run "${drive[@]}" name check 'LETTERS\FEBRUARY.TXT'
+run "${drive[@]}" name check 'LETTERS\SEPTEMBER.TXT'
+run "${drive[@]}" name check 'REPORTS\Q4\SUMMARY.TEXT'
+run "${drive[@]}" --cd 'C:\ARCHIVE' pwd
+run errors
