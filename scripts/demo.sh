@@ -9,8 +9,13 @@ cmake --build --preset default -j"$(nproc)" --target txfile_cli
 
 txfile=build/default/txfile
 drive=(--drive C=examples/data)
+# Shows each command as it would be typed (arguments with a "\\" in single quotes).
 run() {
-  printf '\n$ txfile %s\n' "$*"
+  local shown="" a
+  for a in "$@"; do
+    case $a in *\\*) shown+=" '$a'" ;; *) shown+=" $a" ;; esac
+  done
+  printf '\n$ txfile%s\n' "$shown"
   "$txfile" "$@" || printf '(exit status %d)\n' "$?"
 }
 

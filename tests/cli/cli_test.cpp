@@ -149,11 +149,14 @@ TEST_F(Cli, StatusesAndOutputs) {
         SCOPED_TRACE("txfile" + shown);
         Result r = run(c.args);
         EXPECT_EQ(c.status, r.status) << r.err;
-        if (c.out != "*") EXPECT_EQ(c.out, r.out);
-        if (c.err.rfind("~", 0) == 0)
+        if (c.out != "*") {
+            EXPECT_EQ(c.out, r.out);
+        }
+        if (c.err.rfind("~", 0) == 0) {
             EXPECT_NE(std::string::npos, r.err.find(c.err.substr(1))) << r.err;
-        else if (c.err != "*")
+        } else if (c.err != "*") {
             EXPECT_EQ(c.err, r.err);
+        }
     }
 }
 

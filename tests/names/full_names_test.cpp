@@ -52,7 +52,6 @@ TEST_F(FullNames, FullNameTable) {
         {"SUB\\.\\.\\A", "C:\\WORK\\SUB\\A"},
         {".", "C:\\WORK"},
         {"..", "C:\\"},
-        {"C:", "C:\\WORK"},
         {"C:..", "C:\\"},
         {"\\T.TXT", "C:\\T.TXT"},
         {"\\X\\..\\..\\Y", "C:\\Y"},
@@ -73,6 +72,12 @@ TEST_F(FullNames, FullNameTable) {
         EXPECT_STREQ(c.full, dest);
     }
     EXPECT_EQ(0, TXFILEERRORVAL());
+    // A drive alone is no file name for the export, but builds as its directory.
+    char dest[NameBufferSize];
+    EXPECT_EQ(1, txf::BuildFullName("C:", dest));
+    EXPECT_STREQ("C:\\WORK", dest);
+    EXPECT_EQ(1, txf::BuildFullName("D:\\", dest));
+    EXPECT_STREQ("D:\\", dest);
 }
 
 TEST_F(FullNames, DriveRelativeNameUsesThatDrivesDirectory) {
@@ -173,7 +178,7 @@ TEST_F(FullNames, SetPathTable) {
         {"D:", 0, "D:\\"},                        // only selects the drive
         {"C:", 0, "C:\\WORK\\"},
         {"SUB", 0, "C:\\WORK\\SUB\\"},
-        {"..", 0, "C:\\WORK\\"},
+        {"..", 0, "C:\\"},
         {"\\", 0, "C:\\"},
         {"Q:\\X", 3, "C:\\WORK\\"},  // no drive Q: nothing changes
         {"Q:", 3, "C:\\WORK\\"},

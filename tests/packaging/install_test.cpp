@@ -83,11 +83,15 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, Layout) {
-    for (const std::string rel :
-         {"include/txfile.h", "include/txfile_host.h", "bin/txfile", libdir_ + "/libtxfile.a",
-          libdir_ + "/libtxfile.so", libdir_ + "/cmake/txfile/txfileConfig.cmake",
-          libdir_ + "/cmake/txfile/txfileConfigVersion.cmake", libdir_ + "/pkgconfig/txfile.pc"})
-        EXPECT_TRUE(fs::exists(prefix() / rel)) << rel;
+    const std::string files[] = {"include/txfile.h",
+                                 "include/txfile_host.h",
+                                 "bin/txfile",
+                                 libdir_ + "/libtxfile.a",
+                                 libdir_ + "/libtxfile.so",
+                                 libdir_ + "/cmake/txfile/txfileConfig.cmake",
+                                 libdir_ + "/cmake/txfile/txfileConfigVersion.cmake",
+                                 libdir_ + "/pkgconfig/txfile.pc"};
+    for (const std::string &rel : files) EXPECT_TRUE(fs::exists(prefix() / rel)) << rel;
     Shell r = RunShell(Quote(prefix() / "bin" / "txfile") + " --version", prefix());
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(0u, r.output.rfind("txfile ", 0)) << r.output;
