@@ -9,7 +9,7 @@ cmake --build --preset default -j"$(nproc)" --target txfile_cli
 
 txfile=build/default/txfile
 drive=(--drive C=examples/data)
-# Shows each command as it would be typed (arguments with a "\\" in single quotes).
+# Shows each command as it would be typed (an argument with a backslash in quotes).
 run() {
   local shown="" a
   for a in "$@"; do
