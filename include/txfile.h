@@ -64,6 +64,13 @@ TXFILE_API int16_t WEP(int16_t exitCode);
 
 /* ---- Double-byte characters ----------------------------------------------------- */
 
+/* One double-byte character between the PC's code and the host code `set` (a character
+ * set number); first byte in the high half. Return 1 when converted and stored, else 0:
+ * PC to host then sets the result's low byte to 20h, host to PC stores 20h as the first
+ * byte (nothing when the character is a half-width katakana byte). */
+TXFILE_API int16_t TXFILEMICRO2HOSTDBCS(uint16_t c, uint16_t *result, uint16_t set);
+TXFILE_API int16_t TXFILEHOST2MICRODBCS(uint16_t c, uint16_t *result, uint16_t set);
+
 /* end of double-byte */
 
 /* ---- Names and the current directory -------------------------------------------- */
