@@ -9,10 +9,6 @@ namespace txf {
 
 extern const ResourceEntry kSet60Resources[2];  // resources/set60_tables.cpp
 
-// Host layer: the registry of compiled-in resources and the handlers run at unload.
-void RegisterResourceTable(const ResourceEntry *entries, size_t count);
-void AddUnloadHandler(void (*handler)());
-
 namespace {
 
 struct LoadedTable {
@@ -45,7 +41,8 @@ int16_t LoadDbcsTable(uint16_t resource, uint16_t expected, uint32_t *handle, co
     *handle = 0;
     *table = nullptr;
     if (resource != MicroToHostResource && resource != HostToMicroResource) return 0;
-    RegisterResourceTable(kSet60Resources, 2);
+    static const bool registered = (RegisterResourceTable(kSet60Resources, 2), true);
+    (void)registered;
     uint32_t size = 0;
     const uint8_t *res = FindResource(resource, &size);
     if (!res || size < 2) return 0;

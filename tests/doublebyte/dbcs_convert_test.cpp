@@ -261,3 +261,17 @@ TEST(DbcsTables, ReleasedTablesLoadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library's exit releases the tables; a later conversion loads them again.
+TEST(DbcsTables, ExitReleasesAndLaterCallsReload) {
+    uint16_t r = 0;
+    ASSERT_EQ(TXFILEMICRO2HOSTDBCS(0xA440, &r, 60), 1);
+    EXPECT_EQ(WEP(0), 1);
+    ASSERT_EQ(TXFILEHOST2MICRODBCS(0xA1A2, &r, 60), 1);
+    EXPECT_EQ(r, 0xA440);
+    EXPECT_EQ(WEP(0), 1);
+}
+
+}  // namespace
