@@ -49,6 +49,11 @@ TXFILE_API int16_t WEP(int16_t exitCode);
 
 /* ---- Character sets ------------------------------------------------------------- */
 
+/* The Windows character-set number of the system (0 Western, 128 Japanese, 238 Central
+ * European, ...): from the system font, else WIN.INI's BaseCodePage and iCountry, else
+ * the keyboard's OEM code page. Found on the first call and kept. */
+TXFILE_API uint16_t TXFILEGETACP(void);
+
 /* end of character sets */
 
 /* ---- Compression and record framing --------------------------------------------- */
