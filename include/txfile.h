@@ -45,6 +45,59 @@ TXFILE_API int16_t WEP(int16_t exitCode);
 #define SB_UPDATE 0x04
 #define SB_ERROR 0x10
 
+/* Text-mode flags (TXFILESETTRANSLATION); one set serves reading and writing. */
+#define TM_SPACES_TO_TABS 0x0001       /* write: runs of spaces become tabs and spaces */
+#define TM_TAB_STOPS 0x0002            /* read: a tab becomes spaces; write: tab stops */
+#define TM_CR_ENDS_LINE 0x0004         /* read: CR ends a line */
+#define TM_LF_ENDS_LINE 0x0008         /* read: LF ends a line */
+#define TM_CRLF_ENDS_LINE 0x0010       /* read: CR LF ends a line */
+#define TM_EOL_AS_CR 0x0020            /* write: a line end is written as CR */
+#define TM_EOL_AS_LF 0x0040            /* write: ... as LF */
+#define TM_EOL_AS_CRLF 0x0080          /* write: ... as CR LF */
+#define TM_CTRLZ_ENDS_FILE 0x0100      /* read: Ctrl-Z ends the file */
+#define TM_CTRLZ_AT_CLOSE 0x0200       /* write: a Ctrl-Z is written at close */
+#define TM_DROP_TRAILING_SPACES 0x0400 /* write: spaces before a line end are dropped */
+#define TM_CR_IS_LINE 0x0800           /* read: a CR is a whole line end */
+#define TM_DROP_LF 0x1000              /* read and write: LF bytes are dropped */
+#define TM_EOL_AS_NOTHING 0x2000       /* write: a line end is written as nothing */
+#define TM_CR_BEFORE_LF 0x4000         /* write: CR before an LF that follows no CR */
+#define TM_DROP_CR 0x8000              /* read and write: CR bytes are dropped */
+
+/* Open and close. The name buffer is written to when its base name is shortened. */
+TXFILE_API uint16_t TXFILEOPEN(char *name, uint16_t mode);
+TXFILE_API int16_t TXFILECLOSE(uint16_t handle);
+
+/* Create and append; every such file reads and writes (one direction at a time). */
+TXFILE_API uint16_t TXFILECREATE(char *name, uint16_t replace);
+TXFILE_API uint16_t TXFILECREATE2(char *name, uint16_t replace, uint16_t mode);
+TXFILE_API uint16_t TXFILEAPPEND(const char *name, uint16_t takeBackCtrlZ,
+                                 uint16_t createWhenMissing);
+TXFILE_API uint16_t TXFILEAPPEND2(const char *name, uint16_t takeBackCtrlZ,
+                                  uint16_t createWhenMissing, uint16_t mode);
+
+/* Read and write through the file's layers; the out-counts may be NULL. */
+TXFILE_API int16_t TXFILEREAD(uint16_t handle, void *buffer, uint16_t count,
+                              uint16_t *bytesRead);
+TXFILE_API int16_t TXFILEWRITE(uint16_t handle, const void *buffer, uint16_t count,
+                               uint16_t *bytesWritten);
+/* Selector: odd = bytes handed to the caller, even = bytes of the file consumed. */
+TXFILE_API uint32_t TXFILEGETBYTESREAD(uint16_t handle, uint16_t selector);
+/* Selector: 1 bytes given to the file, 2 bytes taken from the caller, 3 lines written. */
+TXFILE_API uint32_t TXFILEGETBYTESWRITTEN(uint16_t handle, uint16_t selector);
+
+/* Positioning, size, flush, truncate and inserted data. */
+TXFILE_API int16_t TXFILESETPOS(uint16_t handle, uint16_t method, int32_t *position);
+TXFILE_API uint32_t TXFILEGETSIZE(uint16_t handle);
+TXFILE_API int16_t TXFILEFLUSH(uint16_t handle);
+TXFILE_API int16_t TXFILETRUNCATE(uint16_t handle);
+TXFILE_API int16_t TXFILEINSERTDATA(uint16_t handle, const void *data, uint16_t length);
+
+/* Text mode: flags 0 switches it off. Gives 0 or the error code. */
+TXFILE_API int16_t TXFILESETTRANSLATION(uint16_t handle, uint16_t flags, uint16_t tabWidth);
+
+/* The full name kept for an open file (128-byte destination); 1, or 0. */
+TXFILE_API int16_t TXFILEGETFILENAME(uint16_t handle, char *destination);
+
 /* end of streams */
 
 /* ---- Character sets ------------------------------------------------------------- */

@@ -1,0 +1,222 @@
+// TXFILEREAD and TXFILEWRITE: the choice of the top layer of a file, the plain block
+// paths over the stream, the byte chain between the layers, and the byte counters.
+#include <cstring>
+
+#include "frame/errors.h"
+#include "frame/windows.h"
+#include "streams/layer_hooks.h"
+#include "streams/streams.h"
+#include "streams/text_mode.h"
+
+namespace txf {
+
+namespace {
+
+// A block against the stream's current direction is refused as its refill or flush
+// would be (error 1), even while bytes of the other direction sit in the buffer.
+bool DirectionAllows(StreamBuffer *s, bool reading) {
+    if (reading && (s->mode & SB_WRITE)) return StreamFill(s) != ByteFailed;
+    if (!reading && (s->mode & SB_READ)) return StreamFlush(s, EndOfFile) != ByteFailed;
+    return true;
+}
+
+int16_t ReadPath(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *n) {
+    if (fo->flags & (FO_COMPRESS | FO_RECORDS)) return CompressedRead(fo, buf, count, n);
+    if (fo->flags & FO_XLAT) return XlatReadBlock(fo, buf, count, n);
+    if (fo->flags & FO_TEXT) return TextReadBlock(fo, buf, count, n);
+    return StreamReadBlock(fo->stream, buf, count, n);
+}
+
+int16_t WritePath(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *n) {
+    if (fo->flags & (FO_COMPRESS | FO_RECORDS)) return CompressedWrite(fo, buf, count, n);
+    if (fo->flags & FO_XLAT) return XlatWriteBlock(fo, buf, count, n);
+    if (fo->flags & FO_TEXT) return TextWriteBlock(fo, buf, count, n);
+    return StreamWriteBlock(fo->stream, buf, count, n);
+}
+
+}  // namespace
+
+int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    if (!s) {
+        SetError(ERR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!outCount) {
+        SetError(ERR_INTERNAL);
+        return 0;
+    }
+    *outCount = 0;
+    uint16_t done = 0;
+    while (done < count) {
+        if (s->count == 0) {
+            int16_t first = StreamFill(s);
+            if (first == EndOfFile) break;
+            if (first == ByteFailed) return 0;
+            buf[done++] = static_cast<uint8_t>(first);
+        }
+        uint16_t run = s->count < count - done ? s->count : static_cast<uint16_t>(count - done);
+        std::memcpy(buf + done, s->ptr, run);
+        s->ptr += run;
+        s->count = static_cast<uint16_t>(s->count - run);
+        done = static_cast<uint16_t>(done + run);
+    }
+    *outCount = done;
+    return 1;
+}
+
+int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count,
+                         uint16_t *outCount) {
+    if (!s) {
+        SetError(ERR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!outCount) {
+        SetError(ERR_INTERNAL);
+        return 0;
+    }
+    *outCount = 0;
+    uint16_t done = 0;
+    while (done < count) {
+        if (s->count == 0 && StreamFlush(s, EndOfFile) == ByteFailed) return 0;
+        uint16_t run = s->count < count - done ? s->count : static_cast<uint16_t>(count - done);
+        std::memcpy(s->ptr, buf + done, run);
+        s->ptr += run;
+        s->count = static_cast<uint16_t>(s->count - run);
+        done = static_cast<uint16_t>(done + run);
+    }
+    *outCount = done;
+    return 1;
+}
+
+uint16_t StreamFileBytesRead(StreamBuffer *s, uint32_t *out) {
+    if (!s) return ERR_INVALID_HANDLE;
+    *out = s->readTotal == 0 ? 0 : s->readTotal - s->count;
+    return 0;
+}
+
+uint16_t StreamFileBytesWritten(StreamBuffer *s, uint32_t *out) {
+    if (!s) return ERR_INVALID_HANDLE;
+    *out = s->writeTotal + static_cast<uint32_t>(s->ptr - s->buffer);
+    return 0;
+}
+
+int16_t TextOrStreamGet(FileObject *fo) {
+    if (fo->flags & FO_TEXT) return TextGetByte(fo);
+    if (!fo->stream) {
+        SetError(ERR_INVALID_HANDLE);
+        return ByteFailed;
+    }
+    return StreamGetByte(fo->stream);
+}
+
+int16_t TextOrStreamPut(FileObject *fo, int16_t value) {
+    if (fo->flags & FO_TEXT) return TextPutByte(fo, value);
+    if (!fo->stream) {
+        SetError(ERR_INVALID_HANDLE);
+        return ByteFailed;
+    }
+    return StreamPutByte(fo->stream, value);
+}
+
+int16_t ByteSourceGet(FileObject *fo) {
+    return (fo->flags & FO_XLAT) ? XlatGetByte(fo) : TextOrStreamGet(fo);
+}
+
+int16_t ByteSinkPut(FileObject *fo, int16_t value) {
+    return (fo->flags & FO_XLAT) ? XlatPutByte(fo, value) : TextOrStreamPut(fo, value);
+}
+
+}  // namespace txf
+
+using namespace txf;
+
+extern "C" {
+
+TXFILE_API int16_t TXFILEREAD(uint16_t handle, void *buffer, uint16_t count,
+                              uint16_t *bytesRead) {
+    ExportLock lock;
+    if (bytesRead) *bytesRead = 0;
+    FileObject *fo = LookupFile(handle);
+    if (!fo) return 0;
+    if (!buffer && count != 0) {
+        SetError(ERR_INTERNAL);
+        return 0;
+    }
+    if (count != 0 && fo->stream && !DirectionAllows(fo->stream, true)) return 0;
+    uint16_t n = 0;
+    int16_t rc = ReadPath(fo, static_cast<uint8_t *>(buffer), count, &n);
+    if (bytesRead) *bytesRead = rc ? n : 0;
+    if (rc) fo->bytesRead += n;
+    return rc;
+}
+
+TXFILE_API int16_t TXFILEWRITE(uint16_t handle, const void *buffer, uint16_t count,
+                               uint16_t *bytesWritten) {
+    ExportLock lock;
+    if (bytesWritten) *bytesWritten = 0;
+    FileObject *fo = LookupFile(handle);
+    if (!fo) return 0;
+    if (!buffer && count != 0) {
+        SetError(ERR_INTERNAL);
+        return 0;
+    }
+    if (count != 0 && fo->stream && !DirectionAllows(fo->stream, false)) return 0;
+    uint16_t n = 0;
+    int16_t rc = WritePath(fo, static_cast<const uint8_t *>(buffer), count, &n);
+    if (bytesWritten) *bytesWritten = rc ? n : 0;
+    if (rc) fo->bytesWritten += n;
+    return rc ? 1 : 0;
+}
+
+TXFILE_API uint32_t TXFILEGETBYTESREAD(uint16_t handle, uint16_t selector) {
+    ExportLock lock;
+    FileObject *fo = LookupFile(handle);
+    if (!fo) return 0;
+    if (selector & 1) return fo->bytesRead;
+    uint32_t n = 0;
+    uint16_t rc = StreamFileBytesRead(fo->stream, &n);
+    if (rc != 0) {
+        SetError(rc);
+        return 0;
+    }
+    return n;
+}
+
+TXFILE_API uint32_t TXFILEGETBYTESWRITTEN(uint16_t handle, uint16_t selector) {
+    ExportLock lock;
+    FileObject *fo = LookupFile(handle);
+    if (!fo) return 0;
+    uint32_t n = 0;
+    uint16_t rc = 0;
+    switch (selector) {
+        case 1:
+            rc = StreamFileBytesWritten(fo->stream, &n);
+            break;
+        case 2:
+            if (!(fo->flags & FO_COMPRESS))
+                n = fo->bytesWritten;
+            else if (!(fo->flags & FO_TEXT))
+                rc = StreamFileBytesWritten(fo->stream, &n);
+            else
+                rc = CompressBytesWritten(fo->compress, &n);
+            break;
+        case 3:
+            if (!(fo->flags & FO_TEXT))
+                rc = ERR_MISC;
+            else if (!fo->text)
+                rc = ERR_INVALID_HANDLE;
+            else
+                n = fo->text->linesWritten;
+            break;
+        default:
+            rc = ERR_MISC;
+            break;
+    }
+    if (rc != 0) {
+        SetError(rc);
+        return 0;
+    }
+    return n;
+}
+
+}  // extern "C"

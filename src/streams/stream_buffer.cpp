@@ -1,0 +1,280 @@
+// The 4 KB buffered stream over one DOS handle, the file object behind each handle,
+// opening an existing file and closing any file.
+#include <cstring>
+
+#include "frame/dos.h"
+#include "frame/errors.h"
+#include "frame/windows.h"
+#include "names/names.h"
+#include "streams/layer_hooks.h"
+#include "streams/streams.h"
+#include "streams/text_mode.h"
+
+namespace txf {
+
+namespace {
+
+uint16_t WaitingBytes(const StreamBuffer *s) {
+    return static_cast<uint16_t>(s->ptr - s->buffer);
+}
+
+uint16_t ModeFromOpenByte(uint8_t mode) {
+    if (mode & 0x01) return SB_WRITE;
+    if (mode & 0x02) return SB_UPDATE;
+    return SB_READ;
+}
+
+}  // namespace
+
+int16_t StreamFill(StreamBuffer *s) {
+    if (!s) {
+        SetError(ERR_INVALID_HANDLE);
+        return ByteFailed;
+    }
+    if (!(s->mode & (SB_READ | SB_UPDATE)) || (s->mode & SB_WRITE)) {
+        // Refused for the direction only: the bytes already written still reach the
+        // file at close, so the stream is not marked as failed.
+        SetError(ERR_ACCESS_DENIED);
+        return ByteFailed;
+    }
+    s->mode |= SB_READ;
+    uint16_t got = 0;
+    uint16_t rc = DosRead(s->dosHandle, s->buffer, StreamBufferSize, &got);
+    if (rc != DOS_OK) {
+        SetError(MapDosError(rc));
+        s->mode |= SB_ERROR;
+        s->count = 0;
+        return ByteFailed;
+    }
+    s->count = got;
+    if (got == 0) return EndOfFile;
+    s->readTotal += got;
+    s->ptr = s->buffer + 1;
+    --s->count;
+    return s->buffer[0];
+}
+
+int16_t StreamFlush(StreamBuffer *s, int16_t byte) {
+    if (!s) {
+        SetError(ERR_INVALID_HANDLE);
+        return ByteFailed;
+    }
+    if (!(s->mode & (SB_WRITE | SB_UPDATE)) || (s->mode & SB_READ)) {
+        // As for a refill: a refusal for the direction loses nothing, so the stream
+        // keeps its final flush.
+        SetError(ERR_ACCESS_DENIED);
+        return ByteFailed;
+    }
+    s->mode |= SB_WRITE;
+    uint16_t waiting = WaitingBytes(s);
+    if (waiting != 0) {
+        uint16_t written = 0;
+        uint16_t rc = DosWrite(s->dosHandle, s->buffer, waiting, &written);
+        if (written > waiting) written = waiting;
+        s->writeTotal += written;
+        if (rc != DOS_OK || written < waiting) {
+            SetError(rc != DOS_OK ? MapDosError(rc) : uint16_t{ERR_DISK_FULL});
+            s->mode |= SB_ERROR;
+            // Keep only what the file has not taken, so that a later flush does not
+            // write the accepted part a second time.
+            if (written != 0) {
+                std::memmove(s->buffer, s->buffer + written, waiting - written);
+                s->ptr = s->buffer + (waiting - written);
+            }
+            s->count = 0;
+            return ByteFailed;
+        }
+    }
+    s->ptr = s->buffer;
+    s->count = StreamBufferSize;
+    if (byte == EndOfFile) return 0xFF;
+    *s->ptr++ = static_cast<uint8_t>(byte);
+    --s->count;
+    return byte & 0xFF;
+}
+
+uint16_t StreamMark(StreamBuffer *s) {
+    if (!s) return ERR_INVALID_HANDLE;
+    s->markCount = s->count;
+    s->markPtr = s->ptr;
+    s->markMode = s->mode;
+    s->markReadTotal = s->readTotal;
+    uint32_t pos = 0;
+    uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
+    if (rc != DOS_OK) return MapDosError(rc);
+    s->markFilePos = pos;
+    return 0;
+}
+
+uint16_t StreamReturnToMark(StreamBuffer *s) {
+    if (!s) return ERR_INVALID_HANDLE;
+    uint32_t pos = 0;
+    uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
+    if (rc != DOS_OK) return MapDosError(rc);
+    if (pos != s->markFilePos) {
+        uint32_t blockStart =
+            s->markFilePos >= StreamBufferSize ? s->markFilePos - StreamBufferSize : 0;
+        uint32_t newPos = 0;
+        rc = DosSeek(s->dosHandle, 0, static_cast<int32_t>(blockStart), &newPos);
+        if (rc != DOS_OK) return MapDosError(rc);
+        uint16_t got = 0;
+        rc = DosRead(s->dosHandle, s->buffer, StreamBufferSize, &got);
+        if (rc != DOS_OK) return MapDosError(rc);
+    }
+    s->count = s->markCount;
+    s->ptr = s->markPtr;
+    s->mode = s->markMode;
+    s->readTotal = s->markReadTotal;
+    return 0;
+}
+
+void SetRawModeIfDevice(uint16_t dosHandle) {
+    uint16_t info = 0;
+    if (DosGetDeviceInfo(dosHandle, &info) != DOS_OK) return;
+    if (info & 0x80) DosSetDeviceInfo(dosHandle, static_cast<uint16_t>((info & 0x00FF) | 0x20));
+}
+
+StreamBuffer *NewStreamBuffer(uint16_t dosHandle, uint16_t mode) {
+    auto *s = LocalNew<StreamBuffer>(HeapKind::StreamBuffer);
+    if (!s) {
+        DosClose(dosHandle);
+        return nullptr;
+    }
+    s->dosHandle = dosHandle;
+    s->mode = mode;
+    s->count = 0;
+    s->ptr = s->buffer;
+    s->markPtr = s->buffer;
+    return s;
+}
+
+uint16_t StreamOpen(const char *name, uint8_t mode, StreamBuffer **out) {
+    *out = nullptr;
+    uint16_t rc = PrepareDosName(name);
+    if (rc != 0) return rc;
+    uint16_t oldMode = SetErrorMode(1);
+    uint16_t h = 0;
+    rc = DosOpenFile(DosNameBuffer, mode, &h);
+    if (rc == DOS_OK) SetRawModeIfDevice(h);
+    SetErrorMode(oldMode);
+    if (rc != DOS_OK) return MapDosError(rc);
+    StreamBuffer *s = NewStreamBuffer(h, ModeFromOpenByte(mode));
+    if (!s) return ERR_NO_MEMORY;
+    *out = s;
+    return 0;
+}
+
+int16_t StreamClose(StreamBuffer *s) {
+    if (!s) {
+        SetError(ERR_INVALID_HANDLE);
+        return ERR_INVALID_HANDLE;
+    }
+    bool flushFailed = false;
+    if ((s->mode & SB_WRITE) && !(s->mode & SB_ERROR))
+        flushFailed = StreamFlush(s, EndOfFile) == ByteFailed;
+    uint16_t rc = DosClose(s->dosHandle);
+    uint16_t code = 0;
+    if (rc != DOS_OK) {
+        code = MapDosError(rc);
+        SetError(code);
+    }
+    LocalFreePtr(s);
+    if (code != 0) return static_cast<int16_t>(code);
+    return flushFailed ? ByteFailed : 0;
+}
+
+uint16_t NewFileObject(StreamBuffer *s) {
+    uint16_t handle = LocalAlloc(HeapKind::FileObject, sizeof(FileObject));
+    if (handle == 0) {
+        SetError(ERR_NO_MEMORY);
+        return 0;
+    }
+    auto *fo = static_cast<FileObject *>(LocalLock(handle, HeapKind::FileObject));
+    fo->stream = s;
+    return handle;
+}
+
+FileObject *LookupFile(uint16_t handle) {
+    auto *fo = handle ? static_cast<FileObject *>(LocalLock(handle, HeapKind::FileObject))
+                      : nullptr;
+    if (!fo) SetError(ERR_INVALID_HANDLE);
+    return fo;
+}
+
+uint16_t HandleForNewStream(StreamBuffer *s, const char *name) {
+    uint16_t handle = NewFileObject(s);
+    if (handle == 0) {
+        StreamClose(s);
+        SetError(ERR_NO_MEMORY);
+        return 0;
+    }
+    BuildFullName(name, LookupFile(handle)->fullName);
+    return handle;
+}
+
+uint16_t CheckAndShortenName(char *name) {
+    uint16_t rc = CheckFileName(name);
+    if (rc == ERR_NAME_TOO_LONG) {
+        rc = FixLongFileName(name);
+        if (rc == 0) rc = CheckFileName(name);
+    }
+    return rc;
+}
+
+void FreeFileObject(FileObject *fo) {
+    if (fo->flags & FO_TEXT) FreeTextState(fo->text);
+    if (fo->flags & FO_XLAT) FreeXlatState(fo->xlat);
+    if (fo->flags & FO_COMPRESS) FreeCompressState(fo->compress);
+    fo->text = nullptr;
+    fo->xlat = nullptr;
+    fo->compress = nullptr;
+    fo->flags = 0;
+    LocalFree(LocalHandleOf(fo));
+}
+
+}  // namespace txf
+
+using namespace txf;
+
+extern "C" {
+
+TXFILE_API uint16_t TXFILEOPEN(char *name, uint16_t mode) {
+    ExportLock lock;
+    uint16_t rc = CheckAndShortenName(name);
+    if (rc != 0) {
+        SetError(rc);
+        return 0;
+    }
+    StreamBuffer *s = nullptr;
+    rc = StreamOpen(name, static_cast<uint8_t>(mode & 0xFF), &s);
+    if (rc != 0) {
+        SetError(rc);
+        return 0;
+    }
+    return HandleForNewStream(s, name);
+}
+
+TXFILE_API int16_t TXFILECLOSE(uint16_t handle) {
+    ExportLock lock;
+    FileObject *fo = LookupFile(handle);
+    if (!fo) return 0;
+    // What the text-mode writer still holds back goes out before the stream closes;
+    // a byte that cannot be put makes the close fail like a failed final flush.
+    bool finishFailed = (fo->flags & FO_TEXT) && TextFinish(fo) == ByteFailed;
+    int16_t rc = StreamClose(fo->stream);  // a missing stream records 11
+    fo->stream = nullptr;
+    FreeFileObject(fo);
+    return rc == 0 && !finishFailed ? 1 : 0;
+}
+
+TXFILE_API int16_t TXFILEGETFILENAME(uint16_t handle, char *destination) {
+    ExportLock lock;
+    if (handle == 0 || !destination) return 0;
+    auto *fo = static_cast<FileObject *>(LocalLock(handle, HeapKind::FileObject));
+    if (!fo || fo->fullName[0] == '\0') return 0;
+    std::memcpy(destination, fo->fullName, sizeof fo->fullName);
+    destination[sizeof fo->fullName - 1] = '\0';
+    return 1;
+}
+
+}  // extern "C"

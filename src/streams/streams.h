@@ -1,0 +1,58 @@
+// Internal routines of the file streams: opening and closing, create and append, the
+// plain block paths and counters, positioning. Results are the library's error codes
+// (0 = success) unless noted; byte-level routines give -2 after recording the code.
+#pragma once
+
+#include <cstdint>
+
+#include "streams/file_object.h"
+
+namespace txf {
+
+// ---- Buffered stream (stream_buffer.cpp) ------------------------------------------
+uint16_t StreamMark(StreamBuffer *s);
+uint16_t StreamReturnToMark(StreamBuffer *s);
+uint16_t StreamOpen(const char *name, uint8_t mode, StreamBuffer **out);
+// 0; -2 when the final flush failed; or the mapped code when DOS refused the close.
+int16_t StreamClose(StreamBuffer *s);
+// A stream over an open DOS handle in the given mode bits; nullptr when the heap is
+// spent (the DOS handle is then closed again).
+StreamBuffer *NewStreamBuffer(uint16_t dosHandle, uint16_t mode);
+// The handle of a new FileObject over the stream, or 0 after recording error 10.
+uint16_t NewFileObject(StreamBuffer *s);
+// The handle of a new file object over a stream just opened, with the file's full name;
+// 0 with error 10 recorded when the heap has no room (the stream is closed again).
+uint16_t HandleForNewStream(StreamBuffer *s, const char *name);
+// CheckFileName; a base name over 8 bytes is shortened in place and checked again.
+uint16_t CheckAndShortenName(char *name);
+// Frees the file object and its conversion states (not the stream).
+void FreeFileObject(FileObject *fo);
+// Switches a character device to raw mode; failures are ignored.
+void SetRawModeIfDevice(uint16_t dosHandle);
+
+// ---- Create and append (create_append.cpp) ----------------------------------------
+uint16_t DosFileExists(const char *name);
+uint16_t DosCreate(const char *name, uint8_t mode, uint16_t *dosHandle);
+uint16_t DosOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, uint16_t *dosHandle);
+uint16_t StreamCreate(const char *name, uint8_t mode, StreamBuffer **out);
+uint16_t StreamOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode,
+                          StreamBuffer **out);
+
+// ---- Block paths and counters (dispatch.cpp) --------------------------------------
+int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t *outCount);
+int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count,
+                         uint16_t *outCount);
+uint16_t StreamFileBytesRead(StreamBuffer *s, uint32_t *out);
+uint16_t StreamFileBytesWritten(StreamBuffer *s, uint32_t *out);
+
+// ---- Positioning (positioning.cpp) -------------------------------------------------
+uint16_t DosTell(uint16_t dosHandle, uint32_t *pos);
+uint16_t DosFileSize(uint16_t dosHandle, uint32_t *size);
+uint16_t StreamTell(StreamBuffer *s, uint32_t *pos);
+// 0, -2 (flush failed, code recorded), 11, or the mapped DOS code.
+int16_t StreamSeek(StreamBuffer *s, int32_t offset, uint16_t method, uint32_t *newPos);
+int16_t StreamSize(StreamBuffer *s, uint32_t *size);
+int16_t StreamTruncate(StreamBuffer *s);  // 1 or 0
+uint16_t StreamInsert(StreamBuffer *s, const uint8_t *data, uint16_t length);
+
+}  // namespace txf

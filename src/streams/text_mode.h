@@ -1,0 +1,56 @@
+// Text-mode conversion of one file: line ends, records, tabs, trailing spaces and
+// Ctrl-Z, one byte at a time between the layers above and the buffered stream.
+#pragma once
+
+#include <cstdint>
+
+#include "streams/file_object.h"
+
+namespace txf {
+
+// Reader states: a byte waits in pushback, normal, delivering a tab's spaces, at the
+// end of the file. Writer states: normal, spaces withheld.
+enum : uint16_t {
+    TS_PUSHBACK = 0,
+    TS_NORMAL = 1,
+    TS_TAB_SPACES = 2,
+    TS_AT_END = 3,
+    TS_SPACES_HELD = 4,
+};
+
+// The working fields of a TextState; a second copy is the save area.
+struct TextFields {
+    uint16_t flags;
+    uint16_t tabWidth;
+    uint16_t state;
+    uint16_t pending;
+    uint16_t column;
+    int16_t pushback;
+    uint16_t inQuote;
+    uint16_t minRun;
+    uint32_t linesWritten;
+    uint16_t lastWasCR;
+    uint16_t endMark;
+};
+
+struct TextState : TextFields {
+    TextFields saved;  // written by SaveTextState, read back by RestoreTextState
+};
+
+int16_t TextGetByte(FileObject *fo);
+int16_t TextPutByte(FileObject *fo, int16_t value);
+int16_t TextEmitSpaces(TextState *ts, FileObject *fo);
+// Writes what the writer still withholds (unless trailing spaces are dropped) and the
+// final Ctrl-Z when asked for. 0; -2 when a byte could not be put; 11 without a state.
+int16_t TextFinish(FileObject *fo);
+int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount);
+int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount);
+
+// Copy the working fields to the save area and back (record framing reads a record a
+// second time). A null state is ignored.
+void SaveTextState(TextState *ts);
+void RestoreTextState(TextState *ts);
+
+void FreeTextState(TextState *ts);
+
+}  // namespace txf
