@@ -1,0 +1,46 @@
+// The settings of one send or receive, and the conversion layers a transfer switches on
+// for the local file. A new layer adds its raw option strings and settings to
+// LayerOptions, registers its options in AddLayerOptions, reads them in
+// ResolveLayerOptions and switches itself on in ApplyLayers (transfer_layers.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli_util.h"
+
+namespace cli {
+
+enum class Direction { Send, Receive };
+
+struct LayerOptions {
+    // As typed.
+    std::string text;       // --text=dos|unix
+    std::string textFlags;  // --text-flags=HEX
+    std::string tab;        // --tab=N
+    // Settings.
+    uint16_t textMode = 0;  // TM_* flags; 0 leaves text mode off
+    uint16_t tabWidth = 8;
+};
+
+struct TransferOptions {
+    Direction direction = Direction::Send;
+    std::string file;    // the local file: a host path, or a DOS name "L:..."
+    std::string stream;  // -o OUT for send, -i IN for receive; "" or "-": stdout / stdin
+    bool append = false;
+    bool noClobber = false;
+    bool progress = false;    // --progress: always show the bar
+    bool noProgress = false;  // --no-progress
+    std::vector<std::string> drives;  // --drive L=DIR
+    LayerOptions layers;
+};
+
+void AddLayerOptions(Options &options, LayerOptions *layers);
+// Reads the raw strings into settings; EXIT_OK, or EXIT_USAGE after reporting.
+int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers);
+// Switches the layers on for an open file, in the order the library stacks them; true,
+// or false with the library's error code recorded.
+bool ApplyLayers(uint16_t handle, const LayerOptions &layers);
+
+}  // namespace cli

@@ -1,0 +1,66 @@
+// The conversion layers a transfer can switch on for its local file.
+#include <string>
+
+#include "transfer.h"
+#include "txfile.h"
+
+namespace cli {
+
+namespace {
+
+// Presets name the local file's kind of text; the stream is the other kind.
+struct TextPreset {
+    const char *name;
+    uint16_t send;     // reading the local file
+    uint16_t receive;  // writing the local file
+};
+
+constexpr TextPreset kTextPresets[] = {
+    // DOS text (CR LF, maybe a final Ctrl-Z) locally, LF lines in the stream.
+    {"dos", TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_CR_BEFORE_LF},
+    // LF lines locally, CR LF lines in the stream.
+    {"unix", TM_CR_BEFORE_LF, TM_DROP_CR},
+};
+
+}  // namespace
+
+void AddLayerOptions(Options &options, LayerOptions *layers) {
+    options.value("text", &layers->text).value("text-flags", &layers->textFlags).value("tab", &layers->tab);
+}
+
+int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers) {
+    uint16_t mode = 0;
+    if (!layers->text.empty()) {
+        const TextPreset *preset = nullptr;
+        for (const TextPreset &p : kTextPresets)
+            if (layers->text == p.name) preset = &p;
+        if (!preset)
+            return UsageError(command, "--text wants dos or unix, not '%s'", layers->text.c_str());
+        mode = direction == Direction::Send ? preset->send : preset->receive;
+    }
+    long long v = 0;
+    if (!layers->textFlags.empty()) {
+        // Hexadecimal, with or without its 0x.
+        std::string hex = layers->textFlags;
+        if (hex.rfind("0x", 0) != 0 && hex.rfind("0X", 0) != 0) hex = "0x" + hex;
+        if (!ParseNumber(hex, 0, 0xFFFF, &v))
+            return UsageError(command, "--text-flags wants a 16-bit number such as 0x4000, not '%s'",
+                              layers->textFlags.c_str());
+        mode = static_cast<uint16_t>(mode | v);
+    }
+    if (!layers->tab.empty()) {
+        if (!ParseNumber(layers->tab, 0, 0xFFFF, &v))
+            return UsageError(command, "--tab wants a number of columns, not '%s'", layers->tab.c_str());
+        layers->tabWidth = static_cast<uint16_t>(v);
+    }
+    layers->textMode = mode;
+    return EXIT_OK;
+}
+
+bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {
+    if (layers.textMode != 0 && TXFILESETTRANSLATION(handle, layers.textMode, layers.tabWidth) != 0)
+        return false;
+    return true;
+}
+
+}  // namespace cli
