@@ -18,6 +18,8 @@
 
 // The command table: one line per command (see commands.h).
 static const Command *const kCommands[] = {
+    TXFILE_COMMAND(send),
+    TXFILE_COMMAND(receive),
     TXFILE_COMMAND(name),
     TXFILE_COMMAND(pwd),
     TXFILE_COMMAND(errors),

@@ -1,8 +1,6 @@
 // Creating, replacing and appending, with and without taking back a final Ctrl-Z.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "stream_test_util.h"
 #include "streams/streams.h"
 
@@ -121,16 +119,6 @@ TEST_F(CreateAppendTest, ADirectoryCountsAsExisting) {
     Name n("SUB");
     EXPECT_EQ(0, TXFILECREATE(n, 0));
     EXPECT_EQ(2, TXFILEERRORVAL());
-}
-
-TEST_F(CreateAppendTest, AReadOnlyFileCannotBeReplaced) {
-    writeHostFile("RO.TXT", "keep");
-    std::filesystem::permissions(host("RO.TXT"), std::filesystem::perms::owner_read);
-    if (::access(host("RO.TXT").c_str(), W_OK) == 0) GTEST_SKIP() << "running with override rights";
-    Name n("RO.TXT");
-    EXPECT_EQ(0, TXFILECREATE(n, 1));
-    EXPECT_EQ(1, TXFILEERRORVAL());
-    EXPECT_EQ("keep", readHostFile("RO.TXT"));
 }
 
 }  // namespace

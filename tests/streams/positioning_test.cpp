@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "stream_test_util.h"
+#include "streams/streams.h"
 #include "streams/text_mode.h"
 
 namespace txftest {
@@ -163,11 +164,19 @@ TEST_F(PositioningTest, InsertedBytesComeBeforeTheRestInTheCounters) {
     ASSERT_TRUE(ReadRest(h, &all));
     ASSERT_EQ(1, TXFILEINSERTDATA(h, "12345", 5));
     EXPECT_EQ(95u, TXFILEGETBYTESREAD(h, 0));
-    EXPECT_EQ(95, Tell(h));
+    uint32_t pos = 0;
+    ASSERT_EQ(0, txf::StreamTell(StreamOf(h), &pos));
+    EXPECT_EQ(95u, pos);
     std::string more;
     ASSERT_TRUE(ReadRest(h, &more));
     EXPECT_EQ("12345", more);
     EXPECT_EQ(100u, TXFILEGETBYTESREAD(h, 0));
+    // A position query through TXFILESETPOS is a seek: it drops what was inserted.
+    ASSERT_EQ(1, TXFILEINSERTDATA(h, "12345", 5));
+    EXPECT_EQ(95, Tell(h));
+    more.clear();
+    ASSERT_TRUE(ReadRest(h, &more));
+    EXPECT_EQ(Pattern(100).substr(95), more);
     EXPECT_EQ(1, TXFILECLOSE(h));
 }
 

@@ -106,7 +106,9 @@ TEST_P(DirectionTest, OneDirectionAtATime) {
     int16_t rc = c.secondIsRead ? TXFILEREAD(h, buf, 10, &n) : TXFILEWRITE(h, "abcdefghij", 10, &n);
     EXPECT_EQ(c.secondWorks ? 1 : 0, rc != 0);
     EXPECT_EQ(c.secondWorks ? 0 : 1, TXFILEERRORVAL());
-    if (!c.secondWorks) EXPECT_EQ(0, n);
+    if (!c.secondWorks) {
+        EXPECT_EQ(0, n);
+    }
     EXPECT_EQ(0, StreamOf(h)->mode & SB_ERROR);
     EXPECT_EQ(1, TXFILECLOSE(h));
 }

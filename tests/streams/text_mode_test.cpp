@@ -8,6 +8,7 @@
 
 #include "stream_test_util.h"
 #include "streams/text_mode.h"
+#include "txfile_host.h"
 
 namespace txftest {
 namespace {
