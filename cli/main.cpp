@@ -23,6 +23,7 @@ static const Command *const kCommands[] = {
     TXFILE_COMMAND(name),
     TXFILE_COMMAND(pwd),
     TXFILE_COMMAND(errors),
+    TXFILE_COMMAND(dbcs),
 };
 
 static const char kUsage[] =
