@@ -24,6 +24,7 @@ static const Command *const kCommands[] = {
     TXFILE_COMMAND(pwd),
     TXFILE_COMMAND(errors),
     TXFILE_COMMAND(dbcs),
+    TXFILE_COMMAND(charsets),
 };
 
 static const char kUsage[] =

@@ -179,6 +179,7 @@ TEST_F(FullNames, SetPathTable) {
         {"C:", 0, "C:\\WORK\\"},
         {"SUB", 0, "C:\\WORK\\SUB\\"},
         {"..", 0, "C:\\"},
+        {"..\\..\\..", 0, "C:\\"},  // never above the root
         {"\\", 0, "C:\\"},
         {"Q:\\X", 3, "C:\\WORK\\"},  // no drive Q: nothing changes
         {"Q:", 3, "C:\\WORK\\"},
