@@ -1,0 +1,214 @@
+// Find first / find next over a real directory: DOS wildcard rules, search attributes,
+// "." and "..", the volume label, and short aliases that resolve back to their entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/dos.h"
+#include "support/temp_drive.h"
+#include "txfile_host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosFind : public txftest::TempDrive {
+  protected:
+    void SetUp() override {
+        TempDrive::SetUp();
+        for (const char *f :
+             {"README", "READ.ME", "REPORT.TXT", "A.TXT", "AB.TXT", "ABC.DOC", "LongFileName.txt",
+              "LongFileNumber2.txt", "another long name.txt", "x.tar.gz", ".hidden", "Mixed.Txt"})
+            writeHostFile(f, f);
+        writeHostFile("DIR/INNER.TXT", "inner");
+        writeHostFile("Long Directory/FILE.TXT", "deep");
+    }
+
+    // Every name a search gives, in order; the code of the first call when it fails.
+    uint16_t findAll(const char *pattern, uint16_t attributes, std::vector<std::string> *names) {
+        uint8_t block[43] = {};
+        names->clear();
+        uint16_t e = txf::DosFindFirst(pattern, attributes, block);
+        if (e) return e;
+        while (e == 0) {
+            names->push_back(reinterpret_cast<char *>(block + 30));
+            e = txf::DosFindNext(block);
+        }
+        EXPECT_EQ(txf::DOS_NO_MORE_FILES, e);
+        return 0;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DosFind, PatternsFollowDosRules) {
+    const Names allFiles = {"A.TXT",        "AB.TXT",       "ABC.DOC",  "LONGFI~1.TXT",
+                            "LONGFI~2.TXT", "MIXED.TXT",    "READ.ME",  "README",
+                            "REPORT.TXT",   "ANOTHE~1.TXT", "XTAR~1.GZ"};
+    auto with = [&](Names base, std::initializer_list<const char *> more) {
+        for (const char *m : more) base.push_back(m);
+        return base;
+    };
+    struct Case {
+        const char *pattern;
+        uint16_t attributes;
+        uint16_t code;
+        Names names;
+    } cases[] = {
+        {"*.*", 0, 0, allFiles},
+        {"C:\\*.*", 0, 0, allFiles},
+        {"C:*.*", 0, 0, allFiles},
+        {"*.*", txf::DOS_ATTR_HIDDEN, 0, with(allFiles, {"HIDDEN~1"})},
+        {"*.*", txf::DOS_ATTR_DIRECTORY, 0, with(allFiles, {"DIR", "LONGDI~1"})},
+        {"*.TXT",
+         0,
+         0,
+         {"A.TXT", "AB.TXT", "LONGFI~1.TXT", "LONGFI~2.TXT", "MIXED.TXT", "REPORT.TXT",
+          "ANOTHE~1.TXT"}},
+        {"*.txt",
+         0,
+         0,
+         {"A.TXT", "AB.TXT", "LONGFI~1.TXT", "LONGFI~2.TXT", "MIXED.TXT", "REPORT.TXT",
+          "ANOTHE~1.TXT"}},
+        {"*", 0, 0, {"README"}},  // no extension only
+        {"*", txf::DOS_ATTR_DIRECTORY, 0, {"DIR", "README", "LONGDI~1"}},
+        {"?.TXT", 0, 0, {"A.TXT"}},
+        {"A?.TXT", 0, 0, {"A.TXT", "AB.TXT"}},  // "?" also matches the padding
+        {"A??.*", 0, 0, {"A.TXT", "AB.TXT", "ABC.DOC"}},
+        {"READ*", 0, 0, {"README"}},
+        {"READ*.*", 0, 0, {"READ.ME", "README"}},
+        {"*.M?", 0, 0, {"READ.ME"}},
+        {"REPORT.TXT", 0, 0, {"REPORT.TXT"}},
+        {"report.txt", 0, 0, {"REPORT.TXT"}},
+        {"LONGFI~2.TXT", 0, 0, {"LONGFI~2.TXT"}},
+        {"*.GZ", 0, 0, {"XTAR~1.GZ"}},
+        {"NOMATCH.*", 0, txf::DOS_NO_MORE_FILES, {}},
+        {"DIR", 0, txf::DOS_NO_MORE_FILES, {}},  // a directory needs the attribute
+        {"DIR", txf::DOS_ATTR_DIRECTORY, 0, {"DIR"}},
+        {"DIR\\*.*", 0, 0, {"INNER.TXT"}},
+        {"DIR\\*.*", txf::DOS_ATTR_DIRECTORY, 0, {".", "..", "INNER.TXT"}},
+        {"DIR\\*", txf::DOS_ATTR_DIRECTORY, 0, {".", ".."}},
+        {"DIR\\.", txf::DOS_ATTR_DIRECTORY, 0, {"."}},
+        {"\\DIR\\..\\DIR\\I*.*", 0, 0, {"INNER.TXT"}},
+        {"LONGDI~1\\*.*", 0, 0, {"FILE.TXT"}},
+        {"NODIR\\*.*", 0, txf::DOS_PATH_NOT_FOUND, {}},
+        {"Q:\\*.*", 0, txf::DOS_INVALID_DRIVE, {}},
+        {"DIR\\", 0, txf::DOS_NO_MORE_FILES, {}},
+    };
+    for (const Case &c : cases) {
+        Names got, want = c.names;
+        EXPECT_EQ(c.code, findAll(c.pattern, c.attributes, &got)) << c.pattern;
+        // "." and ".." come first; the rest in the host's order.
+        if (want.size() >= 2 && want[0] == "." && got.size() >= 2) {
+            EXPECT_EQ((Names{".", ".."}), Names(got.begin(), got.begin() + 2));
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(want, got) << c.pattern << " attributes " << c.attributes;
+    }
+}
+
+TEST_F(DosFind, AliasesResolveBackToTheirEntries) {
+    struct {
+        const char *dosName, *content;
+    } cases[] = {
+        {"LONGFI~1.TXT", "LongFileName.txt"},
+        {"C:\\LONGFI~2.TXT", "LongFileNumber2.txt"},
+        {"ANOTHE~1.TXT", "another long name.txt"},
+        {"xtar~1.gz", "x.tar.gz"},
+        {"HIDDEN~1", ".hidden"},
+        {"LONGDI~1\\FILE.TXT", "deep"},
+        {"MIXED.TXT", "Mixed.Txt"},
+    };
+    for (auto c : cases) {
+        uint16_t h = 0, n = 0;
+        ASSERT_EQ(0, txf::DosOpenFile(c.dosName, 0, &h)) << c.dosName;
+        char buf[64] = {};
+        txf::DosRead(h, buf, sizeof buf - 1, &n);
+        txf::DosClose(h);
+        EXPECT_STREQ(c.content, buf) << c.dosName;
+    }
+    // The current directory shows the alias too.
+    ASSERT_EQ(0, txf::DosChangeDir("LONGDI~1"));
+    char cwd[64];
+    ASSERT_EQ(0, txf::DosGetCurrentDir(0, cwd));
+    EXPECT_STREQ("LONGDI~1", cwd);
+}
+
+TEST_F(DosFind, AliasesAreStableAndAvoidShownNames) {
+    writeHostFile("LONGFI~3.TXT", "real");  // a real name DOS can show keeps it
+    writeHostFile("LongFileZed.txt", "z");
+    Names got;
+    ASSERT_EQ(0, findAll("LONGFI*.TXT", 0, &got));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ((Names{"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT", "LONGFI~4.TXT"}), got);
+    Names again;
+    ASSERT_EQ(0, findAll("LONGFI*.TXT", 0, &again));
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(got, again);
+    uint16_t h, n;
+    char buf[8] = {};
+    ASSERT_EQ(0, txf::DosOpenFile("LONGFI~3.TXT", 0, &h));
+    txf::DosRead(h, buf, 7, &n);
+    txf::DosClose(h);
+    EXPECT_STREQ("real", buf);
+}
+
+TEST_F(DosFind, TheFindBlockCarriesAttributesSizeAndDate) {
+    fs::permissions(host("REPORT.TXT"), fs::perms::owner_write, fs::perm_options::remove);
+    uint8_t block[43] = {};
+    ASSERT_EQ(0, txf::DosFindFirst("REPORT.TXT", 0, block));
+    EXPECT_EQ(txf::DOS_ATTR_READONLY | txf::DOS_ATTR_ARCHIVE, block[21]);
+    uint32_t size =
+        block[26] | block[27] << 8 | block[28] << 16 | static_cast<uint32_t>(block[29]) << 24;
+    EXPECT_EQ(10u, size);
+    uint16_t date = static_cast<uint16_t>(block[24] | block[25] << 8);
+    EXPECT_GE((date >> 9) + 1980, 2024);
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindNext(block));
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindNext(block));
+    uint8_t zero[43] = {};
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindNext(zero));
+    txf::DosFindClose(zero);
+    ASSERT_EQ(0, txf::DosFindFirst("*.*", 0, block));
+    txf::DosFindClose(block);  // released early
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindNext(block));
+}
+
+TEST_F(DosFind, TheVolumeLabelWhereSet) {
+    Names got;
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, findAll("*.*", txf::DOS_ATTR_VOLUME, &got));
+    ASSERT_EQ(0, txfile_host_set_volume_label('C', "TRANSFERDSK"));
+    ASSERT_EQ(0, findAll("*.*", txf::DOS_ATTR_VOLUME, &got));
+    EXPECT_EQ((Names{"TRANSFER.DSK"}), got);
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, findAll("DIR\\*.*", txf::DOS_ATTR_VOLUME, &got));
+    ASSERT_EQ(0, findAll("*", txf::DOS_ATTR_VOLUME | txf::DOS_ATTR_DIRECTORY, &got));
+    EXPECT_EQ((Names{"DIR", "LONGDI~1", "README"}), got);  // "*" wants a blank extension
+    ASSERT_EQ(0, findAll("TRANS*.*", txf::DOS_ATTR_VOLUME | txf::DOS_ATTR_DIRECTORY, &got));
+    EXPECT_EQ((Names{"TRANSFER.DSK"}), got);
+}
+
+TEST_F(DosFind, LinksLeadingOutAreNotListed) {
+    txftest::TempDir outside;
+    fs::create_symlink(outside.path(), host("OUTLINK"));
+    fs::create_symlink(host("DIR"), host("INLINK"));
+    Names got;
+    ASSERT_EQ(0, findAll("*", txf::DOS_ATTR_DIRECTORY, &got));
+    EXPECT_EQ((Names{"DIR", "INLINK", "LONGDI~1", "README"}), got);
+}
+
+TEST_F(DosFind, SearchesCountAsDosCallsAndCanBeFailed) {
+    uint8_t block[43] = {};
+    txfile_host_fail_dos_call(1);
+    EXPECT_EQ(txf::DOS_GENERAL_FAILURE, txf::DosFindFirst("*.*", 0, block));
+    EXPECT_EQ(0, txf::DosFindFirst("*.*", 0, block));
+    txfile_host_fail_dos_call_with(1, txf::DOS_NO_MORE_FILES);
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindNext(block));
+    txf::DosFindClose(block);
+}
+
+}  // namespace
