@@ -31,8 +31,8 @@ struct OpenFile {
 };
 
 std::vector<OpenFile> &Handles() {
-    static std::vector<OpenFile> handles;
-    return handles;
+    static auto *handles = new std::vector<OpenFile>;  // never destroyed
+    return *handles;
 }
 
 OpenFile *FileOf(uint16_t handle) {

@@ -39,8 +39,8 @@ struct Search {
 };
 
 std::map<uint16_t, Search> &Searches() {
-    static std::map<uint16_t, Search> searches;
-    return searches;
+    static auto *searches = new std::map<uint16_t, Search>;  // never destroyed
+    return *searches;
 }
 uint16_t g_lastSearchId = 0;
 unsigned long g_searchAge = 0;

@@ -117,18 +117,29 @@ bool ListDirectory(const std::string &dir, DirListing *out) {
     return true;
 }
 
-// The host name in `dir` that a DOS component names, or "".
+// The host name in `dir` that a DOS component names, or "". Of several names equal
+// but for case the first in byte order wins, as in the listing.
 std::string LookUp(const std::string &dir, const std::string &oemComponent) {
     std::string exact = OemToUtf8(oemComponent);
     struct stat st;
     if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
     std::string want = OemUpper(oemComponent);
+    DIR *d = opendir(dir.c_str());
+    if (!d) return {};
+    std::string best;
+    bool found = false;
+    while (struct dirent *e = readdir(d)) {
+        std::string oem;
+        if (Utf8ToOem(e->d_name, &oem) && OemUpper(oem) == want && (!found || best > e->d_name)) {
+            best = e->d_name;
+            found = true;
+        }
+    }
+    closedir(d);
+    if (found || want.find('~') == std::string::npos) return best;
+    // Only an alias has a "~" DOS could not find otherwise.
     DirListing listing;
     if (!ListDirectory(dir, &listing)) return {};
-    for (const std::string &name : listing.names) {
-        std::string oem;
-        if (Utf8ToOem(name, &oem) && OemUpper(oem) == want) return name;
-    }
     for (size_t i = 0; i < listing.names.size(); ++i)
         if (listing.dos[i] == want) return listing.names[i];
     return {};

@@ -17,7 +17,11 @@ namespace txf {
 
 namespace {
 
-HostConfig g_host;
+// Never destroyed, so that nothing running at exit finds it gone.
+HostConfig &Storage() {
+    static auto *host = new HostConfig;
+    return *host;
+}
 bool g_loaded = false;
 
 int DriveIndex(char letter) {
@@ -113,14 +117,14 @@ void LoadFromEnvironment(HostConfig &h) {
 HostConfig &Host() {
     if (!g_loaded) {
         g_loaded = true;
-        LoadFromEnvironment(g_host);
+        LoadFromEnvironment(Storage());
     }
-    return g_host;
+    return Storage();
 }
 
 void ReloadHostConfig() {
     g_loaded = true;
-    LoadFromEnvironment(g_host);
+    LoadFromEnvironment(Storage());
     ResetCodePageTables();
 }
 

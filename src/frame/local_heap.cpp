@@ -29,8 +29,9 @@ struct LocalHeap {
 };
 
 LocalHeap &Heap() {
-    static LocalHeap heap;
-    return heap;
+    // Never destroyed: blocks outlive static destruction (error records are never freed).
+    static auto *heap = new LocalHeap;
+    return *heap;
 }
 
 struct GlobalBlock {
@@ -40,8 +41,8 @@ struct GlobalBlock {
 };
 
 std::map<uint32_t, GlobalBlock> &GlobalBlocks() {
-    static std::map<uint32_t, GlobalBlock> blocks;
-    return blocks;
+    static auto *blocks = new std::map<uint32_t, GlobalBlock>;  // never destroyed
+    return *blocks;
 }
 uint32_t g_nextGlobal = 0;
 

@@ -16,13 +16,13 @@ struct ResourceTable {
 };
 
 std::vector<ResourceTable> &Tables() {
-    static std::vector<ResourceTable> tables;
-    return tables;
+    static auto *tables = new std::vector<ResourceTable>;  // never destroyed
+    return *tables;
 }
 
 std::vector<void (*)()> &UnloadHandlers() {
-    static std::vector<void (*)()> handlers;
-    return handlers;
+    static auto *handlers = new std::vector<void (*)()>;  // never destroyed
+    return *handlers;
 }
 
 }  // namespace
