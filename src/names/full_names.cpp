@@ -53,8 +53,8 @@ uint16_t GetDriveDirectory(uint8_t drive, char *dest128) {
 }
 
 // The full name of `name` in dest128; 0 or the error code of the failure (the current
-// directory of the drive could not be read: its code; the name would not fit: 9). A
-// failed build leaves dest128 empty.
+// directory of the drive could not be read: its code; the name would not fit: 9). On a
+// failure dest may hold a part of the build; the callers empty it.
 static uint16_t BuildFullNameCode(const char *name, char *dest) {
     const char *s = name;
     bool hasDrive = false;
