@@ -118,6 +118,14 @@ TXFILE_API uint16_t TXFILEGETACP(void);
 #define COMPRESS_RAW 8
 #define COMPRESS_RECORDS 32
 
+/* Compression method (COMPRESS_SPACES, _REPEATS, _TEXT, _RAW) or record framing
+ * (COMPRESS_RECORDS) of an open file, chosen before its first read or write: reads then
+ * hand out the compressed stream of the file's data, writes take a compressed stream and
+ * store its expansion. COMPRESS_OFF switches a method off (record framing stays until
+ * the file is closed). Gives 0 or the error code: 11 bad handle, 13 a method or framing
+ * is already on, 10 out of memory. */
+TXFILE_API int16_t TXFILESETCOMPRESSION(uint16_t handle, uint16_t method);
+
 /* end of compression */
 
 /* ---- Double-byte characters ----------------------------------------------------- */
