@@ -1,0 +1,7 @@
+// The decoder of COMPRESS_TEXT.
+#include "decode_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    txffuzz::CheckDecoderInMemory(COMPRESS_TEXT, data, size);
+    return 0;
+}
