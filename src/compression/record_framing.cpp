@@ -26,17 +26,34 @@ int16_t Fail(uint16_t code) {
 }
 
 // Marks the reader chain's position (the stream and the text-mode reader) for a second
-// reading of a record, and returns to it. 0 or the stream's error code.
-uint16_t MarkChain(FileObject *fo) {
-    uint16_t rc = StreamMark(fo->stream);
-    if (rc == 0 && (fo->flags & FO_TEXT)) SaveTextState(fo->text);
-    return rc;
+// reading of a record, and returns to it. False after recording the error.
+bool MarkChain(FileObject *fo) {
+    StreamBuffer *s = fo->stream;
+    if (s->readTotal == 0 && s->count == 0) {
+        // A mark must find the block of a refill in the buffer. Before the first refill,
+        // bring the first block in and leave its first byte unread.
+        int16_t first = StreamFill(s);
+        if (first == ByteFailed) return false;
+        if (first >= 0) {
+            --s->ptr;
+            ++s->count;
+        }
+    }
+    if (uint16_t rc = StreamMark(s)) {
+        SetError(rc);
+        return false;
+    }
+    if (fo->flags & FO_TEXT) SaveTextState(fo->text);
+    return true;
 }
 
-uint16_t ReturnChainToMark(FileObject *fo) {
-    uint16_t rc = StreamReturnToMark(fo->stream);
-    if (rc == 0 && (fo->flags & FO_TEXT)) RestoreTextState(fo->text);
-    return rc;
+bool ReturnChainToMark(FileObject *fo) {
+    if (uint16_t rc = StreamReturnToMark(fo->stream)) {
+        SetError(rc);
+        return false;
+    }
+    if (fo->flags & FO_TEXT) RestoreTextState(fo->text);
+    return true;
 }
 
 }  // namespace
@@ -75,7 +92,7 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
             if (v == ByteFailed) return 0;
             if (v == EndOfFile || v == EndOfRecord) {
                 if (rescan) {
-                    if (uint16_t rc = ReturnChainToMark(fo)) return Fail(rc);
+                    if (!ReturnChainToMark(fo)) return 0;
                     rescan = false;
                     if (v == EndOfFile && fo->recordLength == 0) {
                         // An empty record at the very end of the file is not delivered.
@@ -120,7 +137,7 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
         }
         // The record does not fit even at the start of a buffer: count it to its end, then
         // read it again from here.
-        if (uint16_t rc = MarkChain(fo)) return Fail(rc);
+        if (!MarkChain(fo)) return 0;
         rescan = true;
     }
     *outCount = static_cast<uint16_t>(p - buf);

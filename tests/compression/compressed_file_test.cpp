@@ -51,7 +51,9 @@ class CompressedFile : public txftest::TempDrive {
                          Cuts cuts = Cuts()) {
         writeHostFile("IN.DAT", content);
         uint16_t h = Open("C:\\IN.DAT");
-        if (textFlags) EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        if (textFlags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCOMPRESSION(h, method), 0);
         Bytes out;
         std::vector<char> buf(65535);
@@ -77,7 +79,9 @@ class CompressedFile : public txftest::TempDrive {
     Bytes WriteCompressed(const Bytes &stream, uint16_t method, uint16_t textFlags = 0,
                           Cuts cuts = Cuts(), size_t *taken = nullptr) {
         uint16_t h = Create("C:\\OUT.DAT");
-        if (textFlags) EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        if (textFlags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCOMPRESSION(h, method), 0);
         size_t pos = 0, total = 0;
         while (pos < stream.size()) {

@@ -2,6 +2,7 @@
 // lines, and record streams written back as lines, with buffers of every size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ class RecordFile : public txftest::TempDrive {
         std::string name = "C:\\IN.TXT";
         uint16_t h = TXFILEOPEN(name.data(), 0);
         EXPECT_NE(h, 0);
-        if (flags) EXPECT_EQ(TXFILESETTRANSLATION(h, flags, 8), 0);
+        if (flags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, flags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RECORDS), 0);
         return h;
     }
@@ -88,7 +91,9 @@ class RecordFile : public txftest::TempDrive {
         std::string name = "C:\\OUT.TXT";
         uint16_t h = TXFILECREATE(name.data(), 1);
         EXPECT_NE(h, 0);
-        if (flags) EXPECT_EQ(TXFILESETTRANSLATION(h, flags, 8), 0);
+        if (flags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, flags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RECORDS), 0);
         size_t pos = 0, total = 0;
         for (size_t i = 0; pos < stream.size(); ++i) {
@@ -175,8 +180,13 @@ TEST_F(RecordFile, EveryBufferSizeGivesTheSameStream) {
         file += line + "\n";
     }
     Bytes expected = Framed(lines);
-    for (uint16_t count : {2, 3, 4, 5, 6, 7, 8, 10, 13, 64, 100, 301, 1000, 4096, 9000})
-        ASSERT_EQ(ReadAll(file, count), expected) << "buffer " << count;
+    for (uint16_t count : {2, 3, 4, 5, 6, 7, 8, 10, 13, 64, 100, 301, 1000, 4096, 9000}) {
+        Bytes got = ReadAll(file, count);
+        auto diff = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+        ASSERT_EQ(got.size(), expected.size()) << "buffer " << count;
+        ASSERT_TRUE(diff.first == got.end())
+            << "buffer " << count << ": first difference at " << (diff.first - got.begin());
+    }
 }
 
 TEST_F(RecordFile, RescanKeepsTextModeState) {
