@@ -156,7 +156,8 @@ int16_t AdaptiveEncodeNext(CompressState &cs, Chain &io) {
                 }
                 {
                     // Fill the last partial byte with 1 bits.
-                    int16_t out = static_cast<int16_t>((cs.bitBuffer >> 24) | (0xFFu >> cs.bitCount));
+                    int16_t out =
+                        static_cast<int16_t>((cs.bitBuffer >> 24) | (0xFFu >> cs.bitCount));
                     cs.bitBuffer = 0;
                     cs.bitCount = 0;
                     cs.runState = 5;

@@ -110,8 +110,7 @@ TEST(RepeatCode, EncodesTheFormat) {
         {"ends of record and 0xFF differ", {EndOfRecord, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
         {"empty", {}, {}},
     };
-    for (const CodeCase &c : cases)
-        EXPECT_EQ(Encode(COMPRESS_REPEATS, c.input), c.coded) << c.name;
+    for (const CodeCase &c : cases) EXPECT_EQ(Encode(COMPRESS_REPEATS, c.input), c.coded) << c.name;
 }
 
 TEST(RepeatCode, DecodesTheFormat) {
@@ -138,9 +137,9 @@ TEST(PositionCode, MatchesTheListedCodes) {
         int r;
         uint16_t word;
         uint8_t length;
-    } listed[] = {{0, 0x0000, 4},   {3, 0x3000, 4},   {4, 0x4000, 5},    {5, 0x4800, 5},
-                  {8, 0x6000, 6},   {9, 0x6400, 6},   {16, 0x8000, 7},   {32, 0xA000, 8},
-                  {64, 0xC000, 9},  {65, 0xC080, 9},  {128, 0xE000, 10}, {254, 0xFF80, 10},
+    } listed[] = {{0, 0x0000, 4},   {3, 0x3000, 4},  {4, 0x4000, 5},    {5, 0x4800, 5},
+                  {8, 0x6000, 6},   {9, 0x6400, 6},  {16, 0x8000, 7},   {32, 0xA000, 8},
+                  {64, 0xC000, 9},  {65, 0xC080, 9}, {128, 0xE000, 10}, {254, 0xFF80, 10},
                   {255, 0xFFC0, 11}};
     for (const auto &l : listed) {
         EXPECT_EQ(PosCodeWord[l.r], l.word) << l.r;
@@ -203,7 +202,14 @@ struct RefAdaptive {
         if (r == 255) {
             bits += "11111111110";
         } else {
-            int k = r < 2 ? 0 : r < 4 ? 1 : r < 8 ? 2 : r < 16 ? 3 : r < 32 ? 4 : r < 64 ? 5 : r < 128 ? 6 : 7;
+            int k = r < 2     ? 0
+                    : r < 4   ? 1
+                    : r < 8   ? 2
+                    : r < 16  ? 3
+                    : r < 32  ? 4
+                    : r < 64  ? 5
+                    : r < 128 ? 6
+                              : 7;
             int m = k == 0 ? 1 : k;
             int off = r - (k == 0 ? 0 : 1 << k);
             for (int i = 2; i >= 0; --i) bits += (k >> i) & 1 ? '1' : '0';
@@ -278,7 +284,8 @@ TEST(AdaptiveCode, AgreesWithTheReferenceModel) {
         Vals data;
         while (data.size() < n) {
             // Mostly skewed, with runs, so counts reach 255 and halve.
-            auto v = static_cast<int16_t>(rng() % 4 ? rng() % (1 + alphabet / 8) : rng() % alphabet);
+            auto v =
+                static_cast<int16_t>(rng() % 4 ? rng() % (1 + alphabet / 8) : rng() % alphabet);
             data.insert(data.end(), rng() % 50 == 0 ? rng() % 300 : 1, v);
         }
         ASSERT_EQ(Encode(COMPRESS_RAW, data), RefCode(RefRuns(data))) << round;

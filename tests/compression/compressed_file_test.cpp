@@ -294,8 +294,10 @@ TEST_F(CompressedFile, RoundTripsEveryLengthTo600) {
 
 TEST_F(CompressedFile, RoundTripsLargeAndRealFiles) {
     std::mt19937 rng(9);
-    std::vector<Bytes> files = {RandomFile(rng, 200000, 0), RandomFile(rng, 200000, 1),
-                                RandomFile(rng, 200000, 2), Bytes(70000, 'A'),
+    std::vector<Bytes> files = {RandomFile(rng, 200000, 0),
+                                RandomFile(rng, 200000, 1),
+                                RandomFile(rng, 200000, 2),
+                                Bytes(70000, 'A'),
                                 HostFile(TXFILE_SOURCE_DIR "/README.md"),
                                 HostFile(TXFILE_SOURCE_DIR "/src/compression/adaptive_code.h"),
                                 HostFile(TXFILE_CLI)};

@@ -292,7 +292,8 @@ TEST_F(RecordFile, WriteCutAnywhereOutsideLengthWords) {
 TEST_F(RecordFile, ReadThenWriteGivesTheLinesBack) {
     std::mt19937 rng(8);
     Bytes file;
-    for (int i = 0; i < 300; ++i) file += Bytes(rng() % 200, 'a' + static_cast<char>(rng() % 26)) + "\n";
+    for (int i = 0; i < 300; ++i)
+        file += Bytes(rng() % 200, 'a' + static_cast<char>(rng() % 26)) + "\n";
     Bytes stream = ReadAll(file, 512);
     EXPECT_EQ(WriteAll(stream, {}, nullptr), file);
 }
