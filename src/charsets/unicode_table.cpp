@@ -38,18 +38,23 @@ UnicodeSlot *ClaimSlot() {
     return dropped;
 }
 
-const uint8_t *FindTableResource(uint16_t number, uint32_t *size) {
-    size_t count = 0;
-    const ResourceEntry *entries = UnicodeTableResources(&count);
-    for (size_t i = 0; i < count; ++i)
-        if (entries[i].number == number) {
-            *size = entries[i].size;
-            return entries[i].data;
-        }
-    return nullptr;
-}
-
 }  // namespace
+
+bool ReadUnicodeTable(CharSetId id, uint16_t out[256]) {
+    static const bool registered = [] {
+        size_t count = 0;
+        const ResourceEntry *entries = UnicodeTableResources(&count);
+        RegisterResourceTable(entries, count);
+        return true;
+    }();
+    (void)registered;
+    uint32_t size = 0;
+    const uint8_t *data = FindResource(id, &size);
+    if (!data || size < kUnicodeTableBytes) return false;
+    for (size_t i = 0; i < 256; ++i)
+        out[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    return true;
+}
 
 const uint16_t *LoadUnicodeTable(CharSetId id) {
     id = UnicodeTableIdFor(id);
@@ -59,15 +64,11 @@ const uint16_t *LoadUnicodeTable(CharSetId id) {
 
     UnicodeSlot *slot = ClaimSlot();
     slot->id = id;
-    uint32_t size = 0;
-    const uint8_t *data = FindTableResource(id, &size);
-    if (!data || size < kUnicodeTableBytes) {
+    if (!ReadUnicodeTable(id, slot->table)) {
         // The slot just claimed is the last in use: it goes out of use again.
         --cache.used;
         return nullptr;
     }
-    for (size_t i = 0; i < 256; ++i)
-        slot->table[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
     return slot->table;
 }
 

@@ -12,7 +12,8 @@
 namespace txf {
 
 inline constexpr uint16_t kUnicodeTableResourceType = 0x108;
-inline constexpr uint16_t kNoUnicode = 0xFFFF;  // a byte without a character
+inline constexpr uint16_t kNoUnicode = 0xFFFF;        // a byte without a character
+inline constexpr uint16_t kReservedUnicode = 0xE93B;  // a position the terminal reserves
 inline constexpr size_t kUnicodeTableBytes = 512;
 inline constexpr size_t kUnicodeCacheSlots = 6;
 
@@ -24,6 +25,10 @@ inline constexpr size_t kUnicodeCacheSlots = 6;
 // use it at once (two tables at a time are always safe).
 const uint16_t *LoadUnicodeTable(CharSetId id);
 
+// Copies the table resource `id` (no replacement of numbers, no cache) into `out`;
+// false when there is none or it is shorter than 512 bytes.
+bool ReadUnicodeTable(CharSetId id, uint16_t out[256]);
+
 // For tests: the numbers held, oldest load first; gives the count (at most six).
 size_t UnicodeCacheContents(CharSetId out[kUnicodeCacheSlots]);
 // For tests: empties the cache, as when the library is loaded.
@@ -31,7 +36,8 @@ void ResetUnicodeCache();
 
 // The library's compiled-in resources of type 108h (Unicode tables and the 256-byte
 // identity tables 8..13), in ascending number order; generated into
-// resources/unicode_tables.cpp.
+// resources/unicode_tables.cpp and registered with the host layer's FindResource on
+// the first read.
 const ResourceEntry *UnicodeTableResources(size_t *count);
 
 }  // namespace txf

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "charsets/ansi_oem.h"
 #include "frame/code_page_tables.h"
 #include "frame/host_config.h"
 #include "frame/windows.h"
@@ -14,18 +15,32 @@ namespace txf {
 namespace {
 
 struct InstalledTables {
+    bool built = false;  // tables for the current code pages asked of the character-set layer
     bool ansiToOem = false, oemToAnsi = false, upper = false, oemUnicode = false;
     uint8_t a2o[256], o2a[256], up[256];
     uint16_t oemUni[256];
 };
 InstalledTables g_tables;
 
+// Installs the tables that the character-set layer builds from its Unicode tables for
+// the configured code pages, once per change of the code pages.
+void BuildTables() {
+    if (g_tables.built) return;
+    g_tables.built = true;
+    CodePageTables t;
+    if (!BuildCodePageTables(Host().ansiCodePage, Host().oemCodePage, &t)) return;
+    SetAnsiOemTables(t.ansiToOem, t.oemToAnsi, t.ansiUpper);
+    SetOemUnicodeTable(t.oemUnicode);
+}
+
 const uint8_t *AnsiToOemTable() {
+    BuildTables();
     if (g_tables.ansiToOem) return g_tables.a2o;
     return GetKBCodePage() == 850 ? kAnsi1252ToOem850 : kAnsi1252ToOem437;
 }
 
 const uint8_t *OemToAnsiTable() {
+    BuildTables();
     if (g_tables.oemToAnsi) return g_tables.o2a;
     return GetKBCodePage() == 850 ? kOem850ToAnsi1252 : kOem437ToAnsi1252;
 }
@@ -97,6 +112,7 @@ void OemToAnsi(const char *src, char *dst) {
 
 uint8_t AnsiUpperChar(uint8_t c) {
     ExportLock lock;
+    BuildTables();
     if (GetAnsiCodePage() != 1252 && !g_tables.upper)
         return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
     return UpperTable()[c];
@@ -156,6 +172,7 @@ int lstrcmpi(const char *a, const char *b) {
 }
 
 uint32_t OemToUnicode(uint8_t c) {
+    BuildTables();
     if (g_tables.oemUnicode) return g_tables.oemUni[c];
     if (c < 0x80) return c;
     return Host().oemCodePage == 850 ? kHigh850[c - 0x80] : kHigh437[c - 0x80];

@@ -7,6 +7,7 @@ without a single character) is printed per argument, in order:
   charmap:NAME   glibc's charmap /usr/share/i18n/charmaps/NAME.gz
   iconv:NAME     iconv -f NAME -t UTF-16LE, one byte at a time
   narrow:HEX     the <narrow> decomposition of U+HEX+i (unicodedata)
+  convert:A:B    byte i of Python's codec A as a byte of codec B (FFFF: B lacks it)
 """
 import gzip
 import subprocess
@@ -53,9 +54,21 @@ def narrow(start):
     return out
 
 
+def convert(spec):
+    src, dst = spec.split(":")
+    out = []
+    for i in range(256):
+        try:
+            e = bytes([i]).decode(src).encode(dst)
+        except (UnicodeDecodeError, UnicodeEncodeError):
+            e = b""
+        out.append(e[0] if len(e) == 1 else 0xFFFF)
+    return out
+
+
 def main():
     kinds = {"codec": codec, "charmap": charmap, "iconv": iconv,
-             "narrow": lambda h: narrow(int(h, 16))}
+             "narrow": lambda h: narrow(int(h, 16)), "convert": convert}
     for arg in sys.argv[1:]:
         kind, _, name = arg.partition(":")
         print(" ".join("%04X" % v for v in kinds[kind](name)))

@@ -14,11 +14,12 @@
 
 #include "charsets/charset_registry.h"
 #include "charsets/unicode_table.h"
+#include "references.h"
 
 namespace txf {
 namespace {
 
-using Table = std::array<uint16_t, 256>;
+using Table = txftest::ReferenceTable;
 constexpr uint16_t NONE = 0xFFFF;
 constexpr uint16_t RESERVED = 0xE93B;
 
@@ -204,32 +205,12 @@ const std::vector<Case> &Cases() {
     return cases;
 }
 
-// Runs reference_tables.py once for every source the cases name.
 std::map<std::string, Table> LoadReferences() {
     std::set<std::string> specs;
     for (const Case &c : Cases())
         for (const Step &s : c.steps)
             if (s.op == Op::Copy) specs.insert(s.spec);
-    std::string cmd =
-        std::string("python3 ") + TXFILE_SOURCE_DIR + "/tests/charsets/reference_tables.py";
-    for (const std::string &s : specs) cmd += " '" + s + "'";
-    std::map<std::string, Table> refs;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return refs;
-    for (const std::string &s : specs) {
-        Table t{};
-        for (uint16_t &v : t) {
-            unsigned value = 0;
-            if (std::fscanf(p, "%x", &value) != 1) {
-                pclose(p);
-                return {};
-            }
-            v = static_cast<uint16_t>(value);
-        }
-        refs[s] = t;
-    }
-    pclose(p);
-    return refs;
+    return txftest::LoadReferences(specs);
 }
 
 struct Expected {
