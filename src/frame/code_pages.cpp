@@ -54,6 +54,7 @@ void ResetCodePageTables() { g_tables = InstalledTables{}; }
 void SetAnsiOemTables(const uint8_t *ansiToOem, const uint8_t *oemToAnsi,
                       const uint8_t *ansiUpper) {
     ExportLock lock;
+    g_tables.built = true;  // tables installed by a caller win until the pages change
     g_tables.ansiToOem = ansiToOem != nullptr;
     if (ansiToOem) std::memcpy(g_tables.a2o, ansiToOem, 256);
     g_tables.oemToAnsi = oemToAnsi != nullptr;
@@ -64,6 +65,7 @@ void SetAnsiOemTables(const uint8_t *ansiToOem, const uint8_t *oemToAnsi,
 
 void SetOemUnicodeTable(const uint16_t *oemToUnicode) {
     ExportLock lock;
+    g_tables.built = true;
     g_tables.oemUnicode = oemToUnicode != nullptr;
     if (oemToUnicode) std::memcpy(g_tables.oemUni, oemToUnicode, sizeof g_tables.oemUni);
 }
