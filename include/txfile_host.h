@@ -11,6 +11,7 @@
  *   TXFILE_FILES=<n>        open DOS handles allowed (255)
  *   TXFILE_QUOTA_<L>=<bytes>           bytes that may still be written on drive L
  *   TXFILE_PRINTER_DIR=<dir>           spool folder for PRN and LPT1..LPT3 (none: NUL)
+ *   TXFILE_LABEL_<L>=<label>           volume label of drive L (none: no label)
  * The calls below change them at run time; each returns 0 on success, -1 on a bad
  * argument (a drive letter outside A..Z, a directory that does not exist). */
 #ifndef TXFILE_HOST_H

@@ -154,12 +154,8 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     if (cut == std::string::npos && full.size() >= 2 && full[1] == ':') cut = 1;
     std::string dirPart = cut == std::string::npos ? "" : full.substr(0, cut + 1);
     std::string namePart = cut == std::string::npos ? full : full.substr(cut + 1);
-    if (dirPart.size() > 1 && (dirPart.back() == '\\' || dirPart.back() == '/') &&
-        !(dirPart.size() == 3 && dirPart[1] == ':'))
-        dirPart.pop_back();
     ResolvedName dir;
     uint16_t e = ResolveDosName(dirPart.empty() ? "." : dirPart.c_str(), &dir);
-    if (dirPart.size() == 2 && dirPart[1] == ':') e = ResolveDosName((dirPart + ".").c_str(), &dir);
     if (e) return e == DOS_FILE_NOT_FOUND ? static_cast<uint16_t>(DOS_PATH_NOT_FOUND) : e;
     if (!dir.exists || dir.device != DeviceKind::None || !S_ISDIR(dir.st.st_mode))
         return DOS_PATH_NOT_FOUND;

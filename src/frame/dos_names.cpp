@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "frame/code_pages.h"
@@ -71,14 +72,37 @@ std::string AliasChars(const std::string &utf8) {
     return out;
 }
 
+// Aliases once given out, by directory and host name, so that an entry keeps its alias
+// while other entries come and go (the first listing numbers them in sorted order).
+std::map<std::string, std::map<std::string, std::string>> &AliasMemory() {
+    static auto *memory = new std::map<std::string, std::map<std::string, std::string>>;
+    return *memory;
+}
+
+std::string MakeAlias(const std::string &name, std::set<std::string> *used) {
+    size_t start = name.find_first_not_of('.');
+    std::string stem = start == std::string::npos ? "" : name.substr(start);
+    size_t dot = stem.rfind('.');
+    std::string base = AliasChars(stem.substr(0, dot));
+    std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
+    if (base.empty()) base = "_";
+    if (ext.size() > 3) ext.resize(3);
+    for (unsigned n = 1; n < 1000000; ++n) {
+        std::string tail = "~" + std::to_string(n);
+        std::string alias = base.substr(0, 8 - tail.size()) + tail;
+        if (!ext.empty()) alias += "." + ext;
+        if (used->insert(alias).second) return alias;
+    }
+    return {};
+}
+
 struct DirListing {
     std::vector<std::string> names;  // host names, sorted
     std::vector<std::string> dos;    // the DOS name each shows
 };
 
 // Every entry of a host directory with the DOS name it shows. Names DOS can show keep
-// them (the first of names equal but for case wins); the others get NAME~N.EXT aliases
-// numbered in sorted order, so the same directory always gives the same aliases.
+// them (the first of names equal but for case wins); the others get NAME~N.EXT aliases.
 bool ListDirectory(const std::string &dir, DirListing *out) {
     DIR *d = opendir(dir.c_str());
     if (!d) return false;
@@ -94,26 +118,25 @@ bool ListDirectory(const std::string &dir, DirListing *out) {
         std::string s = ShowableName(out->names[i]);
         if (!s.empty() && used.insert(s).second) out->dos[i] = s;
     }
+    auto &memory = AliasMemory();
+    if (memory.size() > 10000) memory.clear();
+    std::map<std::string, std::string> &known = memory[dir];
+    std::map<std::string, std::string> kept;
     for (size_t i = 0; i < out->names.size(); ++i) {
-        if (!out->dos[i].empty()) continue;
-        const std::string &name = out->names[i];
-        size_t start = name.find_first_not_of('.');
-        std::string stem = start == std::string::npos ? "" : name.substr(start);
-        size_t dot = stem.rfind('.');
-        std::string base = AliasChars(stem.substr(0, dot));
-        std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
-        if (base.empty()) base = "_";
-        if (ext.size() > 3) ext.resize(3);
-        for (unsigned n = 1; n < 1000000; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string alias = base.substr(0, 8 - tail.size()) + tail;
-            if (!ext.empty()) alias += "." + ext;
-            if (used.insert(alias).second) {
-                out->dos[i] = alias;
-                break;
-            }
+        auto it = known.find(out->names[i]);
+        if (out->dos[i].empty() && it != known.end() && used.insert(it->second).second)
+            out->dos[i] = it->second;
+    }
+    for (size_t i = 0; i < out->names.size(); ++i) {
+        if (out->dos[i].empty()) {
+            out->dos[i] = MakeAlias(out->names[i], &used);
+            kept[out->names[i]] = out->dos[i];
+        } else if (known.count(out->names[i])) {
+            kept[out->names[i]] = out->dos[i];
         }
     }
+    // Entries that are gone free their aliases.
+    known = std::move(kept);
     return true;
 }
 
@@ -209,13 +232,16 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
     if (raw.empty() && *name == '\0') return DOS_FILE_NOT_FOUND;
 
     for (size_t i = 0; i < raw.size(); ++i) {
-        const std::string &c = raw[i];
+        std::string c = raw[i];
         bool last = i + 1 == raw.size();
         if (c == ".") continue;
         if (c == "..") {
             if (!comps.empty()) comps.pop_back();
             continue;
         }
+        // As in DOS, "NAME." is NAME: an empty extension is no extension.
+        while (!c.empty() && c.back() == '.') c.pop_back();
+        if (c.empty()) return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
         for (char b : c)
             if (BadNameByte(static_cast<uint8_t>(b)))
                 return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;

@@ -89,6 +89,11 @@ TEST_F(DosFiles, ExistingMixedCaseHostNamesResolveWithoutRegardToCase) {
         EXPECT_EQ(0, readAll(name, &s)) << name;
         EXPECT_EQ("data", s) << name;
     }
+    EXPECT_EQ(0, readAll("MIXEDDIR.\\README.TXT", &s));  // an empty extension is none
+    ASSERT_EQ(0, writeNew("NOEXT.", "n"));
+    EXPECT_TRUE(fs::exists(host("NOEXT")));
+    uint16_t h;
+    EXPECT_EQ(txf::DOS_PATH_NOT_FOUND, txf::DosOpenFile("...\\X", 0, &h));
     // A new entry keeps the name as handed over, next to the existing one.
     ASSERT_EQ(0, writeNew("MIXEDDIR\\OTHER.TXT", "x"));
     EXPECT_TRUE(fs::exists(host("MixedDir/OTHER.TXT")));

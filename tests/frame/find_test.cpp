@@ -151,6 +151,16 @@ TEST_F(DosFind, AliasesAreStableAndAvoidShownNames) {
     ASSERT_EQ(0, findAll("LONGFI*.TXT", 0, &again));
     std::sort(again.begin(), again.end());
     EXPECT_EQ(got, again);
+    // A new name that sorts first does not move the aliases already given out.
+    writeHostFile("LongFile0.txt", "0");
+    ASSERT_EQ(0, findAll("LONGFI~1.TXT", 0, &again));
+    uint8_t block[43] = {};
+    ASSERT_EQ(0, txf::DosFindFirst("LONGFI~1.TXT", 0, block));
+    EXPECT_EQ(16u, block[26]);  // still LongFileName.txt
+    txf::DosFindClose(block);
+    ASSERT_EQ(0, txf::DosFindFirst("LONGFI~5.TXT", 0, block));
+    EXPECT_EQ(1u, block[26]);  // the newcomer takes the next free number
+    txf::DosFindClose(block);
     uint16_t h, n;
     char buf[8] = {};
     ASSERT_EQ(0, txf::DosOpenFile("LONGFI~3.TXT", 0, &h));
