@@ -80,36 +80,37 @@ uint16_t GetKBCodePage() {
     return Host().oemCodePage;
 }
 
+static void ConvertBytes(const uint8_t *table, const char *src, char *dst, size_t len) {
+    for (size_t i = 0; i < len; ++i)
+        dst[i] = static_cast<char>(table[static_cast<uint8_t>(src[i])]);
+}
+
 void AnsiToOemBuff(const char *src, char *dst, uint16_t len) {
     if (!src || !dst) return;
     ExportLock lock;
-    const uint8_t *t = AnsiToOemTable();
-    for (uint16_t i = 0; i < len; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+    ConvertBytes(AnsiToOemTable(), src, dst, len);
 }
 
 void OemToAnsiBuff(const char *src, char *dst, uint16_t len) {
     if (!src || !dst) return;
     ExportLock lock;
-    const uint8_t *t = OemToAnsiTable();
-    for (uint16_t i = 0; i < len; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+    ConvertBytes(OemToAnsiTable(), src, dst, len);
 }
 
 void AnsiToOem(const char *src, char *dst) {
     if (!src || !dst) return;
     ExportLock lock;
-    const uint8_t *t = AnsiToOemTable();
-    size_t i = 0;
-    for (; src[i]; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
-    dst[i] = '\0';
+    size_t len = std::strlen(src);
+    ConvertBytes(AnsiToOemTable(), src, dst, len);
+    dst[len] = '\0';
 }
 
 void OemToAnsi(const char *src, char *dst) {
     if (!src || !dst) return;
     ExportLock lock;
-    const uint8_t *t = OemToAnsiTable();
-    size_t i = 0;
-    for (; src[i]; ++i) dst[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
-    dst[i] = '\0';
+    size_t len = std::strlen(src);
+    ConvertBytes(OemToAnsiTable(), src, dst, len);
+    dst[len] = '\0';
 }
 
 uint8_t AnsiUpperChar(uint8_t c) {

@@ -101,7 +101,11 @@ uint16_t GetProfileString(const char *section, const char *key, const char *def,
         return static_cast<uint16_t>(pos);
     }
     const Entry *e = found ? FindKey(entries, key) : nullptr;
-    return CopyOut(e ? e->value : Trim(def ? def : ""), buf, size);
+    if (e) return CopyOut(e->value, buf, size);
+    // As in Windows, a default loses its trailing blanks.
+    std::string d = def ? def : "";
+    while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.pop_back();
+    return CopyOut(d, buf, size);
 }
 
 int16_t GetProfileInt(const char *section, const char *key, int16_t def) {

@@ -49,7 +49,7 @@ TEST_F(Profile, Strings) {
         {"Windows", "number", "x", "42abc"},
         {"windows", "Empty", "x", ""},
         {"windows", "NoEquals", "dflt", "dflt"},
-        {"windows", "missing", " padded ", "padded"},
+        {"windows", "missing", " padded ", " padded"},  // trailing blanks only
         {"nosection", "sDate", "d", "d"},
         {"intl", "late", "d", "d"},  // only the first section of a name counts
         {"intl", "sDate", nullptr, "."},
