@@ -82,9 +82,10 @@ const char kReceiveHelp[] =
     "  $ txfile receive --text=dos -i notes.txt notes-dos.txt\n"
     "  $ printf 'one\\ntwo\\n' | txfile receive --text-flags=0x4000 out.txt\n";
 
-// Bytes moved per library call (the most a call takes) and per host read or write.
-constexpr uint16_t kCallBytes = 65535;
-constexpr size_t kHostBlock = 4 * size_t{kCallBytes};
+// Bytes moved per library call (whole 4 KB blocks, as many as a call takes) and per
+// host read or write: one call's worth keeps the buffer in the processor's cache.
+constexpr uint16_t kCallBytes = 15 * 4096;
+constexpr size_t kHostBlock = kCallBytes;
 
 // ---- Cleanup of what a transfer made, also when a signal ends it ---------------------
 

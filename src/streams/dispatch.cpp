@@ -48,6 +48,16 @@ int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t 
     *outCount = 0;
     uint16_t done = 0;
     while (done < count) {
+        if (s->count == 0 && count - done >= 2 * StreamBufferSize && StreamCanRefill(s)) {
+            // Whole blocks go straight to the caller in one DOS read; the buffer is left
+            // as the refills would have left it, holding the last block with nothing unread.
+            uint16_t got = 0;
+            uint16_t want = static_cast<uint16_t>((count - done) / StreamBufferSize * StreamBufferSize);
+            if (!DirectRead(s, buf + done, want, &got)) return 0;
+            if (got == 0) break;  // the end of the file
+            done = static_cast<uint16_t>(done + got);
+            continue;
+        }
         if (s->count == 0) {
             int16_t first = StreamFill(s);
             if (first == EndOfFile) break;
@@ -78,6 +88,13 @@ int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count,
     uint16_t done = 0;
     while (done < count) {
         if (s->count == 0 && StreamFlush(s, EndOfFile) == ByteFailed) return 0;
+        if ((s->mode & SB_WRITE) && s->count == StreamBufferSize && count - done > StreamBufferSize) {
+            // The blocks that the flushes would write one at a time go to DOS in one
+            // write; the last block stays in the buffer as it would have.
+            uint16_t run = static_cast<uint16_t>((count - done - 1) / StreamBufferSize * StreamBufferSize);
+            if (!DirectWrite(s, buf + done, run)) return 0;
+            done = static_cast<uint16_t>(done + run);
+        }
         uint16_t run = s->count < count - done ? s->count : static_cast<uint16_t>(count - done);
         std::memcpy(s->ptr, buf + done, run);
         s->ptr += run;

@@ -26,12 +26,58 @@ uint16_t ModeFromOpenByte(uint8_t mode) {
 
 }  // namespace
 
+bool StreamCanRefill(const StreamBuffer *s) {
+    return (s->mode & (SB_READ | SB_UPDATE)) && !(s->mode & SB_WRITE);
+}
+
+bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got) {
+    s->mode |= SB_READ;
+    *got = 0;
+    uint16_t rc = DosRead(s->dosHandle, dest, want, got);
+    if (rc != DOS_OK) {
+        SetError(MapDosError(rc));
+        s->mode |= SB_ERROR;
+        s->count = 0;
+        *got = 0;
+        return false;
+    }
+    if (*got > want) *got = want;
+    if (*got != 0) {
+        uint16_t last = static_cast<uint16_t>((*got - 1) % StreamBufferSize + 1);
+        std::memcpy(s->buffer, dest + *got - last, last);
+        s->ptr = s->buffer + last;
+        s->readTotal += *got;
+    }
+    s->count = 0;
+    return true;
+}
+
+bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length) {
+    uint16_t written = 0;
+    uint16_t rc = DosWrite(s->dosHandle, src, length, &written);
+    if (written > length) written = length;
+    s->writeTotal += written;
+    if (rc != DOS_OK || written < length) {
+        SetError(rc != DOS_OK ? MapDosError(rc) : uint16_t{ERR_DISK_FULL});
+        s->mode |= SB_ERROR;
+        // What the file did not take of the block it stopped in waits in the buffer,
+        // as after a failed flush of that block.
+        uint16_t blockEnd = static_cast<uint16_t>((written / StreamBufferSize + 1) * StreamBufferSize);
+        uint16_t rest = static_cast<uint16_t>(blockEnd - written);
+        std::memcpy(s->buffer, src + written, rest);
+        s->ptr = s->buffer + rest;
+        s->count = 0;
+        return false;
+    }
+    return true;
+}
+
 int16_t StreamFill(StreamBuffer *s) {
     if (!s) {
         SetError(ERR_INVALID_HANDLE);
         return ByteFailed;
     }
-    if (!(s->mode & (SB_READ | SB_UPDATE)) || (s->mode & SB_WRITE)) {
+    if (!StreamCanRefill(s)) {
         // Refused for the direction only: the bytes already written still reach the
         // file at close, so the stream is not marked as failed.
         SetError(ERR_ACCESS_DENIED);

@@ -11,6 +11,12 @@ namespace txf {
 
 // ---- Buffered stream (stream_buffer.cpp) ------------------------------------------
 uint16_t StreamMark(StreamBuffer *s);
+// The stream may refill now (reading, or an update stream that is not writing).
+bool StreamCanRefill(const StreamBuffer *s);
+// Whole blocks moved in one DOS call, leaving the stream as block-by-block refills or
+// flushes would have: false after recording a failure as a refill or flush does.
+bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got);
+bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length);
 uint16_t StreamReturnToMark(StreamBuffer *s);
 uint16_t StreamOpen(const char *name, uint8_t mode, StreamBuffer **out);
 // 0; -2 when the final flush failed; or the mapped code when DOS refused the close.

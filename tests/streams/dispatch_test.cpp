@@ -49,7 +49,7 @@ TEST_F(DispatchTest, ReadCountersAcrossTwoRefills) {
     EXPECT_EQ(0u, TXFILEGETBYTESREAD(h, 0));
     ASSERT_EQ(1, TXFILEREAD(h, buf.data(), 4096 + 50, &n));
     EXPECT_EQ(4096 + 50, n);
-    EXPECT_EQ(Pattern(4096 + 50), buf);
+    EXPECT_TRUE(Pattern(4096 + 50) == buf);
     for (uint16_t selector : {0, 1, 2, 3}) EXPECT_EQ(4096u + 50, TXFILEGETBYTESREAD(h, selector));
     EXPECT_EQ(4096u + 100, StreamOf(h)->readTotal);
     EXPECT_EQ(1, TXFILECLOSE(h));

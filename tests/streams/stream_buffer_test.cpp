@@ -2,6 +2,8 @@
 // the direction rules, open and close, handles, the heap, and a full disk.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "frame/windows.h"
 #include "stream_test_util.h"
 #include "streams/streams.h"
@@ -35,7 +37,7 @@ TEST_P(BoundaryTest, ByteStepsRefillAtTheBufferEdge) {
         // Each refill brings a whole block and hands its first byte at once.
         ASSERT_EQ(std::min(n, (got.size() + 4095) / 4096 * 4096), s->readTotal);
     }
-    EXPECT_EQ(data, got);
+    EXPECT_TRUE(data == got);
     EXPECT_EQ(n, s->readTotal);
     EXPECT_EQ(-1, txf::StreamGetByte(s));
     EXPECT_EQ(1, TXFILECLOSE(h));
@@ -53,12 +55,12 @@ TEST_P(BoundaryTest, BlockReadsAndWritesKeepEveryByte) {
         EXPECT_EQ(n, TXFILEGETBYTESWRITTEN(h, 1));
         EXPECT_EQ(n, TXFILEGETBYTESWRITTEN(h, 2));
         ASSERT_EQ(1, TXFILECLOSE(h));
-        ASSERT_EQ(data, readHostFile("OUT.BIN"));
+        ASSERT_TRUE(data == readHostFile("OUT.BIN"));
 
         h = Open("OUT.BIN", 0);
         std::string back;
         ASSERT_TRUE(ReadRest(h, &back, chunk));
-        EXPECT_EQ(data, back);
+        EXPECT_TRUE(data == back);
         EXPECT_EQ(n, TXFILEGETBYTESREAD(h, 0));
         EXPECT_EQ(n, TXFILEGETBYTESREAD(h, 1));
         EXPECT_EQ(1, TXFILECLOSE(h));
@@ -67,6 +69,47 @@ TEST_P(BoundaryTest, BlockReadsAndWritesKeepEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BoundaryTest,
                          ::testing::Values(0, 1, 4095, 4096, 4097, 8191, 8192, 8193, 70000));
+
+// The block paths move whole blocks at once, but leave the stream exactly as byte steps
+// through the buffer would: same counters, same unread or waiting bytes.
+TEST_F(StreamBufferTest, BlockPathsLeaveTheStreamAsByteStepsDo) {
+    const std::string data = Pattern(20 * 4096 + 7);
+    writeHostFile("SRC.BIN", data);
+    for (size_t n : {size_t{8191}, size_t{8192}, size_t{8193}, size_t{3 * 4096 + 10}, size_t{61440},
+                     size_t{65535}}) {
+        SCOPED_TRACE(n);
+        uint16_t a = Open("SRC.BIN", 0), b = Open("SRC.BIN", 0);
+        std::string block(n, '\0');
+        uint16_t got = 0;
+        ASSERT_EQ(1, TXFILEREAD(a, block.data(), static_cast<uint16_t>(n), &got));
+        ASSERT_EQ(n, got);
+        EXPECT_TRUE(data.substr(0, n) == block);
+        StreamBuffer *sa = StreamOf(a), *sb = StreamOf(b);
+        for (size_t i = 0; i < n; ++i) txf::StreamGetByte(sb);
+        EXPECT_EQ(sb->count, sa->count);
+        EXPECT_EQ(sb->ptr - sb->buffer, sa->ptr - sa->buffer);
+        EXPECT_EQ(sb->readTotal, sa->readTotal);
+        EXPECT_EQ(sb->mode, sa->mode);
+        EXPECT_EQ(0, std::memcmp(sa->buffer, sb->buffer, sa->ptr - sa->buffer + sa->count));
+        EXPECT_EQ(1, TXFILECLOSE(a));
+        EXPECT_EQ(1, TXFILECLOSE(b));
+
+        a = Create("A.BIN");
+        b = Create("B.BIN");
+        ASSERT_EQ(1, TXFILEWRITE(a, data.data(), static_cast<uint16_t>(n), &got));
+        sa = StreamOf(a);
+        sb = StreamOf(b);
+        for (size_t i = 0; i < n; ++i) txf::StreamPutByte(sb, static_cast<uint8_t>(data[i]));
+        EXPECT_EQ(sb->count, sa->count);
+        EXPECT_EQ(sb->ptr - sb->buffer, sa->ptr - sa->buffer);
+        EXPECT_EQ(sb->writeTotal, sa->writeTotal);
+        EXPECT_EQ(0, std::memcmp(sa->buffer, sb->buffer, sa->ptr - sa->buffer));
+        EXPECT_EQ(std::filesystem::file_size(host("B.BIN")), std::filesystem::file_size(host("A.BIN")));
+        EXPECT_EQ(1, TXFILECLOSE(a));
+        EXPECT_EQ(1, TXFILECLOSE(b));
+        EXPECT_TRUE(readHostFile("A.BIN") == data.substr(0, n));
+    }
+}
 
 TEST_F(StreamBufferTest, FlushOfAFreshEmptyStreamOnlyEntersWriting) {
     uint16_t h = Create("NEW.TXT");
@@ -281,8 +324,8 @@ TEST_F(StreamBufferTest, MarkAndReturnReadAStretchAgain) {
         ASSERT_EQ(0, txf::StreamReturnToMark(s));
         std::string again;
         for (size_t i = 0; i < first.size(); ++i) again.push_back(static_cast<char>(txf::StreamGetByte(s)));
-        EXPECT_EQ(first, again);
-        EXPECT_EQ(data.substr(markAt, first.size()), first);
+        EXPECT_TRUE(first == again);
+        EXPECT_TRUE(data.substr(markAt, first.size()) == first);
         EXPECT_EQ(1, TXFILECLOSE(h));
     }
 }
@@ -298,11 +341,11 @@ TEST_F(StreamBufferTest, DiskFullIsReportedAndLosesNothingSilently) {
     EXPECT_EQ(0, n);
     EXPECT_EQ(12, TXFILEERRORVAL());
     EXPECT_EQ(0u, TXFILEGETBYTESWRITTEN(h, 2));
-    EXPECT_EQ(data.substr(0, 5000), readHostFile("FULL.BIN"));
+    EXPECT_TRUE(data.substr(0, 5000) == readHostFile("FULL.BIN"));
     // Room again: the bytes the file did not take go out once, after what it took.
     ASSERT_EQ(0, txfile_host_set_quota('C', -1));
     EXPECT_EQ(1, TXFILEFLUSH(h));
-    EXPECT_EQ(data.substr(0, 8192), readHostFile("FULL.BIN"));
+    EXPECT_TRUE(data.substr(0, 8192) == readHostFile("FULL.BIN"));
     EXPECT_EQ(1, TXFILECLOSE(h));
 }
 
@@ -333,7 +376,7 @@ TEST_F(StreamBufferTest, WritesInChunksUntilTheDiskIsFull) {
     EXPECT_EQ(12, TXFILEERRORVAL());
     TXFILECLOSE(h);
     std::string on = readHostFile("FULL.BIN");
-    EXPECT_EQ(data.substr(0, on.size()), on);
+    EXPECT_TRUE(data.substr(0, on.size()) == on);
     EXPECT_LT(on.size(), data.size());
 }
 
