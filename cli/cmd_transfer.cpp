@@ -461,9 +461,11 @@ int RunReceive(int argc, char **argv) {
     if (in != STDIN_FILENO) close(in);
     Unmount(&name);
     if (status == EXIT_OK && !Finish(name, o.noClobber)) status = EXIT_LIBRARY;
-    if (status != EXIT_OK && !viaDosName)
+    if (status != EXIT_OK && (!viaDosName || h != 0))
         std::fprintf(stderr, "txfile: receive: %s %s\n", Quoted(o.file).c_str(),
-                     name.linked ? "may hold part of the stream" : "was not written");
+                     viaDosName ? "is incomplete"
+                     : name.linked ? "may hold part of the stream"
+                                   : "was not written");
     RemoveStaging();
     return status;
 }

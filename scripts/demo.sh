@@ -29,3 +29,13 @@ run "${drive[@]}" name check 'LETTERS\SEPTEMBER.TXT'
 run "${drive[@]}" name check 'REPORTS\Q4\SUMMARY.TEXT'
 run "${drive[@]}" --cd 'C:\ARCHIVE' pwd
 run errors
+
+# The main job: the bundled letter (LF lines, tabs) received as a DOS text file, sent
+# back as LF lines byte for byte, and sent with its tabs expanded.
+out=build/demo-out
+rm -rf "$out" && mkdir -p "$out"
+run receive --text=dos -i examples/data/LETTERS/JANUARY.TXT "$out/JANUARY.TXT"
+od -c "$out/JANUARY.TXT" | head -3
+run send --text=dos "$out/JANUARY.TXT" -o "$out/back.txt"
+cmp "$out/back.txt" examples/data/LETTERS/JANUARY.TXT && echo "(back.txt is the letter again, byte for byte)"
+run send --text-flags=0x0002 --tab=8 examples/data/LETTERS/JANUARY.TXT
