@@ -1,0 +1,378 @@
+// txfile.hpp: a thin C++20 face over the txfile library's C exports (txfile.h).
+//
+// Files are RAII objects that close themselves, buffers are std::span, and failures are
+// std::error_code values in txfile::category(), whose message() is the library's own
+// text for the code. Every call here is one (or, for a long write, a few) of the C
+// exports; nothing converts, buffers or retries on its own. Each operation comes in two
+// forms, as in std::filesystem: one that stores the outcome in a std::error_code& and
+// one that throws std::system_error.
+//
+//     std::error_code ec;
+//     txfile::File f = txfile::File::create("C:\\OUT.TXT", true, ec);
+//     if (!ec) f.set_translation(TM_CR_BEFORE_LF, 8, ec);
+//     if (!ec) f.write(std::string_view("one\ntwo\n"), ec);
+//     if (!ec) f.close(ec);
+//     if (ec) std::cerr << ec.message() << " (error " << ec.value() << ")\n";
+#ifndef TXFILE_HPP
+#define TXFILE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+
+#include "txfile.h"
+
+namespace txfile {
+
+// ---- Errors ---------------------------------------------------------------------------
+
+// The library's error codes (TXFILEERRORVAL); message() gives the library's text.
+enum class errc : int {
+    none = 0,
+    access_denied = 1,
+    file_exists = 2,
+    invalid_drive = 3,
+    invalid_dos_handle = 4,
+    invalid_name = 5,
+    invalid_path = 6,
+    sharing_violation = 7,
+    too_many_files = 8,
+    misc = 9,
+    out_of_memory = 10,
+    invalid_handle = 11,
+    disk_full = 12,
+    conflicting_compression = 13,
+    cannot_insert = 14,
+    insert_too_large = 15,
+    internal = 16,
+    record_too_long = 17,
+    name_too_long = 18,
+    extension_too_long = 19,
+    removing_current_directory = 20,
+};
+
+namespace detail {
+
+class Category final : public std::error_category {
+  public:
+    const char *name() const noexcept override { return "txfile"; }
+    std::string message(int code) const override {
+        char text[256];
+        int16_t n = TXFILEERRORSTRING(static_cast<int16_t>(code), text, sizeof text);
+        if (n <= 0) return "txfile error " + std::to_string(code);
+        return std::string(text, static_cast<std::size_t>(n));
+    }
+};
+
+}  // namespace detail
+
+inline const std::error_category &category() noexcept {
+    static const detail::Category instance;
+    return instance;
+}
+
+inline std::error_code make_error_code(errc e) noexcept {
+    return {static_cast<int>(e), category()};
+}
+
+// The calling thread's last recorded error (TXFILEERRORVAL); clear_error() resets it.
+inline std::error_code last_error() noexcept {
+    return {static_cast<int>(TXFILEERRORVAL()), category()};
+}
+inline void clear_error() noexcept { TXFILEERRORCLEAR(); }
+
+namespace detail {
+
+// A failed export has recorded its code; a code of 0 would read as success, so it
+// stands in as "misc" then.
+inline void fail(std::error_code &ec) noexcept {
+    ec = last_error();
+    if (!ec) ec = make_error_code(errc::misc);
+}
+
+// Exports that give 0 or the error code itself (-2: the code is already recorded).
+inline void from_result(int16_t rc, std::error_code &ec) noexcept {
+    if (rc == 0)
+        ec.clear();
+    else if (rc > 0)
+        ec = {rc, category()};
+    else
+        fail(ec);
+}
+
+inline void throw_if(const std::error_code &ec, const char *what) {
+    if (ec) throw std::system_error(ec, what);
+}
+
+// The library takes names as writable NUL-terminated strings (a long base name is
+// shortened in place), so each call works on its own copy.
+inline std::string c_name(std::string_view name) { return std::string(name); }
+
+}  // namespace detail
+
+// ---- Files ----------------------------------------------------------------------------
+
+// TXFILESETPOS methods.
+enum class seek_from : uint16_t { begin = 0, current = 1, end = 2 };
+
+// One open file of the library. Move-only; the destructor closes it (ignoring a failure:
+// call close() to see one).
+class File {
+  public:
+    static constexpr uint16_t kDefaultMode = 2;  // read and write, compatibility sharing
+
+    File() noexcept = default;
+    // Takes over a handle that a C call gave out.
+    explicit File(uint16_t handle) noexcept : handle_(handle) {}
+    ~File() {
+        if (handle_) TXFILECLOSE(handle_);
+    }
+    File(File &&other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    File &operator=(File &&other) noexcept {
+        if (this != &other) {
+            if (handle_) TXFILECLOSE(handle_);
+            handle_ = std::exchange(other.handle_, 0);
+        }
+        return *this;
+    }
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+
+    // TXFILEOPEN: `mode`'s low byte is the DOS access-and-sharing byte (0 read, 1 write,
+    // 2 read and write).
+    static File open(std::string_view name, uint16_t mode, std::error_code &ec) {
+        std::string n = detail::c_name(name);
+        return adopt(TXFILEOPEN(n.data(), mode), ec);
+    }
+    // TXFILECREATE2: a new file; an existing one is replaced only with `replace`.
+    static File create(std::string_view name, bool replace, std::error_code &ec,
+                       uint16_t mode = kDefaultMode) {
+        std::string n = detail::c_name(name);
+        return adopt(TXFILECREATE2(n.data(), replace ? 1 : 0, mode), ec);
+    }
+    // TXFILEAPPEND2: positioned at the end; a final Ctrl-Z is taken back on request.
+    static File append(std::string_view name, bool take_back_ctrl_z, bool create_when_missing,
+                       std::error_code &ec, uint16_t mode = kDefaultMode) {
+        std::string n = detail::c_name(name);
+        return adopt(
+            TXFILEAPPEND2(n.c_str(), take_back_ctrl_z ? 1 : 0, create_when_missing ? 1 : 0, mode),
+            ec);
+    }
+    static File open(std::string_view name, uint16_t mode = 0) {
+        std::error_code ec;
+        File f = open(name, mode, ec);
+        detail::throw_if(ec, "TXFILEOPEN");
+        return f;
+    }
+    static File create(std::string_view name, bool replace, uint16_t mode = kDefaultMode) {
+        std::error_code ec;
+        File f = create(name, replace, ec, mode);
+        detail::throw_if(ec, "TXFILECREATE2");
+        return f;
+    }
+    static File append(std::string_view name, bool take_back_ctrl_z, bool create_when_missing,
+                       uint16_t mode = kDefaultMode) {
+        std::error_code ec;
+        File f = append(name, take_back_ctrl_z, create_when_missing, ec, mode);
+        detail::throw_if(ec, "TXFILEAPPEND2");
+        return f;
+    }
+
+    bool is_open() const noexcept { return handle_ != 0; }
+    explicit operator bool() const noexcept { return is_open(); }
+    uint16_t handle() const noexcept { return handle_; }
+    // Gives up ownership: the caller closes the handle.
+    uint16_t release() noexcept { return std::exchange(handle_, 0); }
+
+    // TXFILECLOSE. The file is closed (and this object empty) even when it fails.
+    void close(std::error_code &ec) noexcept {
+        uint16_t h = std::exchange(handle_, 0);
+        if (TXFILECLOSE(h))
+            ec.clear();
+        else
+            detail::fail(ec);
+    }
+    void close() {
+        std::error_code ec;
+        close(ec);
+        detail::throw_if(ec, "TXFILECLOSE");
+    }
+
+    // TXFILEREAD: one call of at most 65535 bytes; gives the bytes stored, 0 at the end.
+    std::size_t read(std::span<std::byte> buffer, std::error_code &ec) noexcept {
+        uint16_t got = 0;
+        auto count = static_cast<uint16_t>(buffer.size() < 65535 ? buffer.size() : 65535);
+        if (TXFILEREAD(handle_, buffer.data(), count, &got))
+            ec.clear();
+        else
+            detail::fail(ec);
+        return got;
+    }
+    std::size_t read(std::span<uint8_t> buffer, std::error_code &ec) noexcept {
+        return read(std::as_writable_bytes(buffer), ec);
+    }
+    std::size_t read(std::span<std::byte> buffer) {
+        std::error_code ec;
+        std::size_t n = read(buffer, ec);
+        detail::throw_if(ec, "TXFILEREAD");
+        return n;
+    }
+    std::size_t read(std::span<uint8_t> buffer) { return read(std::as_writable_bytes(buffer)); }
+
+    // TXFILEWRITE: all of `data`, in calls of at most 65535 bytes; gives the bytes the
+    // library accepted (all of them unless ec is set).
+    std::size_t write(std::span<const std::byte> data, std::error_code &ec) noexcept {
+        std::size_t done = 0;
+        ec.clear();
+        do {
+            std::size_t left = data.size() - done;
+            auto count = static_cast<uint16_t>(left < 65535 ? left : 65535);
+            uint16_t put = 0;
+            if (!TXFILEWRITE(handle_, data.data() + done, count, &put)) {
+                detail::fail(ec);
+                return done + put;
+            }
+            done += put;
+            if (put == 0) break;
+        } while (done < data.size());
+        return done;
+    }
+    std::size_t write(std::span<const uint8_t> data, std::error_code &ec) noexcept {
+        return write(std::as_bytes(data), ec);
+    }
+    std::size_t write(std::string_view text, std::error_code &ec) noexcept {
+        return write(std::as_bytes(std::span(text.data(), text.size())), ec);
+    }
+    std::size_t write(std::span<const std::byte> data) {
+        std::error_code ec;
+        std::size_t n = write(data, ec);
+        detail::throw_if(ec, "TXFILEWRITE");
+        return n;
+    }
+    std::size_t write(std::span<const uint8_t> data) { return write(std::as_bytes(data)); }
+    std::size_t write(std::string_view text) {
+        return write(std::as_bytes(std::span(text.data(), text.size())));
+    }
+
+    // Counters (TXFILEGETBYTESREAD / TXFILEGETBYTESWRITTEN).
+    uint32_t bytes_read() const noexcept { return TXFILEGETBYTESREAD(handle_, 1); }
+    uint32_t file_bytes_read() const noexcept { return TXFILEGETBYTESREAD(handle_, 0); }
+    uint32_t bytes_written() const noexcept { return TXFILEGETBYTESWRITTEN(handle_, 2); }
+    uint32_t file_bytes_written() const noexcept { return TXFILEGETBYTESWRITTEN(handle_, 1); }
+    uint32_t lines_written() const noexcept { return TXFILEGETBYTESWRITTEN(handle_, 3); }
+
+    // TXFILESETPOS: gives the new absolute position.
+    int32_t seek(int32_t offset, seek_from from, std::error_code &ec) noexcept {
+        int32_t position = offset;
+        detail::from_result(TXFILESETPOS(handle_, static_cast<uint16_t>(from), &position), ec);
+        if (!ec) return position;
+        if (handle_ == 0) ec = make_error_code(errc::invalid_handle);  // the export gives -1
+        return -1;
+    }
+    int32_t seek(int32_t offset, seek_from from = seek_from::begin) {
+        std::error_code ec;
+        int32_t p = seek(offset, from, ec);
+        detail::throw_if(ec, "TXFILESETPOS");
+        return p;
+    }
+
+    // TXFILEGETSIZE. Its failure value 0 is also a size, so the thread's error code is
+    // cleared first and looked at afterwards.
+    uint32_t size(std::error_code &ec) const noexcept {
+        TXFILEERRORCLEAR();
+        uint32_t n = TXFILEGETSIZE(handle_);
+        ec = n == 0 ? last_error() : std::error_code();
+        if (n == 0 && !ec && handle_ == 0) ec = make_error_code(errc::invalid_handle);
+        return n;
+    }
+    uint32_t size() const {
+        std::error_code ec;
+        uint32_t n = size(ec);
+        detail::throw_if(ec, "TXFILEGETSIZE");
+        return n;
+    }
+
+    // TXFILEFLUSH, TXFILETRUNCATE, TXFILEINSERTDATA.
+    void flush(std::error_code &ec) noexcept { one_or_fail(TXFILEFLUSH(handle_), ec); }
+    void truncate(std::error_code &ec) noexcept { one_or_fail(TXFILETRUNCATE(handle_), ec); }
+    void insert(std::span<const std::byte> data, std::error_code &ec) noexcept {
+        auto count = static_cast<uint16_t>(data.size() < 65535 ? data.size() : 65535);
+        if (count != data.size()) {
+            ec = make_error_code(errc::insert_too_large);
+            return;
+        }
+        one_or_fail(TXFILEINSERTDATA(handle_, data.data(), count), ec);
+    }
+    void insert(std::span<const uint8_t> data, std::error_code &ec) noexcept {
+        insert(std::as_bytes(data), ec);
+    }
+    void flush() { checked(&File::flush, "TXFILEFLUSH"); }
+    void truncate() { checked(&File::truncate, "TXFILETRUNCATE"); }
+    void insert(std::span<const std::byte> data) {
+        std::error_code ec;
+        insert(data, ec);
+        detail::throw_if(ec, "TXFILEINSERTDATA");
+    }
+    void insert(std::span<const uint8_t> data) { insert(std::as_bytes(data)); }
+
+    // TXFILESETTRANSLATION: the text mode (TM_* flags; 0 switches it off).
+    void set_translation(uint16_t flags, uint16_t tab_width, std::error_code &ec) noexcept {
+        detail::from_result(TXFILESETTRANSLATION(handle_, flags, tab_width), ec);
+    }
+    void set_translation(uint16_t flags, uint16_t tab_width = 8) {
+        std::error_code ec;
+        set_translation(flags, tab_width, ec);
+        detail::throw_if(ec, "TXFILESETTRANSLATION");
+    }
+
+    // TXFILESETCOMPRESSION: a COMPRESS_* method or COMPRESS_RECORDS.
+    void set_compression(uint16_t method, std::error_code &ec) noexcept {
+        detail::from_result(TXFILESETCOMPRESSION(handle_, method), ec);
+    }
+    void set_compression(uint16_t method) {
+        std::error_code ec;
+        set_compression(method, ec);
+        detail::throw_if(ec, "TXFILESETCOMPRESSION");
+    }
+
+    // TXFILEGETFILENAME: the full name kept for the file ("" when there is none).
+    std::string name() const {
+        char buffer[TXFILE_NAME_MAX] = {};
+        if (!TXFILEGETFILENAME(handle_, buffer)) return {};
+        return buffer;
+    }
+
+  private:
+    static File adopt(uint16_t handle, std::error_code &ec) noexcept {
+        if (handle)
+            ec.clear();
+        else
+            detail::fail(ec);
+        return File(handle);
+    }
+    static void one_or_fail(int16_t rc, std::error_code &ec) noexcept {
+        if (rc)
+            ec.clear();
+        else
+            detail::fail(ec);
+    }
+    void checked(void (File::*op)(std::error_code &) noexcept, const char *what) {
+        std::error_code ec;
+        (this->*op)(ec);
+        detail::throw_if(ec, what);
+    }
+
+    uint16_t handle_ = 0;
+};
+
+}  // namespace txfile
+
+template <>
+struct std::is_error_code_enum<txfile::errc> : std::true_type {};
+
+#endif  // TXFILE_HPP
