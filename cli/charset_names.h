@@ -10,6 +10,7 @@ struct CliCharSet {
     const char *name;            // iconv's spelling where iconv knows the set
     const char *const *aliases;  // ending with nullptr
     const char *description;
+    const char *kind;  // "single", "double", "identity" (14) or "unicode" (47)
 };
 
 // Every set in number order, ending with an entry whose name is nullptr.

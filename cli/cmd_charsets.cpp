@@ -25,7 +25,8 @@ const CliCharSet *FindCliCharSet(const char *text) {
 static const char kCharsetsHelp[] =
     "usage: txfile charsets [--aliases]\n"
     "\n"
-    "Lists the character sets: number, name, single- or double-byte, description.\n"
+    "Lists the character sets: number, name, kind (single, double, identity, unicode),\n"
+    "description.\n"
     "--from and --to of send, receive, table and xlat take the number or any name.\n"
     "  --aliases  also list the other names of each set\n"
     "\n"
@@ -45,8 +46,7 @@ static int RunCharsets(int argc, char **argv) {
         }
     }
     for (const CliCharSet *s = kCliCharSets; s->name; ++s) {
-        std::printf("%3u  %-24s %-6s %s", s->id, s->name, s->doubleByte ? "double" : "single",
-                    s->description);
+        std::printf("%3u  %-24s %-8s %s", s->id, s->name, s->kind, s->description);
         if (withAliases && *s->aliases) {
             std::printf("  (");
             for (const char *const *a = s->aliases; *a; ++a)

@@ -194,9 +194,10 @@ def cli_names_cpp():
         out.append("const char *const kAliases%d[] = {%s};\n" % (cid, ", ".join([c_str(a) for a in aliases] + ["nullptr"])))
     out.append("\n}  // namespace\n\nconst CliCharSet kCliCharSets[] = {\n")
     for cid, kind, name, aliases, desc in SETS:
-        out.append("    {%d, %s, %s, kAliases%d, %s},\n" % (
-            cid, "true" if kind == DB else "false", c_str(name), cid, c_str(desc)))
-    out.append("    {0, false, nullptr, nullptr, nullptr},\n};\n")
+        kind_name = {SB: "single", DB: "double", IDENT: "identity", UNI: "unicode"}[kind]
+        out.append("    {%d, %s, %s, kAliases%d, %s, %s},\n" % (
+            cid, "true" if kind == DB else "false", c_str(name), cid, c_str(desc), c_str(kind_name)))
+    out.append("    {0, false, nullptr, nullptr, nullptr, nullptr},\n};\n")
     return "".join(out)
 
 

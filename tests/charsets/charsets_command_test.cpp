@@ -1,0 +1,69 @@
+// txfile charsets: every set of the registry listed with its number, name and kind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "charsets/charset_registry.h"
+
+namespace txf {
+namespace {
+
+struct Output {
+    int status;
+    std::string text;
+};
+
+Output RunCharsets(const std::string &args) {
+    std::string cmd = std::string(TXFILE_CLI) + " charsets " + args + " 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    Output o{-1, ""};
+    if (!p) return o;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.text.append(buf, n);
+    int st = pclose(p);
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return o;
+}
+
+TEST(CharsetsCommand, ListsEverySetOnceWithItsNumberNameAndKind) {
+    Output o = RunCharsets("");
+    ASSERT_EQ(o.status, 0);
+    std::istringstream lines(o.text);
+    std::string line;
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_LT(count, AllCharSets().size());
+        const CharSetEntry &e = AllCharSets()[count++];
+        std::istringstream fields(line);
+        unsigned id = 0;
+        std::string name, kind;
+        fields >> id >> name >> kind;
+        EXPECT_EQ(id, e.id);
+        EXPECT_EQ(name, e.name);
+        const char *want = e.kind == CharSetKind::DoubleByte   ? "double"
+                           : e.kind == CharSetKind::SingleByte ? "single"
+                           : e.kind == CharSetKind::Identity   ? "identity"
+                                                               : "unicode";
+        EXPECT_EQ(kind, want) << line;
+    }
+    EXPECT_EQ(count, AllCharSets().size());
+}
+
+TEST(CharsetsCommand, AliasesAndUsage) {
+    Output o = RunCharsets("--aliases");
+    ASSERT_EQ(o.status, 0);
+    EXPECT_NE(o.text.find("CP1252"), std::string::npos);
+    EXPECT_NE(o.text.find("WINDOWS-1252"), std::string::npos);
+    EXPECT_NE(o.text.find("(SJIS, SHIFT-JIS"), std::string::npos);
+    EXPECT_EQ(RunCharsets("--bogus").status, 2);
+    Output help = RunCharsets("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.text.find("usage: txfile charsets"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace txf
