@@ -40,6 +40,11 @@ const char kSendHelp[] =
     "  --text=unix           FILE has LF lines: they go out as CR LF\n"
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
     "  --tab=N               columns between tab stops for the text mode (8)\n"
+    "  --compress=METHOD     hand out the file compressed: spaces (1), repeats (2),\n"
+    "                        text (4: spaces, then the adaptive code), raw (8: the\n"
+    "                        adaptive code over the bytes), or records (32: each line\n"
+    "                        as a length word and its bytes; lines end as --text-flags\n"
+    "                        0004, 0008 or 0010 say, else the file is one record)\n"
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress            always show the progress bar on standard error\n"
     "  --no-progress         never show it (the default shows it on a terminal when the\n"
@@ -52,7 +57,8 @@ const char kSendHelp[] =
     "\n"
     "Examples:\n"
     "  $ txfile send --text=dos notes.txt -o notes-lf.txt\n"
-    "  $ txfile send --text-flags=0x8000 report.txt | wc -l\n";
+    "  $ txfile send --text-flags=0x8000 report.txt | wc -l\n"
+    "  $ txfile send --compress=raw data.bin -o data.cmp\n";
 
 const char kReceiveHelp[] =
     "usage: txfile receive [options] FILE\n"
@@ -70,6 +76,8 @@ const char kReceiveHelp[] =
     "  --text=unix           write LF lines: the CR of CR LF is dropped\n"
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
     "  --tab=N               columns between tab stops for the text mode (8)\n"
+    "  --compress=METHOD     the stream is compressed by METHOD (as for send); FILE gets\n"
+    "                        its expansion\n"
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress, --no-progress   as for send\n"
     "\n"
@@ -80,7 +88,8 @@ const char kReceiveHelp[] =
     "\n"
     "Examples:\n"
     "  $ txfile receive --text=dos -i notes.txt notes-dos.txt\n"
-    "  $ printf 'one\\ntwo\\n' | txfile receive --text-flags=0x4000 out.txt\n";
+    "  $ printf 'one\\ntwo\\n' | txfile receive --text-flags=0x4000 out.txt\n"
+    "  $ txfile receive --compress=raw -i data.cmp data.bin\n";
 
 // Bytes moved per library call (whole 4 KB blocks, as many as a call takes) and per
 // host read or write: one call's worth keeps the buffer in the processor's cache.
@@ -440,17 +449,32 @@ int RunReceive(int argc, char **argv) {
     } else {
         cli::ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
+        const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
+        cli::RecordCuts cuts;
+        size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = ReadSome(in, buf.data(), buf.size());
+            ssize_t n = ReadSome(in, buf.data() + keep, buf.size() - keep);
             if (n < 0) {
                 status = HostError("receive", std::string("reading the stream: ") + std::strerror(errno));
                 break;
             }
-            if (n == 0) break;
-            for (size_t at = 0; at < static_cast<size_t>(n) && status == EXIT_OK; at += kCallBytes) {
-                uint16_t len = static_cast<uint16_t>(std::min<size_t>(kCallBytes, static_cast<size_t>(n) - at));
+            if (n == 0) {
+                if (keep != 0) status = HostError("receive", "the record stream ends inside a length word");
+                break;
+            }
+            const size_t have = keep + static_cast<size_t>(n);
+            keep = 0;
+            for (size_t at = 0; at < have && status == EXIT_OK;) {
+                size_t len = std::min<size_t>(kCallBytes, have - at);
+                if (records && (len = cuts.Take(buf.data() + at, len)) == 0) {
+                    keep = have - at;
+                    std::memmove(buf.data(), buf.data() + at, keep);
+                    break;
+                }
                 uint16_t put = 0;
-                if (!TXFILEWRITE(h, buf.data() + at, len, &put)) status = cli::LibraryFailure();
+                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
+                    status = cli::LibraryFailure();
+                at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(TXFILEGETBYTESWRITTEN(h, 2));

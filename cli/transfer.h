@@ -19,9 +19,23 @@ struct LayerOptions {
     std::string text;       // --text=dos|unix
     std::string textFlags;  // --text-flags=HEX
     std::string tab;        // --tab=N
+    std::string compress;   // --compress=METHOD
     // Settings.
     uint16_t textMode = 0;  // TM_* flags; 0 leaves text mode off
     uint16_t tabWidth = 8;
+    uint16_t compressMethod = 0;  // COMPRESS_*; 0 leaves compression off
+};
+
+// A record stream (--compress=records) may be cut anywhere but inside a length word.
+// Follows the records over the bytes given to Take and tells how many of them can go to
+// one write: all of them, or one fewer when the last is the first byte of a length word.
+class RecordCuts {
+  public:
+    size_t Take(const char *p, size_t n);
+
+  private:
+    size_t rest_ = 0;  // data and pad bytes of the current record still to come
+    bool ended_ = false;
 };
 
 struct TransferOptions {

@@ -1,4 +1,5 @@
 // The conversion layers a transfer can switch on for its local file.
+#include <algorithm>
 #include <string>
 
 #include "transfer.h"
@@ -22,10 +23,21 @@ constexpr TextPreset kTextPresets[] = {
     {"unix", TM_CR_BEFORE_LF, TM_DROP_CR},
 };
 
+struct CompressName {
+    const char *name;
+    uint16_t method;
+};
+
+constexpr CompressName kCompressNames[] = {
+    {"off", COMPRESS_OFF},   {"spaces", COMPRESS_SPACES}, {"repeats", COMPRESS_REPEATS},
+    {"text", COMPRESS_TEXT}, {"raw", COMPRESS_RAW},       {"records", COMPRESS_RECORDS},
+};
+
 }  // namespace
 
 void AddLayerOptions(Options &options, LayerOptions *layers) {
     options.value("text", &layers->text).value("text-flags", &layers->textFlags).value("tab", &layers->tab);
+    options.value("compress", &layers->compress);
 }
 
 int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers) {
@@ -54,13 +66,49 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
         layers->tabWidth = static_cast<uint16_t>(v);
     }
     layers->textMode = mode;
+    if (!layers->compress.empty()) {
+        bool known = false;
+        for (const CompressName &c : kCompressNames) {
+            if (layers->compress == c.name ||
+                (ParseNumber(layers->compress, 0, 0xFFFF, &v) && v == c.method)) {
+                layers->compressMethod = c.method;
+                known = true;
+            }
+        }
+        if (!known)
+            return UsageError(command,
+                              "--compress wants spaces, repeats, text, raw, records or 1, 2, 4, "
+                              "8, 32, not '%s'",
+                              layers->compress.c_str());
+    }
     return EXIT_OK;
 }
 
 bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {
     if (layers.textMode != 0 && TXFILESETTRANSLATION(handle, layers.textMode, layers.tabWidth) != 0)
         return false;
+    if (layers.compressMethod != 0 && TXFILESETCOMPRESSION(handle, layers.compressMethod) != 0)
+        return false;
     return true;
+}
+
+size_t RecordCuts::Take(const char *p, size_t n) {
+    size_t i = 0;
+    while (i < n && !ended_) {
+        if (rest_ > 0) {
+            size_t k = std::min(rest_, n - i);
+            i += k;
+            rest_ -= k;
+            continue;
+        }
+        if (n - i < 2) return i;  // the first byte of a length word waits for its second
+        unsigned word = static_cast<uint8_t>(p[i]) | static_cast<uint8_t>(p[i + 1]) << 8;
+        i += 2;
+        if (word == 0xFFFF) ended_ = true;
+        // A bad length word stops the library's writer; nothing after it matters.
+        else if (word < 0x8000) rest_ = word + (word & 1);
+    }
+    return n;
 }
 
 }  // namespace cli
