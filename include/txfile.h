@@ -164,9 +164,86 @@ TXFILE_API int16_t TXFILESETPATH(char *path);
 
 /* ---- Directories, attributes and matching --------------------------------------- */
 
+/* FileAttributeBits: the attribute word given to callers. Each call writes only the
+ * bits it names and leaves the others as the caller's word had them. */
+typedef uint16_t FileAttributeBits;
+#define FA_READONLY 0x01
+#define FA_HIDDEN 0x02
+#define FA_DIRECTORY 0x04
+#define FA_DRIVE 0x08 /* the name is a drive alone, such as C: */
+#define FA_SYSTEM 0x10
+#define FA_ARCHIVE 0x20
+
+/* MatchFlags: the kinds of entry a matching run asks DOS for. */
+#define MF_FILES 0x01 /* ordinary files; matters only together with MF_DIRECTORIES */
+#define MF_READONLY 0x02
+#define MF_HIDDEN 0x04
+#define MF_SYSTEM 0x08
+#define MF_VOLUME 0x10
+#define MF_DIRECTORIES 0x20
+#define MF_ARCHIVE 0x40
+
+/* FileDateTime: day, month, year - 1900, second, minute, hour (six bytes). */
+typedef struct FileDateTime {
+    uint8_t day;
+    uint8_t month;
+    uint8_t year;
+    uint8_t second;
+    uint8_t minute;
+    uint8_t hour;
+} FileDateTime;
+
+/* MatchInfo: filled for each accepted entry by TXFILEGETMATCHEXTENDED; 14 bytes,
+ * little-endian, no padding. `reserved` and bits 6-15 of `attributes` are left as the
+ * caller set them. */
+#pragma pack(push, 1)
+typedef struct MatchInfo {
+    uint16_t reserved;
+    uint32_t size;
+    FileDateTime date;
+    FileAttributeBits attributes;
+} MatchInfo;
+#pragma pack(pop)
+
+TXFILE_API int16_t TXFILECREATEDIR(const char *directory);
+TXFILE_API int16_t TXFILEDELETE(const char *name);
+TXFILE_API int16_t TXFILERENAME(const char *oldName, const char *newName);
+TXFILE_API int16_t TXFILEEXISTS(const char *name);
+/* `name` must be writable: a trailing separator is taken off during the call and put
+ * back. Sets bits 0-3 of *attributes. */
+TXFILE_API int16_t TXFILEGETATTRIBUTES(char *name, FileAttributeBits *attributes);
+
+/* Matching runs. The caller's name buffer receives the directory and the entry's name
+ * (128 bytes; a run whose directory leaves no room for a 12-byte name is refused). */
+TXFILE_API uint16_t TXFILEINITMATCH(const char *pattern, uint16_t matchFlags,
+                                    const FileDateTime *latest, const FileDateTime *earliest,
+                                    const char *exclusions);
+TXFILE_API int16_t TXFILEGETMATCH(uint16_t match, char *name);
+TXFILE_API int16_t TXFILEGETMATCHEXTENDED(uint16_t match, char *name, MatchInfo *info);
+/* words[0] = 1 when the pattern had wildcards, words[1] = names returned so far. */
+TXFILE_API int16_t TXFILEGETMATCHINFO(uint16_t match, uint16_t *words);
+TXFILE_API void TXFILEDONEMATCH(uint16_t match);
+
+/* Local 8.3 names for a host's names, and free numbered names (128-byte buffers). */
+TXFILE_API int16_t TXFILEMAKELOCALNAME(const char *hostName, char *localName);
+TXFILE_API int16_t TXFILEMAKENEWNAME(const char *hostName, char *newName);
+
 /* end of directories */
 
 /* ---- Dates and international strings -------------------------------------------- */
+
+TXFILE_API int16_t TXFILEGETDATE(uint16_t file, FileDateTime *date);
+TXFILE_API int16_t TXFILESETDATE(uint16_t file, const FileDateTime *date);
+TXFILE_API int16_t TXFILECURRENTDATE(FileDateTime *date); /* always 0 */
+
+/* Time and date text by the WIN.INI "intl" settings. At most `length` characters and a
+ * NUL are written (the buffer holds length + 1 bytes); only the low byte of each number
+ * is used; the result carries no information. */
+TXFILE_API uint16_t TXFILEBUILDINTLTIMESTRSHORTFORMAT(uint16_t hour, uint16_t minute,
+                                                      char *buffer, int16_t length);
+TXFILE_API uint16_t TXFILEBUILDINTLDATESTRSHORTFORMAT(uint16_t year, uint16_t month,
+                                                      uint16_t day, char *buffer,
+                                                      int16_t length);
 
 /* end of dates */
 
