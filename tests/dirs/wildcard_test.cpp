@@ -36,7 +36,8 @@ TEST(MatchWildcard, DosRules) {
         {"X.BAKE", "*.BAK", 0},
         {"A.B", "?.?", 1},
         {"AB.C", "?.?", 0},
-        {"A", "???", 1},  // "?" at the end of the name takes nothing
+        {"A", "???", 0},  // the name ends before the pattern does
+        {"ABC", "???", 1},
         {"ABCD", "???", 0},
         {"", "", 1},
         {"A", "", 0},
