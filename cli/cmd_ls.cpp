@@ -58,12 +58,13 @@ void PrintLong(const Entry &e) {
     const FileDateTime &d = e.info.date;
     TXFILEBUILDINTLDATESTRSHORTFORMAT(d.year, d.month, d.day, date, 31);
     TXFILEBUILDINTLTIMESTRSHORTFORMAT(d.hour, d.minute, time, 31);
+    char size[16];
     if (e.info.attributes & FA_DIRECTORY)
-        std::printf("%10s  %-10s %-11s %s  %s\n", "<DIR>", date, time,
-                    Attributes(e.info.attributes).c_str(), e.name.c_str());
+        std::snprintf(size, sizeof size, "<DIR>");
     else
-        std::printf("%10lu  %-10s %-11s %s  %s\n", static_cast<unsigned long>(e.info.size), date,
-                    time, Attributes(e.info.attributes).c_str(), e.name.c_str());
+        std::snprintf(size, sizeof size, "%lu", static_cast<unsigned long>(e.info.size));
+    std::printf("%10s  %-10s %8s  %s  %s\n", size, date, time, Attributes(e.info.attributes).c_str(),
+                e.name.c_str());
 }
 
 }  // namespace

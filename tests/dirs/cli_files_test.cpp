@@ -1,0 +1,134 @@
+// The txfile command's ls, mkdir, rm, mv and date on folders of real files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/temp_drive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs the command in `dir` (mounted as C: by default) with stderr folded into stdout.
+Result Txfile(const fs::path &dir, const std::string &args, const std::string &env = "") {
+    std::string cmd = "cd '" + dir.string() + "' && env -u TXFILE_DRIVE -u TXFILE_WININI " + env +
+                      " " + TXFILE_CLI + " " + args + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    Result r{-1, ""};
+    if (!p) return r;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+void Write(const fs::path &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+void SetTime(const fs::path &p, int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    struct utimbuf t {};
+    t.actime = t.modtime = std::mktime(&tm);
+    utime(p.c_str(), &t);
+}
+
+class CliFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Write(dir_.path() / "report.txt", std::string(1234, 'r'));
+        Write(dir_.path() / "NOTES.TXT", "notes\r\n");
+        Write(dir_.path() / "data.csv", "1,2\n");
+        SetTime(dir_.path() / "report.txt", 1994, 3, 7, 14, 5);
+        SetTime(dir_.path() / "NOTES.TXT", 2024, 12, 25, 9, 30);
+        std::string ini = (dir_.path() / "win.ini").string();
+        Write(ini, "[intl]\nsShortDate=dd.MM.yyyy\nsDate=.\niTime=1\niTLZero=1\n");
+        iniEnv_ = "TXFILE_WININI='" + ini + "'";
+    }
+    txftest::TempDir dir_;
+    std::string iniEnv_;
+};
+
+}  // namespace
+
+TEST_F(CliFiles, LsLongListsSizesAndDates) {
+    Result r = Txfile(dir_.path(), "ls -l '*.TXT'");
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ("         7  12/25/24   9:30 AM     ----a  NOTES.TXT\n"
+              "      1234  3/7/94     2:05 PM     ----a  REPORT.TXT\n",
+              r.out);
+    // Under the user's WIN.INI settings.
+    r = Txfile(dir_.path(), "ls -l '*.txt'", iniEnv_);
+    EXPECT_EQ("         7  25.12.2024 09:30       ----a  NOTES.TXT\n"
+              "      1234  07.03.1994 14:05       ----a  REPORT.TXT\n",
+              r.out);
+}
+
+TEST_F(CliFiles, LsFilters) {
+    struct Case {
+        const char *args, *out;
+        int status;
+    };
+    const Case cases[] = {
+        {"ls '*.*'", "DATA.CSV\nNOTES.TXT\nREPORT.TXT\nWIN.INI\n", 0},
+        {"ls", "DATA.CSV\nNOTES.TXT\nREPORT.TXT\nWIN.INI\n", 0},
+        {"ls '*.TXT' --newer 2000-01-01", "NOTES.TXT\n", 0},
+        {"ls '*.TXT' --older '1994-03-07 14:05'", "REPORT.TXT\n", 0},
+        {"ls '*.TXT' --older 1994-03-07", "txfile ls: nothing matches *.TXT\n", 1},
+        {"ls '*.*' --exclude '*.TXT, *.INI'", "DATA.CSV\n", 0},
+        {"ls '*.XYZ'", "txfile ls: nothing matches *.XYZ\n", 1},
+        {"ls --dirs", "txfile ls: nothing matches *.*\n", 1},
+        {"ls --newer yesterday", "txfile ls: 'yesterday' is not a date (YYYY-MM-DD[ HH:MM[:SS]])\n", 2},
+    };
+    for (const Case &c : cases) {
+        Result r = Txfile(dir_.path(), c.args);
+        EXPECT_EQ(c.out, r.out) << c.args;
+        EXPECT_EQ(c.status, r.status) << c.args;
+    }
+    fs::create_directory(dir_.path() / "sub");
+    Result r = Txfile(dir_.path(), "mkdir SUB\\INNER");
+    EXPECT_EQ(0, r.status) << r.out;
+    r = Txfile(dir_.path(), "ls 'SUB\\*.*' --dirs");
+    EXPECT_EQ("SUB\\.\nSUB\\..\nSUB\\INNER\n", r.out);
+    r = Txfile(dir_.path(), "ls '*.*' --dirs --newer 2000-01-01");
+    EXPECT_EQ("SUB\n", r.out);
+}
+
+TEST_F(CliFiles, MkdirRmMv) {
+    EXPECT_EQ(0, Txfile(dir_.path(), "mkdir IN IN\\OLD").status);
+    EXPECT_TRUE(fs::is_directory(dir_.path() / "IN" / "OLD"));
+    EXPECT_EQ(0, Txfile(dir_.path(), "mv REPORT.TXT IN\\OLD\\R94.TXT").status);
+    EXPECT_TRUE(fs::exists(dir_.path() / "IN" / "OLD" / "R94.TXT"));
+    Result r = Txfile(dir_.path(), "mv NOTES.TXT DATA.CSV");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("txfile mv: NOTES.TXT -> DATA.CSV: ")) << r.out;
+    r = Txfile(dir_.path(), "rm IN");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("txfile rm: IN: ")) << r.out;
+    chmod((dir_.path() / "NOTES.TXT").c_str(), 0444);
+    r = Txfile(dir_.path(), "rm NOTES.TXT DATA.CSV");
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(fs::exists(dir_.path() / "NOTES.TXT"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "data.csv"));
+    EXPECT_EQ(0, Txfile(dir_.path(), "rm IN\\OLD\\R94.TXT IN\\OLD IN").status);
+    EXPECT_FALSE(fs::exists(dir_.path() / "IN"));
+    EXPECT_EQ(2, Txfile(dir_.path(), "rm").status);
+    EXPECT_EQ(2, Txfile(dir_.path(), "mv A").status);
+}
