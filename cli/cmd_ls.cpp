@@ -6,28 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "cli_util.h"
 #include "commands.h"
-#include "date_args.h"
+#include "files_common.h"
 #include "txfile.h"
 
 static const char kLsHelp[] =
-    "usage: txfile ls PATTERN [--newer DATE] [--older DATE] [--exclude LIST] [--dirs] [--all]\n"
-    "                 [-l]\n"
+    "usage: txfile ls [PATTERN] [--newer DATE] [--older DATE] [--exclude LIST] [--dirs]\n"
+    "                 [--all] [-l]\n"
     "\n"
-    "Lists the entries that match PATTERN under the DOS rules: \"*\" stands for the rest of\n"
-    "the base name or of the extension, \"?\" for one character; *.* takes every name, *\n"
-    "only names without an extension. The pattern may start with a directory (WORK\\*.TXT,\n"
-    "C:\\DOCS\\*.*); without one, the current directory is searched.\n"
+    "Lists the entries that match the DOS pattern (default *.*), sorted by name. \"*\"\n"
+    "stands for the rest of the base name or of the extension, \"?\" for one character;\n"
+    "*.* takes every name, * only names without an extension. The pattern may start with\n"
+    "a directory (WORK\\*.TXT, C:\\DOCS\\*.*); without one the current directory is searched\n"
+    "and the names are shown without it. Host names that do not fit 8.3 show as their\n"
+    "short aliases (LONGFI~1.TXT).\n"
     "  --newer DATE    leave out entries written before DATE (an equal date is kept)\n"
     "  --older DATE    leave out entries written after DATE (an equal date is kept)\n"
-    "                  DATE: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS], or now\n"
+    "                  DATE: YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', or now\n"
     "  --exclude LIST  leave out names that match any of the comma-separated patterns\n"
-    "  --dirs          list directories only (\".\" and \"..\" included, as DOS lists them)\n"
+    "  --dirs          directories only (\".\" and \"..\" included, as DOS lists them)\n"
     "  --all           also hidden and system entries, and directories\n"
-    "  -l              long form: size, date and time (by the WIN.INI \"intl\" settings),\n"
-    "                  attributes (d directory, r read-only, h hidden, s system, a archive)\n"
+    "  -l, --long      size, date and time of last write (by the WIN.INI \"intl\" settings)\n"
+    "                  and attributes: d directory, r read-only, h hidden, s system,\n"
+    "                  a archive\n"
     "\n"
-    "Example: txfile ls -l '*.TXT' --exclude 'TEMP*.*, *.BAK' --newer 2024-01-01\n";
+    "Example:\n"
+    "  $ txfile ls -l '*.TXT' --exclude 'TEMP*.*, OLD*.*' --newer 2024-01-01\n"
+    "        1234  3/7/24     2:05 PM  ----a  REPORT.TXT\n";
 
 namespace {
 
@@ -54,66 +60,59 @@ int Compare(const FileDateTime &a, const FileDateTime &b) {
 }
 
 void PrintLong(const Entry &e) {
-    char date[32], time[32];
+    char date[32], time[32], size[16];
     const FileDateTime &d = e.info.date;
     TXFILEBUILDINTLDATESTRSHORTFORMAT(d.year, d.month, d.day, date, 31);
     TXFILEBUILDINTLTIMESTRSHORTFORMAT(d.hour, d.minute, time, 31);
-    char size[16];
     if (e.info.attributes & FA_DIRECTORY)
         std::snprintf(size, sizeof size, "<DIR>");
     else
         std::snprintf(size, sizeof size, "%lu", static_cast<unsigned long>(e.info.size));
-    std::printf("%10s  %-10s %8s  %s  %s\n", size, date, time, Attributes(e.info.attributes).c_str(),
-                e.name.c_str());
+    std::printf("%10s  %-10s %8s  %s  %s\n", size, date, time,
+                Attributes(e.info.attributes).c_str(), e.name.c_str());
+}
+
+bool ParseDateOption(const char *option, const std::string &text, FileDateTime *out) {
+    if (ParseDateArg(text.c_str(), out)) return true;
+    cli::UsageError("ls", "%s: '%s' is not a date (YYYY-MM-DD[ HH:MM[:SS]])", option, text.c_str());
+    return false;
 }
 
 }  // namespace
 
 static int RunLs(int argc, char **argv) {
-    const char *pattern = nullptr;
-    const char *exclude = nullptr;
-    FileDateTime newer{}, older{};
-    bool hasNewer = false, hasOlder = false, dirs = false, all = false, longForm = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        auto value = [&](const char *option) -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "txfile ls: %s needs a value\n", option);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (std::strcmp(a, "--help") == 0) {
-            std::fputs(kLsHelp, stdout);
-            return EXIT_OK;
-        } else if (std::strcmp(a, "--newer") == 0 || std::strcmp(a, "--older") == 0) {
-            const char *v = value(a);
-            if (!v) return EXIT_USAGE;
-            bool isNewer = a[2] == 'n';
-            if (!ParseDateArg(v, isNewer ? &newer : &older)) {
-                std::fprintf(stderr, "txfile ls: '%s' is not a date (YYYY-MM-DD[ HH:MM[:SS]])\n", v);
-                return EXIT_USAGE;
-            }
-            (isNewer ? hasNewer : hasOlder) = true;
-        } else if (std::strcmp(a, "--exclude") == 0) {
-            if (!(exclude = value(a))) return EXIT_USAGE;
-        } else if (std::strcmp(a, "--dirs") == 0) {
-            dirs = true;
-        } else if (std::strcmp(a, "--all") == 0) {
-            all = true;
-        } else if (std::strcmp(a, "-l") == 0) {
+    // -l is the one short option; the shared parser takes the long forms.
+    std::vector<char *> rest;
+    bool longForm = false;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "-l") == 0)
             longForm = true;
-        } else if (a[0] == '-' && a[1] != '\0') {
-            std::fprintf(stderr, "txfile ls: unknown option '%s' (see txfile ls --help)\n", a);
-            return EXIT_USAGE;
-        } else if (!pattern) {
-            pattern = a;
-        } else {
-            std::fprintf(stderr, "txfile ls: one pattern only ('%s' and '%s')\n", pattern, a);
-            return EXIT_USAGE;
-        }
+        else
+            rest.push_back(argv[i]);
     }
-    if (!pattern) pattern = "*.*";
+    std::vector<std::string> args;
+    std::string newerText, olderText, exclude;
+    bool hasExclude = false, dirs = false, all = false;
+    std::vector<std::string> excludes;
+    int status = cli::Options("ls", kLsHelp)
+                     .value("newer", &newerText)
+                     .value("older", &olderText)
+                     .values("exclude", &excludes)
+                     .flag("dirs", &dirs)
+                     .flag("all", &all)
+                     .flag("long", &longForm)
+                     .parse(static_cast<int>(rest.size()), rest.data(), &args, 0, 1);
+    if (status >= 0) return status;
+    for (const std::string &e : excludes) {
+        exclude += (hasExclude ? "," : "") + e;
+        hasExclude = true;
+    }
+    FileDateTime newer{}, older{};
+    const bool hasNewer = !newerText.empty(), hasOlder = !olderText.empty();
+    if (hasNewer && !ParseDateOption("--newer", newerText, &newer)) return EXIT_USAGE;
+    if (hasOlder && !ParseDateOption("--older", olderText, &older)) return EXIT_USAGE;
+    const std::string pattern = cli::ToLibraryName(args.empty() ? "*.*" : args[0]);
+    exclude = cli::ToLibraryName(exclude);
 
     uint16_t flags = 0;
     if (all) flags |= MF_FILES | MF_READONLY | MF_HIDDEN | MF_SYSTEM | MF_DIRECTORIES | MF_ARCHIVE;
@@ -124,38 +123,35 @@ static int RunLs(int argc, char **argv) {
     // compared here instead.
     const bool libraryDates = !(flags & MF_DIRECTORIES);
     TXFILEERRORCLEAR();
-    uint16_t run = TXFILEINITMATCH(pattern, flags, libraryDates && hasOlder ? &older : nullptr,
-                                   libraryDates && hasNewer ? &newer : nullptr, exclude);
-    if (!run) {
-        std::fprintf(stderr, "txfile ls: %s: %s\n", pattern, LastErrorText().c_str());
-        return EXIT_LIBRARY;
-    }
+    uint16_t run = TXFILEINITMATCH(
+        pattern.c_str(), flags, libraryDates && hasOlder ? &older : nullptr,
+        libraryDates && hasNewer ? &newer : nullptr, hasExclude ? exclude.c_str() : nullptr);
+    if (!run) return NamedFailure("ls", cli::FromLibraryName(pattern));
+
     // Names of a search in the current directory are shown without that directory.
     char directory[TXFILE_NAME_MAX] = "";
-    bool ownPath = TXFILEEXTRACTPATH(pattern, directory) != 0;
-    if (!ownPath) TXFILEGETPATH(directory);
-    const size_t skip = ownPath ? 0 : std::strlen(directory);
+    size_t skip = 0;
+    if (!TXFILEEXTRACTPATH(pattern.c_str(), directory) && TXFILEGETPATH(directory))
+        skip = std::strlen(directory);
 
     std::vector<Entry> entries;
-    char name[TXFILE_NAME_MAX];
+    char name[TXFILE_NAME_MAX] = "";
+    TXFILEERRORCLEAR();
     for (;;) {
         Entry e{};
-        TXFILEERRORCLEAR();
         if (!TXFILEGETMATCHEXTENDED(run, name, &e.info)) break;
         if (!libraryDates && ((hasNewer && Compare(e.info.date, newer) < 0) ||
                               (hasOlder && Compare(e.info.date, older) > 0)))
             continue;
-        e.name = std::strlen(name) >= skip ? name + skip : name;
+        e.name = cli::FromLibraryName(std::strlen(name) >= skip ? name + skip : name);
         entries.push_back(e);
     }
-    // The end of a run whose last entries were left out is recorded as error 9; any
-    // other code is a real failure.
+    // A run whose last entries were all left out ends with error 9 recorded; any other
+    // code is a real failure.
     uint16_t err = TXFILEERRORVAL();
     TXFILEDONEMATCH(run);
-    if (err != 0 && err != 9) {
-        std::fprintf(stderr, "txfile ls: %s: %s\n", name, LastErrorText().c_str());
-        return EXIT_LIBRARY;
-    }
+    if (err != 0 && err != 9) return NamedFailure("ls", cli::FromLibraryName(name));
+
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return a.name < b.name; });
     for (const Entry &e : entries) {
@@ -165,7 +161,8 @@ static int RunLs(int argc, char **argv) {
             std::printf("%s\n", e.name.c_str());
     }
     if (entries.empty()) {
-        std::fprintf(stderr, "txfile ls: nothing matches %s\n", pattern);
+        std::fprintf(stderr, "txfile: ls: nothing matches %s\n",
+                     cli::FromLibraryName(pattern).c_str());
         return EXIT_LIBRARY;
     }
     return EXIT_OK;

@@ -25,6 +25,11 @@ static const Command *const kCommands[] = {
     TXFILE_COMMAND(errors),
     TXFILE_COMMAND(dbcs),
     TXFILE_COMMAND(charsets),
+    TXFILE_COMMAND(ls),
+    TXFILE_COMMAND(mkdir),
+    TXFILE_COMMAND(rm),
+    TXFILE_COMMAND(mv),
+    TXFILE_COMMAND(date),
 };
 
 static const char kUsage[] =

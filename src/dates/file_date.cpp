@@ -58,9 +58,8 @@ uint16_t WithDateHandle(uint16_t dosHandle, const char *name, Body body) {
 
 uint16_t GetFileDate(uint16_t dosHandle, const char *name, FileDateTime *out) {
     PackedDosDate packed{};
-    uint16_t err = WithDateHandle(dosHandle, name, [&](uint16_t h) {
-        return DosGetFileTime(h, &packed.time, &packed.date);
-    });
+    uint16_t err = WithDateHandle(
+        dosHandle, name, [&](uint16_t h) { return DosGetFileTime(h, &packed.time, &packed.date); });
     if (err == 0) UnpackDosDate(packed, out);
     return err;
 }
@@ -87,8 +86,8 @@ uint16_t GetCurrentDate(FileDateTime *out) {
 }
 
 int16_t CompareDates(const FileDateTime *a, const FileDateTime *b) {
-    const uint8_t FileDateTime::*order[] = {&FileDateTime::year, &FileDateTime::month,
-                                            &FileDateTime::day,  &FileDateTime::hour,
+    const uint8_t FileDateTime::*order[] = {&FileDateTime::year,   &FileDateTime::month,
+                                            &FileDateTime::day,    &FileDateTime::hour,
                                             &FileDateTime::minute, &FileDateTime::second};
     for (auto field : order)
         if (a->*field != b->*field) return static_cast<int16_t>(a->*field - b->*field);

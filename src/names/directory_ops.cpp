@@ -6,11 +6,8 @@
 #include "frame/errors.h"
 #include "frame/windows.h"
 #include "names/names.h"
+#include "streams/streams.h"
 #include "txfile.h"
-
-namespace txf {
-uint16_t DosFileExists(const char *name);  // the existence test of the create calls
-}
 
 using namespace txf;
 
@@ -63,7 +60,7 @@ extern "C" TXFILE_API int16_t TXFILEDELETE(const char *name) {
         uint16_t attributes = 0;
         if (DosGetAttributes(DosNameBuffer, &attributes) != DOS_OK) return uint16_t{0};
         return (attributes & DOS_ATTR_DIRECTORY) ? DosRemoveDir(DosNameBuffer)
-                                                  : DosDelete(DosNameBuffer);
+                                                 : DosDelete(DosNameBuffer);
     });
     return Finish(err);
 }

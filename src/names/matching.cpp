@@ -1,12 +1,13 @@
 // Matching runs: TXFILEINITMATCH finds the first entry, each TXFILEGETMATCH call
 // filters entries until one is accepted and looks ahead to the next one.
+#include "names/matching.h"
+
 #include <cstring>
 
 #include "dates/file_date.h"
 #include "frame/dos.h"
 #include "frame/errors.h"
 #include "frame/windows.h"
-#include "names/matching.h"
 #include "names/names.h"
 #include "txfile.h"
 
@@ -70,7 +71,8 @@ void KeepCallersCase(const char *pattern, char *found) {
     size_t n = std::strlen(found);
     if (std::strlen(part) != n) return;
     for (size_t i = 0; i < n; ++i)
-        if (AnsiUpperChar(static_cast<uint8_t>(part[i])) != AnsiUpperChar(static_cast<uint8_t>(found[i])))
+        if (AnsiUpperChar(static_cast<uint8_t>(part[i])) !=
+            AnsiUpperChar(static_cast<uint8_t>(found[i])))
             return;
     std::memcpy(found, part, n);
 }
@@ -135,7 +137,8 @@ extern "C" TXFILE_API uint16_t TXFILEINITMATCH(const char *pattern, uint16_t mat
     if (exclusions && *exclusions) {
         size_t size = ExclusionListSize(std::strlen(exclusions));
         context->exclusionList = LocalAlloc(HeapKind::ExclusionList, size);
-        auto *list = static_cast<char *>(LocalLock(context->exclusionList, HeapKind::ExclusionList));
+        auto *list =
+            static_cast<char *>(LocalLock(context->exclusionList, HeapKind::ExclusionList));
         if (!list) {
             ReleaseRun(id, context);
             SetError(ERR_NO_MEMORY);

@@ -23,7 +23,8 @@ struct FindBlock {
     uint16_t time() const { return static_cast<uint16_t>(bytes[22] | bytes[23] << 8); }
     uint16_t date() const { return static_cast<uint16_t>(bytes[24] | bytes[25] << 8); }
     uint32_t size() const {
-        return bytes[26] | bytes[27] << 8 | bytes[28] << 16 | static_cast<uint32_t>(bytes[29]) << 24;
+        return bytes[26] | bytes[27] << 8 | bytes[28] << 16 |
+               static_cast<uint32_t>(bytes[29]) << 24;
     }
     char *name() { return reinterpret_cast<char *>(bytes + 30); }  // at most 12 and a NUL
     const char *name() const { return reinterpret_cast<const char *>(bytes + 30); }

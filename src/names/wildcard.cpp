@@ -1,7 +1,7 @@
 // Wildcard matching of names and the exclusion lists of matching runs.
-#include "names/matching.h"
-
 #include <cstring>
+
+#include "names/matching.h"
 
 namespace txf {
 

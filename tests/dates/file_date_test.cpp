@@ -1,7 +1,8 @@
 // File dates on real files of a temporary drive: by name, by handle, and the current
 // date, checked against the host's own view of the modification time.
-#include <gtest/gtest.h>
+#include "dates/file_date.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <string>
 
-#include "dates/file_date.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -44,7 +44,10 @@ TEST_F(FileDates, SetAndReadBackByName) {
     const Case cases[] = {
         {Date(31, 12, 99, 58, 59, 23), Date(31, 12, 99, 58, 59, 23)},
         {Date(1, 1, 100, 2, 0, 0), Date(1, 1, 100, 2, 0, 0)},
-        {Date(7, 3, 94, 59, 30, 12), Date(7, 3, 94, 60, 30, 12)},  // 59 reads as 60
+        // 59 is stored as the field 30, which the packing reads as second 60; the host
+        // keeps it as a time, so the file reads back as the next minute.
+        {Date(7, 3, 94, 59, 30, 12), Date(7, 3, 94, 0, 31, 12)},
+        {Date(31, 12, 99, 59, 59, 23), Date(1, 1, 100, 0, 0, 0)},
         {Date(7, 3, 94, 1, 30, 12), Date(7, 3, 94, 2, 30, 12)},
         {Date(1, 6, 79, 0, 0, 12), Date(1, 6, 207, 0, 0, 12)},  // year byte 79 wraps
         {Date(29, 2, 124, 10, 20, 8), Date(29, 2, 124, 10, 20, 8)},
@@ -116,4 +119,41 @@ TEST_F(FileDates, CurrentDate) {
     std::time_t t = std::mktime(&tm);
     EXPECT_GE(t, before - 1);
     EXPECT_LE(t, after + 1);
+}
+
+TEST_F(FileDates, ByHandle) {
+    writeHostFile("H.TXT", "h");
+    char name[] = "H.TXT";
+    uint16_t file = TXFILEOPEN(name, 0);
+    ASSERT_NE(0, file);
+    FileDateTime set = Date(24, 12, 95, 31, 59, 18), got{};
+    EXPECT_EQ(1, TXFILESETDATE(file, &set));
+    EXPECT_EQ(1, TXFILEGETDATE(file, &got));
+    EXPECT_EQ(Show(Date(24, 12, 95, 32, 59, 18)), Show(got));
+
+    // A 0 handle or a null record: 0 and nothing recorded.
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILEGETDATE(0, &got));
+    EXPECT_EQ(0, TXFILESETDATE(0, &set));
+    EXPECT_EQ(0, TXFILEGETDATE(file, nullptr));
+    EXPECT_EQ(0, TXFILESETDATE(file, nullptr));
+    EXPECT_EQ(0, TXFILEERRORVAL());
+    EXPECT_EQ(1, TXFILECLOSE(file));
+
+    // A closed file, and a match handle given as a file handle: refused with 11.
+    EXPECT_EQ(0, TXFILEGETDATE(file, &got));
+    EXPECT_EQ(11, TXFILEERRORVAL());
+    uint16_t run = TXFILEINITMATCH("*.*", 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(0, run);
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILESETDATE(run, &set));
+    EXPECT_EQ(11, TXFILEERRORVAL());
+    // ... and the reverse.
+    file = TXFILEOPEN(name, 0);
+    TXFILEERRORCLEAR();
+    char found[128];
+    EXPECT_EQ(0, TXFILEGETMATCH(file, found));
+    EXPECT_EQ(11, TXFILEERRORVAL());
+    TXFILECLOSE(file);
+    TXFILEDONEMATCH(run);
 }

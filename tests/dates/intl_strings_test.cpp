@@ -105,7 +105,7 @@ TEST_F(IntlStrings, Dates) {
         {"sShortDate=d.M.yy\nsDate=.-\n", 94, 3, 7, "7.3.94"},
         {"sShortDate=dd.MM.yy\nsDate=\n", 94, 3, 7, "07"},  // empty separator ends it
         {"sShortDate=X/d/yy\n", 94, 3, 7, ""},              // unknown first letter
-        {"sShortDate=Md\n", 94, 3, 7, "3/7/94"},             // one y: short year
+        {"sShortDate=Md\n", 94, 3, 7, "3/7/94"},            // one y: short year
     };
     for (const Case &c : cases) {
         UseIntl(c.ini);

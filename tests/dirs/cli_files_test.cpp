@@ -1,6 +1,5 @@
 // The txfile command's ls, mkdir, rm, mv and date on folders of real files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -35,7 +34,9 @@ Result Txfile(const fs::path &dir, const std::string &args, const std::string &e
     return r;
 }
 
-void Write(const fs::path &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void Write(const fs::path &p, const std::string &bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 void SetTime(const fs::path &p, int year, int month, int day, int hour, int minute) {
     std::tm tm{};
@@ -71,14 +72,16 @@ class CliFiles : public ::testing::Test {
 TEST_F(CliFiles, LsLongListsSizesAndDates) {
     Result r = Txfile(dir_.path(), "ls -l '*.TXT'");
     EXPECT_EQ(0, r.status) << r.out;
-    EXPECT_EQ("         7  12/25/24   9:30 AM     ----a  NOTES.TXT\n"
-              "      1234  3/7/94     2:05 PM     ----a  REPORT.TXT\n",
-              r.out);
+    EXPECT_EQ(
+        "         7  12/25/24    9:30 AM  ----a  NOTES.TXT\n"
+        "      1234  3/7/94      2:05 PM  ----a  REPORT.TXT\n",
+        r.out);
     // Under the user's WIN.INI settings.
     r = Txfile(dir_.path(), "ls -l '*.txt'", iniEnv_);
-    EXPECT_EQ("         7  25.12.2024 09:30       ----a  NOTES.TXT\n"
-              "      1234  07.03.1994 14:05       ----a  REPORT.TXT\n",
-              r.out);
+    EXPECT_EQ(
+        "         7  25.12.2024    09:30  ----a  NOTES.TXT\n"
+        "      1234  07.03.1994    14:05  ----a  REPORT.TXT\n",
+        r.out);
 }
 
 TEST_F(CliFiles, LsFilters) {
@@ -91,11 +94,14 @@ TEST_F(CliFiles, LsFilters) {
         {"ls", "DATA.CSV\nNOTES.TXT\nREPORT.TXT\nWIN.INI\n", 0},
         {"ls '*.TXT' --newer 2000-01-01", "NOTES.TXT\n", 0},
         {"ls '*.TXT' --older '1994-03-07 14:05'", "REPORT.TXT\n", 0},
-        {"ls '*.TXT' --older 1994-03-07", "txfile ls: nothing matches *.TXT\n", 1},
+        {"ls '*.TXT' --older 1994-03-07", "txfile: ls: nothing matches *.TXT\n", 1},
         {"ls '*.*' --exclude '*.TXT, *.INI'", "DATA.CSV\n", 0},
-        {"ls '*.XYZ'", "txfile ls: nothing matches *.XYZ\n", 1},
-        {"ls --dirs", "txfile ls: nothing matches *.*\n", 1},
-        {"ls --newer yesterday", "txfile ls: 'yesterday' is not a date (YYYY-MM-DD[ HH:MM[:SS]])\n", 2},
+        {"ls '*.XYZ'", "txfile: ls: nothing matches *.XYZ\n", 1},
+        {"ls --dirs", "txfile: ls: nothing matches *.*\n", 1},
+        {"ls --newer yesterday",
+         "txfile: ls: --newer: 'yesterday' is not a date (YYYY-MM-DD[ HH:MM[:SS]]) (see 'txfile "
+         "ls --help')\n",
+         2},
     };
     for (const Case &c : cases) {
         Result r = Txfile(dir_.path(), c.args);
@@ -103,7 +109,7 @@ TEST_F(CliFiles, LsFilters) {
         EXPECT_EQ(c.status, r.status) << c.args;
     }
     fs::create_directory(dir_.path() / "sub");
-    Result r = Txfile(dir_.path(), "mkdir SUB\\INNER");
+    Result r = Txfile(dir_.path(), "mkdir 'SUB\\INNER'");
     EXPECT_EQ(0, r.status) << r.out;
     r = Txfile(dir_.path(), "ls 'SUB\\*.*' --dirs");
     EXPECT_EQ("SUB\\.\nSUB\\..\nSUB\\INNER\n", r.out);
@@ -112,23 +118,46 @@ TEST_F(CliFiles, LsFilters) {
 }
 
 TEST_F(CliFiles, MkdirRmMv) {
-    EXPECT_EQ(0, Txfile(dir_.path(), "mkdir IN IN\\OLD").status);
+    EXPECT_EQ(0, Txfile(dir_.path(), "mkdir IN 'IN\\OLD'").status);
     EXPECT_TRUE(fs::is_directory(dir_.path() / "IN" / "OLD"));
-    EXPECT_EQ(0, Txfile(dir_.path(), "mv REPORT.TXT IN\\OLD\\R94.TXT").status);
+    EXPECT_EQ(0, Txfile(dir_.path(), "mv REPORT.TXT 'IN\\OLD\\R94.TXT'").status);
     EXPECT_TRUE(fs::exists(dir_.path() / "IN" / "OLD" / "R94.TXT"));
     Result r = Txfile(dir_.path(), "mv NOTES.TXT DATA.CSV");
     EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("txfile mv: NOTES.TXT -> DATA.CSV: ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("txfile: mv: NOTES.TXT -> DATA.CSV: Access denied (error 1)"))
+        << r.out;
     r = Txfile(dir_.path(), "rm IN");
     EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("txfile rm: IN: ")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("txfile: rm: IN: Access denied (error 1)")) << r.out;
     chmod((dir_.path() / "NOTES.TXT").c_str(), 0444);
     r = Txfile(dir_.path(), "rm NOTES.TXT DATA.CSV");
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(fs::exists(dir_.path() / "NOTES.TXT"));
     EXPECT_FALSE(fs::exists(dir_.path() / "data.csv"));
-    EXPECT_EQ(0, Txfile(dir_.path(), "rm IN\\OLD\\R94.TXT IN\\OLD IN").status);
+    EXPECT_EQ(0, Txfile(dir_.path(), "rm 'IN\\OLD\\R94.TXT' 'IN\\OLD' IN").status);
     EXPECT_FALSE(fs::exists(dir_.path() / "IN"));
     EXPECT_EQ(2, Txfile(dir_.path(), "rm").status);
     EXPECT_EQ(2, Txfile(dir_.path(), "mv A").status);
+}
+
+TEST_F(CliFiles, Date) {
+    Result r = Txfile(dir_.path(), "date REPORT.TXT notes.txt");
+    EXPECT_EQ("REPORT.TXT: 1994-03-07 14:05:00\nnotes.txt: 2024-12-25 09:30:00\n", r.out);
+    r = Txfile(dir_.path(), "date data.csv --set '2001-02-03 04:05:07'");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("data.csv: 2001-02-03 04:05:08\n", r.out);  // seconds in steps of two
+    struct stat st {};
+    ASSERT_EQ(0, stat((dir_.path() / "data.csv").c_str(), &st));
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    EXPECT_EQ(101, local.tm_year);
+    EXPECT_EQ(8, local.tm_sec);
+
+    r = Txfile(dir_.path(), "date NOSUCH.TXT");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("txfile: date: NOSUCH.TXT: Invalid file name (error 5)\n", r.out);
+    r = Txfile(dir_.path(), "date data.csv --set 1970-01-01");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0, Txfile(dir_.path(), "date data.csv --set now").status);
 }

@@ -1,6 +1,5 @@
 // Creating directories, deleting, renaming, existence and attributes on a real drive.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -36,7 +35,13 @@ class DirectoryOps : public txftest::TempDrive {
     }
 };
 
-const std::string kTooLong = "C:\\" + std::string(130, 'D');
+// A name of more than 127 bytes whose components all fit 8.3.
+std::string TooLong() {
+    std::string s = "C:";
+    for (int i = 0; i < 15; ++i) s += "\\DDDDDDDD";
+    return s + "\\A.TXT";
+}
+const std::string kTooLong = TooLong();
 
 }  // namespace
 
@@ -47,10 +52,10 @@ TEST_F(DirectoryOps, CreateDir) {
     const Case cases[] = {
         {"NEW", "1/0"},
         {"C:\\NEW\\SUB", "1/0"},
-        {"new", "1/0"},            // already there
-        {"EMPTY", "1/0"},          // already there
-        {"A.TXT", "0/2"},          // a file of that name
-        {"NOPE\\SUB", "0/6"},      // its path does not exist
+        {"new", "1/0"},                // already there
+        {"EMPTY", "1/0"},              // already there
+        {"A.TXT", "0/2"},              // a file of that name
+        {"NOPE\\SUB", "0/6"},          // its path does not exist
         {"LONGDIRECTORYNAME", "1/0"},  // not validated: the name goes to DOS unchanged
         {kTooLong.c_str(), "0/5"},     // more than 127 bytes
     };
@@ -65,16 +70,12 @@ TEST_F(DirectoryOps, Delete) {
         const char *name, *outcome;
     };
     const Case cases[] = {
-        {"A.TXT", "1/0"},
-        {"a.txt", "1/0"},       // gone already: success
-        {"NODIR\\A.TXT", "1/0"},
-        {"EMPTY", "1/0"},       // an empty directory is removed
-        {"FULL", "0/1"},        // not empty
-        {"RO.TXT", "0/1"},      // read-only, whoever runs the program
-        {"FULL\\", "0/5"},      // empty last component
-        {"ABCDEFGHI.TXT", "0/18"},
-        {"A.TEXT", "0/19"},
-        {kTooLong.c_str(), "0/5"},
+        {"A.TXT", "1/0"},          {"a.txt", "1/0"},  // gone already: success
+        {"NODIR\\A.TXT", "1/0"},   {"EMPTY", "1/0"},  // an empty directory is removed
+        {"FULL", "0/1"},                              // not empty
+        {"RO.TXT", "0/1"},                            // read-only, whoever runs the program
+        {"FULL\\", "0/5"},                            // empty last component
+        {"ABCDEFGHI.TXT", "0/18"}, {"A.TEXT", "0/19"}, {kTooLong.c_str(), "0/5"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.outcome, Outcome([&] { return TXFILEDELETE(c.name); })) << c.name;
@@ -97,8 +98,8 @@ TEST_F(DirectoryOps, Rename) {
     };
     const Case cases[] = {
         {"A.TXT", "C.TXT", "1/0"},
-        {"C.TXT", "B.TXT", "0/1"},          // the new name exists
-        {"C.TXT", "FULL\\C.TXT", "1/0"},    // moved to another directory
+        {"C.TXT", "B.TXT", "0/1"},        // the new name exists
+        {"C.TXT", "FULL\\C.TXT", "1/0"},  // moved to another directory
         {"NOSUCH.TXT", "D.TXT", "0/5"},
         {"ABCDEFGHI.TXT", "D.TXT", "0/18"},  // the old name is checked first
         {"B.TXT", "D.TEXT", "0/19"},
@@ -116,15 +117,11 @@ TEST_F(DirectoryOps, Exists) {
         const char *name, *outcome;
     };
     const Case cases[] = {
-        {"A.TXT", "1/0"},
-        {"c:\\full\\x.txt", "1/0"},
+        {"A.TXT", "1/0"},          {"c:\\full\\x.txt", "1/0"},
         {"FULL", "1/0"},  // a directory counts
-        {"NOSUCH.TXT", "0/5"},
-        {"NODIR\\A.TXT", "0/6"},
-        {"ABCDEFGHI.TXT", "0/18"},
-        {"A.TEXT", "0/19"},
-        {"FULL\\", "0/5"},
-        {kTooLong.c_str(), "0/5"},
+        {"NOSUCH.TXT", "0/5"},     {"NODIR\\A.TXT", "0/6"},
+        {"ABCDEFGHI.TXT", "0/18"}, {"A.TEXT", "0/19"},
+        {"FULL\\", "0/5"},         {kTooLong.c_str(), "0/9"},  // its full name cannot be built
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.outcome, Outcome([&] { return TXFILEEXISTS(c.name); })) << c.name;
@@ -141,9 +138,9 @@ TEST_F(DirectoryOps, Attributes) {
         {"FULL", "1/0", FA_DIRECTORY},
         {"C:\\FULL\\", "1/0", FA_DIRECTORY},  // asked about as C:\FULL
         {"FULL/", "1/0", FA_DIRECTORY},
-        {"C:\\", "1/0", FA_DIRECTORY},        // a root keeps its separator
-        {"C:", "1/0", FA_DRIVE},              // a drive alone, without asking DOS
-        {"q:", "1/0", FA_DRIVE},              // even a drive that does not exist
+        {"C:\\", "1/0", FA_DIRECTORY},  // a root keeps its separator
+        {"C:", "1/0", FA_DRIVE},        // a drive alone, without asking DOS
+        {"q:", "1/0", FA_DRIVE},        // even a drive that does not exist
         {"NOSUCH.TXT", "0/5", 0},
         {"NODIR\\X", "0/6", 0},
     };

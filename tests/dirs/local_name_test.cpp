@@ -1,10 +1,11 @@
 // Local names for host names, and numbered names for receivers that must not overwrite.
+#include "names/local_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "names/local_name.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -43,7 +44,7 @@ TEST_F(LocalNames, BuildLocalName) {
         {".profile", 1, "profile"},
         {"notes.", 1, "notes."},
         {"..\\..\\x", 1, "..\\..\\x"},  // the path part is kept as it is
-        {"DIR\\?*", 0, "DIR\\"},          // nothing left: the path part only
+        {"DIR\\?*", 0, "DIR\\"},        // nothing left: the path part only
         {"a.b", 1, "a.b"},
         {"=a=.=b=", 1, "a.b"},
         {"12345678901.1234", 1, "12345678.123"},
@@ -66,9 +67,9 @@ TEST_F(LocalNames, DoubleByteCharacters) {
         const char *host, *local;
     };
     const Case cases[] = {
-        {"ABCDEF\x82\xA0.TXT", "ABCDEF\x82\xA0.TXT"},   // seventh and eighth: fills the base
-        {"ABCDEFG\x82\xA0.TXT", "ABCDEFG.TXT"},         // eighth and ninth: left out whole
-        {"AB.\x82\xA0\x82\xA0", "AB.\x82\xA0"},         // the extension holds 3 places
+        {"ABCDEF\x82\xA0.TXT", "ABCDEF\x82\xA0.TXT"},  // seventh and eighth: fills the base
+        {"ABCDEFG\x82\xA0.TXT", "ABCDEFG.TXT"},        // eighth and ninth: left out whole
+        {"AB.\x82\xA0\x82\xA0", "AB.\x82\xA0"},        // the extension holds 3 places
         // A trail byte 5Ch is no separator: the pair stands ninth and is left out.
         {"ABCDEFG\x95\\H.TXT", "ABCDEFG.TXT"},
     };
@@ -122,14 +123,20 @@ TEST(NumberedName, Candidates) {
         const char *candidate;
     };
     const Case cases[] = {
-        {"AB.TXT", 7, "AB007.TXT"},       {"AB.TXT", 0, "AB000.TXT"},
-        {"FILENAM.TXT", 5, "FILENAM5.TXT"}, {"REPORT.TXT", 5, "REPORT05.TXT"},
-        {"LONGNAME.TXT", 5, "LONGNAM5.TXT"}, {"LONGNAME.TXT", 42, "LONGNA42.TXT"},
-        {"LONGNAME.TXT", 999, "LONGN999.TXT"}, {"LONGNAME.TXT", 100, "LONGN100.TXT"},
-        {"README", 3, "README03"},          {"ABCDE", 12, "ABCDE012"},
-        {"ABCDEF", 12, "ABCDEF12"},         {"A", 999, "A999"},
-        {"..X.TXT", 1, "..X001.TXT"},       // leading dots belong to the base
-        {"A.B.C", 4, "A004.B.C"},           // the first dot starts the extension
+        {"AB.TXT", 7, "AB007.TXT"},
+        {"AB.TXT", 0, "AB000.TXT"},
+        {"FILENAM.TXT", 5, "FILENAM5.TXT"},
+        {"REPORT.TXT", 5, "REPORT05.TXT"},
+        {"LONGNAME.TXT", 5, "LONGNAM5.TXT"},
+        {"LONGNAME.TXT", 42, "LONGNA42.TXT"},
+        {"LONGNAME.TXT", 999, "LONGN999.TXT"},
+        {"LONGNAME.TXT", 100, "LONGN100.TXT"},
+        {"README", 3, "README03"},
+        {"ABCDE", 12, "ABCDE012"},
+        {"ABCDEF", 12, "ABCDEF12"},
+        {"A", 999, "A999"},
+        {"..X.TXT", 1, "..X001.TXT"},  // leading dots belong to the base
+        {"A.B.C", 4, "A004.B.C"},      // the first dot starts the extension
         {"", 9, "009"},
     };
     for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 
 #include "dates/file_date.h"
 #include "frame/dos.h"
+#include "frame/windows.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -81,7 +82,7 @@ TEST_F(Matching, SearchPatternRules) {
         {"*.txt", "C:\\A.TXT C:\\AB.TXT C:\\NOTES.TXT C:\\OLD.TXT C:\\REPORT.TXT"},
         {"A?.TXT", "C:\\A.TXT C:\\AB.TXT"},  // a trailing "?" also takes nothing
         {"?.TXT", "C:\\A.TXT"},
-        {"*", "C:\\ABC C:\\ABCD C:\\README"},  // names without an extension
+        {"*", "C:\\ABC C:\\ABCD C:\\README"},   // names without an extension
         {"READ*.*", "C:\\READ.ME C:\\README"},  // "*.*" takes names without one too
         {"*.M?", "C:\\READ.ME"},
         {"ABC*", "C:\\ABC C:\\ABCD"},
@@ -90,7 +91,7 @@ TEST_F(Matching, SearchPatternRules) {
         {"NODIR\\*.*", ""},
         {"REPORT.TXT", "C:\\REPORT.TXT"},
         {"report.txt", "C:\\report.txt"},  // the caller's case, without wildcards
-        {"c:\\*.bak", "c:\\A.BAK"},         // the caller's case of the path
+        {"c:\\*.bak", "c:\\A.BAK"},        // the caller's case of the path
         {"c:\\work\\*.txt", "c:\\work\\ONE.TXT c:\\work\\TWO.TXT"},
         {"C:WORK\\t*.*", "C:WORK\\TWO.TXT"},
         {"C:*.BAK", "C:A.BAK"},
@@ -117,8 +118,7 @@ TEST_F(Matching, KindFilter) {
         {MF_DIRECTORIES | MF_FILES,
          "C:\\WORK\\. C:\\WORK\\.. C:\\WORK\\ONE.TXT C:\\WORK\\SUB C:\\WORK\\TWO.TXT"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.names, Join(Run("C:\\WORK\\*.*", c.flags))) << c.flags;
+    for (const Case &c : cases) EXPECT_EQ(c.names, Join(Run("C:\\WORK\\*.*", c.flags))) << c.flags;
     // No "." and ".." at a root.
     EXPECT_EQ("C:\\DIR.X C:\\WORK", Join(Run("C:\\*.*", MF_DIRECTORIES)));
 }
@@ -158,12 +158,12 @@ TEST_F(Matching, ExclusionLists) {
         {"", "C:\\A.BAK C:\\ABC C:\\ABCD C:\\READ.ME C:\\README C:\\TEMP.DAT"},
         {"A.BAK,,TEMP.DAT", "C:\\ABC C:\\ABCD C:\\READ.ME C:\\README C:\\TEMP.DAT"},
         {",A.BAK", "C:\\A.BAK C:\\ABC C:\\ABCD C:\\READ.ME C:\\README C:\\TEMP.DAT"},
-        {"ABC*,*", "C:\\A.BAK C:\\ABC C:\\READ.ME C:\\TEMP.DAT"},
+        {"ABC*,*", "C:\\A.BAK C:\\READ.ME C:\\TEMP.DAT"}  // "*": no extension,
     };
     for (const Case &c : cases) {
         Names all = Run("*.*", 0, nullptr, nullptr, c.exclusions);
-        for (const char *txt : {"C:\\A.TXT", "C:\\AB.TXT", "C:\\NOTES.TXT", "C:\\OLD.TXT",
-                                "C:\\REPORT.TXT"})
+        for (const char *txt :
+             {"C:\\A.TXT", "C:\\AB.TXT", "C:\\NOTES.TXT", "C:\\OLD.TXT", "C:\\REPORT.TXT"})
             EXPECT_EQ(1u, all.erase(txt)) << c.exclusions << " " << txt;
         EXPECT_EQ(c.names, Join(all)) << '"' << c.exclusions << '"';
     }
@@ -174,7 +174,7 @@ TEST_F(Matching, CountsAndWildcardFlag) {
     EXPECT_EQ(3u, Run("C:\\WORK\\*.*", MF_DIRECTORIES, nullptr, nullptr, nullptr, &count).size());
     EXPECT_EQ(3, count);
     // Entries left out by a filter are not counted.
-    Run("*.TXT", 0, nullptr, nullptr, "A*.TXT, N*", &count);
+    Run("*.TXT", 0, nullptr, nullptr, "A*.TXT, N*.*", &count);
     EXPECT_EQ(2, count);
 
     uint16_t h = TXFILEINITMATCH("REPORT.TXT", 0, nullptr, nullptr, nullptr);
@@ -348,11 +348,22 @@ TEST_F(Matching, ReleasesEverything) {
 // The caller's name buffer holds 128 bytes: a run whose directory and a 12-byte name
 // would not fit is refused instead of writing past it.
 TEST_F(Matching, LongDirectoriesAreRefused) {
-    std::string fits = "C:\\" + std::string(111, 'D') + "\\";   // 115 bytes
-    std::string tooLong = "C:\\" + std::string(112, 'D') + "\\";  // 116 bytes
+    // A directory of 115 bytes and a 12-byte name fill 127 bytes and the NUL.
+    std::string deep, fits = "C:\\";
+    for (int i = 0; i < 12; ++i) deep += "ABCDEFGH/", fits += "ABCDEFGH\\";
+    deep += "ABC";
+    fits += "ABC\\";
+    ASSERT_EQ(115u, fits.size());
+    writeHostFile(deep + "/LONGNAME.TXT", "x");
+    std::string tooLong = fits + "D\\";
     TXFILEERRORCLEAR();
     uint16_t h = TXFILEINITMATCH((fits + "*.*").c_str(), 0, nullptr, nullptr, nullptr);
     EXPECT_NE(0, h);
+    char name[128 + 8];
+    std::memset(name, '#', sizeof name);
+    ASSERT_EQ(1, TXFILEGETMATCH(h, name));
+    EXPECT_EQ(fits + "LONGNAME.TXT", name);
+    EXPECT_EQ('#', name[128]);
     TXFILEDONEMATCH(h);
     EXPECT_EQ(0, TXFILEERRORVAL());
     EXPECT_EQ(0, TXFILEINITMATCH((tooLong + "*.*").c_str(), 0, nullptr, nullptr, nullptr));
@@ -364,24 +375,16 @@ TEST_F(Matching, LongDirectoriesAreRefused) {
     EXPECT_EQ(0, TXFILEINITMATCH(nullptr, 0, nullptr, nullptr, nullptr));
     EXPECT_EQ(5, TXFILEERRORVAL());
 
-    // The same limit when the directory is the current one.
-    std::string deep, dos;
-    for (int i = 0; i < 12; ++i) deep += "ABCDEFGH/", dos += "\\ABCDEFGH";
-    deep += "ABC";  // C:\ + 12 * 9 + ABC\ = 115 bytes
-    dos += "\\ABC";
-    fs::create_directories(host(deep + "/ABCD"));
-    writeHostFile(deep + "/LONGNAME.TXT", "x");
-    ASSERT_EQ(0, txf::DosChangeDir((dos + "\\ABCD").c_str()));
+    // The current directory in front of a pattern without a path: the search pattern
+    // must fit too.
+    std::string dos;
+    for (int i = 0; i < 6; ++i) dos += "\\ABCDEFGH";
+    ASSERT_EQ(0, txf::DosChangeDir(dos.c_str()));  // C:\ + 6 * 9 = 57 bytes
     TXFILEERRORCLEAR();
-    EXPECT_EQ(0, TXFILEINITMATCH("*.TXT", 0, nullptr, nullptr, nullptr));
-    EXPECT_EQ(6, TXFILEERRORVAL());
-    // One level up a 12-byte name fits exactly: 127 bytes and the NUL.
-    ASSERT_EQ(0, txf::DosChangeDir(dos.c_str()));
-    char name[128 + 8];
-    std::memset(name, '#', sizeof name);
-    h = TXFILEINITMATCH("*.TXT", 0, nullptr, nullptr, nullptr);
-    ASSERT_EQ(1, TXFILEGETMATCH(h, name));
-    EXPECT_EQ(127u, std::strlen(name));
-    EXPECT_EQ('#', name[128]);
+    EXPECT_EQ(0,
+              TXFILEINITMATCH((std::string(70, 'A') + "*").c_str(), 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(5, TXFILEERRORVAL());
+    h = TXFILEINITMATCH((std::string(60, 'A') + "*").c_str(), 0, nullptr, nullptr, nullptr);
+    EXPECT_NE(0, h);
     TXFILEDONEMATCH(h);
 }

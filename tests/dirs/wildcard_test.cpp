@@ -69,7 +69,7 @@ TEST(ExclusionList, Parsing) {
         {"A.TXT, B*.DOC", "A.TXT|B*.DOC"},
         {" *.BAK ,  TEMP.* ", "*.BAK|TEMP.*"},
         {"*.BAK,TEMP.*", "*.BAK|TEMP.*"},
-        {"   ", ""},  // spaces only: an empty list
+        {"   ", ""},                // spaces only: an empty list
         {"A.TXT,,B.TXT", "A.TXT"},  // an empty entry ends the list
         {",A.TXT", ""},
         {"A.TXT,", "A.TXT"},

@@ -1,7 +1,10 @@
-#include "date_args.h"
+#include "files_common.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include "cli_util.h"
+#include "commands.h"
 
 bool ParseDateArg(const char *text, FileDateTime *out) {
     if (!text) return false;
@@ -22,12 +25,12 @@ bool ParseDateArg(const char *text, FileDateTime *out) {
         }
     }
     if (*rest != '\0') return false;
-    if (year < 1900 || year > 2155 || month < 1 || month > 12 || day < 1 || day > 31 ||
-        hour > 23 || minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
+    if (year < 1900 || year > 2155 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
         return false;
-    *out = FileDateTime{static_cast<uint8_t>(day),    static_cast<uint8_t>(month),
+    *out = FileDateTime{static_cast<uint8_t>(day),         static_cast<uint8_t>(month),
                         static_cast<uint8_t>(year - 1900), static_cast<uint8_t>(second),
-                        static_cast<uint8_t>(minute), static_cast<uint8_t>(hour)};
+                        static_cast<uint8_t>(minute),      static_cast<uint8_t>(hour)};
     return true;
 }
 
@@ -38,10 +41,9 @@ std::string FormatDateIso(const FileDateTime &d) {
     return s;
 }
 
-std::string LastErrorText() {
-    char text[256] = "";
-    uint16_t code = TXFILEERRORVAL();
-    TXFILEERRORSTRING(static_cast<int16_t>(code), text, sizeof text);
-    if (text[0] == '\0') std::snprintf(text, sizeof text, "error %u", code);
-    return text;
+int NamedFailure(const char *command, const std::string &what) {
+    unsigned code = TXFILEERRORVAL();
+    std::fprintf(stderr, "txfile: %s: %s: %s (error %u)\n", command, what.c_str(),
+                 cli::ErrorMessage(static_cast<int>(code)).c_str(), code);
+    return EXIT_LIBRARY;
 }
