@@ -327,6 +327,7 @@ TEST_F(Matching, RunsInterleave) {
 }
 
 TEST_F(Matching, ReleasesEverything) {
+    EXPECT_EQ(0, TXFILEDELETE("A.TEXT"));  // the task's error record exists from here on
     size_t before = txfile_host_heap_in_use();
     uint16_t h = TXFILEINITMATCH("*.*", 0, nullptr, nullptr, "*.BAK");
     char name[128];
