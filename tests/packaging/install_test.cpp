@@ -1,6 +1,6 @@
 // The installed package: `cmake --install` into a temporary prefix gives the headers, both
-// libraries, the CMake package, the pkg-config file and the command, and the C example
-// builds against it with pkg-config and with find_package, and runs.
+// libraries, the CMake package, the pkg-config file and the command, and the C and C++
+// examples build against it with pkg-config and with find_package, and run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,7 +62,9 @@ class Installed : public ::testing::Test {
 
     static fs::path prefix() { return prefix_->path(); }
     static fs::path libdir() { return prefix_->path() / libdir_; }
-    static fs::path example() { return fs::path(TXFILE_SOURCE_DIR) / "examples" / "c"; }
+    static fs::path example(const char *kind = "c") {
+        return fs::path(TXFILE_SOURCE_DIR) / "examples" / kind;
+    }
 
     // Runs a built example in a fresh folder (drive C: there) and checks its output.
     static void ExpectHelloRuns(const fs::path &program) {
@@ -77,6 +79,34 @@ class Installed : public ::testing::Test {
             r.output);
     }
 
+    // The two transfer examples, each on the sample file it makes in a fresh folder.
+    static void ExpectTransferRuns(const fs::path &program) {
+        txftest::TempDir cwd;
+        Shell r = RunShell("LD_LIBRARY_PATH=" + Quote(libdir()) + " " + Quote(program), cwd.path());
+        EXPECT_EQ(0, r.status) << r.output;
+        EXPECT_EQ("DOS.TXT: 36 bytes read, 32 handed on\nUNIX.TXT: 32 bytes written\n", r.output);
+        EXPECT_EQ("Dear host,\nthree lines\nfor you.\n", ReadAll(cwd.path() / "UNIX.TXT"));
+    }
+    static void ExpectTodosRuns(const fs::path &program) {
+        txftest::TempDir cwd;
+        Shell r = RunShell("LD_LIBRARY_PATH=" + Quote(libdir()) + " " + Quote(program), cwd.path());
+        EXPECT_EQ(0, r.status) << r.output;
+        EXPECT_EQ("UNIX.TXT: 33 bytes read\nDOS.TXT: 32 bytes taken, 35 written\n", r.output);
+        EXPECT_EQ("Dear host,\r\nthree lines\r\nfor you.\r\n", ReadAll(cwd.path() / "DOS.TXT"));
+        // A mistake gives the library's message and code.
+        r = RunShell(
+            "LD_LIBRARY_PATH=" + Quote(libdir()) + " " + Quote(program) + " NONE.TXT B.TXT",
+            cwd.path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("todos: Invalid file name (error 5)\n", r.output);
+    }
+    static std::string ReadAll(const fs::path &p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
     static inline txftest::TempDir *prefix_ = nullptr;
     static inline bool installed_ = false;
     static inline std::string installLog_, libdir_, skip_;
@@ -84,6 +114,7 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, Layout) {
     const std::string files[] = {"include/txfile.h",
+                                 "include/txfile.hpp",
                                  "include/txfile_host.h",
                                  "bin/txfile",
                                  libdir_ + "/libtxfile.a",
@@ -106,6 +137,12 @@ TEST_F(Installed, CExampleWithPkgConfig) {
                             work.path());
     ASSERT_EQ(0, shared.status) << shared.output;
     ExpectHelloRuns(work.path() / "hello");
+    Shell transfer =
+        RunShell("cc -std=c99 -Wall -Wextra -Werror -pedantic " + Quote(example() / "transfer.c") +
+                     " $(" + pc + " --cflags --libs txfile) -o transfer",
+                 work.path());
+    ASSERT_EQ(0, transfer.status) << transfer.output;
+    ExpectTransferRuns(work.path() / "transfer");
     // The static library through the same file: its private libraries come along.
     Shell fixed =
         RunShell("cc -std=c99 " + source + " $(" + pc + " --cflags txfile) " +
@@ -128,6 +165,33 @@ TEST_F(Installed, CExampleWithFindPackage) {
         Shell build = RunShell("cmake --build build", work.path());
         ASSERT_EQ(0, build.status) << build.output;
         ExpectHelloRuns(work.path() / "build" / "hello");
+        ExpectTransferRuns(work.path() / "build" / "transfer");
+    }
+}
+
+TEST_F(Installed, CppExampleWithPkgConfig) {
+    txftest::TempDir work;
+    std::string pc = "PKG_CONFIG_PATH=" + Quote(libdir() / "pkgconfig") + " pkg-config";
+    Shell r = RunShell("c++ -std=c++20 -Wall -Wextra -Werror -pedantic " +
+                           Quote(example("cpp") / "todos.cpp") + " $(" + pc +
+                           " --cflags --libs txfile) -o todos",
+                       work.path());
+    ASSERT_EQ(0, r.status) << r.output;
+    ExpectTodosRuns(work.path() / "todos");
+}
+
+TEST_F(Installed, CppExampleWithFindPackage) {
+    for (const char *kind : {"OFF", "ON"}) {
+        SCOPED_TRACE(std::string("TODOS_STATIC=") + kind);
+        txftest::TempDir work;
+        Shell configure = RunShell("cmake -S " + Quote(example("cpp")) +
+                                       " -B build -DCMAKE_PREFIX_PATH=" + Quote(prefix()) +
+                                       " -DTODOS_STATIC=" + kind,
+                                   work.path());
+        ASSERT_EQ(0, configure.status) << configure.output;
+        Shell build = RunShell("cmake --build build", work.path());
+        ASSERT_EQ(0, build.status) << build.output;
+        ExpectTodosRuns(work.path() / "build" / "todos");
     }
 }
 
