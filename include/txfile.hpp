@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -340,6 +342,27 @@ class File {
         detail::throw_if(ec, "TXFILESETCOMPRESSION");
     }
 
+    // TXFILEGETDATE / TXFILESETDATE: the file's date and time.
+    FileDateTime date(std::error_code &ec) const noexcept {
+        FileDateTime d{};
+        one_or_fail(TXFILEGETDATE(handle_, &d), ec);
+        return d;
+    }
+    FileDateTime date() const {
+        std::error_code ec;
+        FileDateTime d = date(ec);
+        detail::throw_if(ec, "TXFILEGETDATE");
+        return d;
+    }
+    void set_date(const FileDateTime &d, std::error_code &ec) noexcept {
+        one_or_fail(TXFILESETDATE(handle_, &d), ec);
+    }
+    void set_date(const FileDateTime &d) {
+        std::error_code ec;
+        set_date(d, ec);
+        detail::throw_if(ec, "TXFILESETDATE");
+    }
+
     // TXFILEGETFILENAME: the full name kept for the file ("" when there is none).
     std::string name() const {
         char buffer[TXFILE_NAME_MAX] = {};
@@ -368,6 +391,128 @@ class File {
     }
 
     uint16_t handle_ = 0;
+};
+
+// ---- Directory matching -----------------------------------------------------------------
+
+// What a matching run looks for besides its pattern (TXFILEINITMATCH's other arguments).
+struct MatchFilter {
+    uint16_t flags = 0;                    // MF_* kinds of entry; 0: ordinary files
+    std::optional<FileDateTime> latest;    // entries dated after it are left out
+    std::optional<FileDateTime> earliest;  // entries dated before it are left out
+    std::string exclusions;                // names left out, as the library takes them
+};
+
+// One entry of a run: its name with the run's directory in front, and its details.
+struct Match {
+    std::string name;
+    MatchInfo info{};
+};
+
+// One matching run (TXFILEINITMATCH ... TXFILEDONEMATCH). Move-only; the destructor ends
+// the run. Each step clears the thread's error code first, so that a step that gives no
+// entry tells by error() whether it met a failure or the end of the run (the library
+// records error 9 for a directory search that ends while it skips entries).
+class MatchRun {
+  public:
+    MatchRun() noexcept = default;
+    ~MatchRun() {
+        if (handle_) TXFILEDONEMATCH(handle_);
+    }
+    MatchRun(MatchRun &&other) noexcept
+        : handle_(std::exchange(other.handle_, 0)), error_(other.error_) {}
+    MatchRun &operator=(MatchRun &&other) noexcept {
+        if (this != &other) {
+            if (handle_) TXFILEDONEMATCH(handle_);
+            handle_ = std::exchange(other.handle_, 0);
+            error_ = other.error_;
+        }
+        return *this;
+    }
+    MatchRun(const MatchRun &) = delete;
+    MatchRun &operator=(const MatchRun &) = delete;
+
+    static MatchRun start(std::string_view pattern, const MatchFilter &filter,
+                          std::error_code &ec) {
+        std::string p(pattern);
+        MatchRun run;
+        run.handle_ =
+            TXFILEINITMATCH(p.c_str(), filter.flags, filter.latest ? &*filter.latest : nullptr,
+                            filter.earliest ? &*filter.earliest : nullptr,
+                            filter.exclusions.empty() ? nullptr : filter.exclusions.c_str());
+        if (run.handle_)
+            ec.clear();
+        else
+            detail::fail(ec);
+        return run;
+    }
+    static MatchRun start(std::string_view pattern, const MatchFilter &filter = {}) {
+        std::error_code ec;
+        MatchRun run = start(pattern, filter, ec);
+        detail::throw_if(ec, "TXFILEINITMATCH");
+        return run;
+    }
+
+    bool is_open() const noexcept { return handle_ != 0; }
+    explicit operator bool() const noexcept { return is_open(); }
+    uint16_t handle() const noexcept { return handle_; }
+
+    // TXFILEGETMATCHEXTENDED: true with the next entry in `m`; false when there is none
+    // (error() then tells why).
+    bool next(Match &m) {
+        char name[TXFILE_NAME_MAX] = {};
+        m.info = MatchInfo{};
+        TXFILEERRORCLEAR();
+        if (!TXFILEGETMATCHEXTENDED(handle_, name, &m.info)) {
+            error_ = last_error();
+            return false;
+        }
+        m.name = name;
+        return true;
+    }
+    // What the last step that gave no entry recorded (none: the run simply ended).
+    std::error_code error() const noexcept { return error_; }
+
+    // TXFILEGETMATCHINFO.
+    bool had_wildcards() const noexcept { return info_word(0) != 0; }
+    uint16_t count() const noexcept { return info_word(1); }
+
+    // Input iteration over the entries left: for (const txfile::Match &m : run) ...
+    class iterator {
+      public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Match;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Match *;
+        using reference = const Match &;
+
+        iterator() noexcept = default;
+        explicit iterator(MatchRun *run) : run_(run) { ++*this; }
+        reference operator*() const noexcept { return current_; }
+        pointer operator->() const noexcept { return &current_; }
+        iterator &operator++() {
+            if (run_ && !run_->next(current_)) run_ = nullptr;
+            return *this;
+        }
+        void operator++(int) { ++*this; }
+        bool operator==(const iterator &other) const noexcept { return run_ == other.run_; }
+
+      private:
+        MatchRun *run_ = nullptr;
+        Match current_;
+    };
+    iterator begin() { return iterator(handle_ ? this : nullptr); }
+    iterator end() noexcept { return iterator(); }
+
+  private:
+    uint16_t info_word(int i) const noexcept {
+        uint16_t words[2] = {0, 0};
+        TXFILEGETMATCHINFO(handle_, words);
+        return words[i];
+    }
+
+    uint16_t handle_ = 0;
+    std::error_code error_;
 };
 
 }  // namespace txfile
