@@ -93,7 +93,7 @@ SETS = [
     (86, SB, "THAI-TERMINAL-2", [], "Thai terminal set 2"),
     (87, SB, "THAI-TERMINAL-3", [], "Thai terminal set 3"),
     (88, SB, "THAI-TERMINAL-4", [], "Thai terminal set 4"),
-    (89, SB, "THAI-TERMINAL-5", ["THAI"], "Thai terminal set 5"),
+    (89, SB, "THAI-TERMINAL-5", [], "Thai terminal set 5"),
 ]
 
 # Sets whose single bytes go through the table of 51 (besides 51 itself).

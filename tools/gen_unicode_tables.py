@@ -61,9 +61,9 @@ the layout and telling positions the sets are known by):
       A0h..BFh reserved.
   82  code page 437 with the ten letters of code page 220.
   85..89  TIS-620 (Python's tis_620) in A1h..FBh; set 85 plain, 86 with box pieces in
-      80h..9Fh, 87 with the presentation forms U+F880..U+F89F in 80h..9Fh and U+2592 at
-      FFh, 88 with box corners at DBh..DEh and lines and U+2592 at FBh..FEh, 89 with the
-      presentation forms in 80h..9Fh.
+      80h..9Fh and FBh unmapped, 87 with the presentation forms U+F880..U+F89F in
+      80h..9Fh and U+2592 at FFh, 88 with box corners at DBh..DEh and lines and U+2592
+      at FBh..FEh, 89 with the presentation forms in 80h..9Fh.
 """
 
 import gzip

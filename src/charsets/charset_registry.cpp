@@ -77,7 +77,7 @@ const char *const kAliases85[] = {nullptr};
 const char *const kAliases86[] = {nullptr};
 const char *const kAliases87[] = {nullptr};
 const char *const kAliases88[] = {nullptr};
-const char *const kAliases89[] = {"THAI", nullptr};
+const char *const kAliases89[] = {nullptr};
 
 }  // namespace
 
