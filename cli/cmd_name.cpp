@@ -67,6 +67,8 @@ extern const Command kCommand_name_full = {
 static const Command *const kNameCommands[] = {
     TXFILE_COMMAND(name_check),
     TXFILE_COMMAND(name_full),
+    TXFILE_COMMAND(name_local),
+    TXFILE_COMMAND(name_new),
 };
 
 static const char kNameHelp[] =

@@ -18,6 +18,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "host_names.h"
 #include "progress.h"
 #include "transfer.h"
 #include "txfile.h"
@@ -62,6 +63,7 @@ const char kSendHelp[] =
 
 const char kReceiveHelp[] =
     "usage: txfile receive [options] FILE\n"
+    "       txfile receive [options] --host-name NAME\n"
     "\n"
     "Reads a stream from standard input (or from IN) and writes the local FILE through\n"
     "the library. FILE is a path on this machine or a DOS name on a mounted drive. A new\n"
@@ -71,7 +73,13 @@ const char kReceiveHelp[] =
     "  -i IN, --input=IN     read the stream from IN instead of standard input\n"
     "  --append              add to the end of FILE (a final Ctrl-Z is taken back when\n"
     "                        the text mode writes one at close)\n"
-    "  --no-clobber          fail when FILE exists\n"
+    "  --no-clobber          fail when FILE exists; with --host-name, take the first free\n"
+    "                        numbered name instead (REPORT00.TXT, REPORT01.TXT, ...)\n"
+    "  --host-name NAME      the file's name on the host: it is received into the local\n"
+    "                        8.3 name made from NAME (printed) in the current directory;\n"
+    "                        only the part after NAME's last \"/\", \"\\\" or \":\" counts\n"
+    "  --keep-path           with --host-name: keep NAME's path part up to its last \"\\\"\n"
+    "                        or \":\" as a DOS path (it stays inside the mounted drives)\n"
     "  --text=dos            write DOS text: LF lines become CR LF\n"
     "  --text=unix           write LF lines: the CR of CR LF is dropped\n"
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
@@ -89,7 +97,9 @@ const char kReceiveHelp[] =
     "Examples:\n"
     "  $ txfile receive --text=dos -i notes.txt notes-dos.txt\n"
     "  $ printf 'one\\ntwo\\n' | txfile receive --text-flags=0x4000 out.txt\n"
-    "  $ txfile receive --compress=raw -i data.cmp data.bin\n";
+    "  $ txfile receive --compress=raw -i data.cmp data.bin\n"
+    "  $ txfile receive --host-name 'USER.LONG-REPORT.TEXT' --no-clobber -i report.txt\n"
+    "  USERLONG.TEX\n";
 
 // Bytes moved per library call (whole 4 KB blocks, as many as a call takes) and per
 // host read or write: one call's worth keeps the buffer in the processor's cache.
@@ -324,13 +334,22 @@ int Parse(const char *command, const char *help, int argc, char **argv, cli::Tra
         .values("drive", &o->drives)
         .flag("progress", &o->progress)
         .flag("no-progress", &o->noProgress);
-    if (o->direction == cli::Direction::Receive)
-        options.flag("append", &o->append).flag("no-clobber", &o->noClobber);
+    const bool receive = o->direction == cli::Direction::Receive;
+    if (receive)
+        options.flag("append", &o->append)
+            .flag("no-clobber", &o->noClobber)
+            .value("host-name", &o->hostName)
+            .flag("keep-path", &o->keepPath);
     cli::AddLayerOptions(options, &o->layers);
-    int status = options.parse(static_cast<int>(rest.size()), rest.data(), &args, 1, 1);
+    int status = options.parse(static_cast<int>(rest.size()), rest.data(), &args, receive ? 0 : 1, 1);
     if (status >= 0) return status;
+    if (receive && args.empty() == o->hostName.empty())
+        return cli::UsageError(command, args.empty() ? "missing arguments"
+                                                     : "FILE or --host-name, not both");
+    if (o->keepPath && o->hostName.empty())
+        return cli::UsageError(command, "--keep-path goes with --host-name");
     if (!shortStream.empty()) o->stream = shortStream;
-    o->file = args[0];
+    if (!args.empty()) o->file = args[0];
     if (int s = cli::ResolveLayerOptions(command, o->direction, &o->layers)) return s;
     for (const std::string &spec : o->drives) {
         if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
@@ -425,7 +444,17 @@ int RunReceive(int argc, char **argv) {
     if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);
 
     LocalName name;
-    if (IsDosName(o.file)) {
+    if (!o.hostName.empty()) {
+        // The library makes the local name; it is a DOS name from the current directory.
+        if (int status = MakeLocalNameFor("receive", cli::ToLibraryName(o.hostName), o.keepPath,
+                                          o.noClobber, &name.dos)) {
+            if (in != STDIN_FILENO) close(in);
+            return status;
+        }
+        o.file = cli::FromLibraryName(name.dos);
+        std::printf("%s\n", o.file.c_str());
+        std::fflush(stdout);
+    } else if (IsDosName(o.file)) {
         name.dos = cli::ToLibraryName(o.file);
     } else if (int status = NameForReceive(o.file, o, &name)) {
         if (in != STDIN_FILENO) close(in);

@@ -47,6 +47,8 @@ struct TransferOptions {
     bool progress = false;    // --progress: always show the bar
     bool noProgress = false;  // --no-progress
     std::vector<std::string> drives;  // --drive L=DIR
+    std::string hostName;  // receive --host-name: the local name is made from it
+    bool keepPath = false;  // --keep-path: the host name's path part is kept too
     LayerOptions layers;
 };
 

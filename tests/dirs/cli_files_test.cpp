@@ -161,3 +161,67 @@ TEST_F(CliFiles, Date) {
     EXPECT_EQ(2, r.status);
     EXPECT_EQ(0, Txfile(dir_.path(), "date data.csv --set now").status);
 }
+
+TEST_F(CliFiles, NameLocalAndNew) {
+    struct Case {
+        const char *args, *out;
+        int status;
+    };
+    const Case cases[] = {
+        {"name local LONG-REPORT.TEXT", "LONG-REP.TEX\n", 0},
+        {"name local my.data.file.txt", "mydatafi.txt\n", 0},
+        {"name local 'C:\\IN\\file name.c'", "C:\\IN\\filename.c\n", 0},
+        {"name local 'DISK:[DIR]DATA.TXT;2'", "DISK:DIRDATA.TXT\n", 0},
+        {"name local /usr/home/notes", "usrhomen\n", 0},
+        {"name local '?*+'", "txfile: name local: ?*+: Invalid file name (error 5)\n", 1},
+        {"name new report.txt", "report00.txt\n", 0},  // REPORT.TXT exists
+        {"name new fresh.txt", "fresh.txt\n", 0},
+        {"name new '+.+'", "txfile: name new: +.+: Invalid file name (error 5)\n", 1},
+    };
+    for (const Case &c : cases) {
+        Result r = Txfile(dir_.path(), c.args);
+        EXPECT_EQ(c.out, r.out) << c.args;
+        EXPECT_EQ(c.status, r.status) << c.args;
+    }
+}
+
+// receive --host-name takes only the name part of a remote name unless --keep-path is
+// given, and the host layer keeps a kept path inside the drive.
+TEST_F(CliFiles, ReceiveUnderAHostName) {
+    fs::create_directories(dir_.path() / "work" / "in");
+    const fs::path work = dir_.path() / "work";
+    std::string in = (dir_.path() / "stream.txt").string();
+    Write(in, "received\n");
+    struct Case {
+        const char *options, *printed, *file;
+    };
+    const Case cases[] = {
+        {"--host-name 'USER.LONG-REPORT.TEXT'", "USERLONG.TEX", "USERLONG.TEX"},
+        {"--host-name 'USER.LONG-REPORT.TEXT' --no-clobber", "USERLON0.TEX", "USERLON0.TEX"},
+        {"--host-name 'USER.LONG-REPORT.TEXT' --no-clobber", "USERLON1.TEX", "USERLON1.TEX"},
+        {"--host-name 'USER.LONG-REPORT.TEXT'", "USERLONG.TEX", "USERLONG.TEX"},  // replaced
+        {"--host-name ../../etc/passwd", "passwd", "PASSWD"},
+        {"--host-name '..\\..\\up.txt'", "up.txt", "UP.TXT"},
+        {"--host-name 'DISK:[DIR]DATA.TXT;2'", "DIRDATA.TXT", "DIRDATA.TXT"},
+        {"--host-name 'in\\a.txt' --keep-path", "in\\a.txt", "in/A.TXT"},
+        {"--host-name '..\\..\\kept.txt' --keep-path", "..\\..\\kept.txt", "KEPT.TXT"},
+    };
+    for (const Case &c : cases) {
+        Result r = Txfile(work, std::string("receive -i '") + in + "' " + c.options);
+        EXPECT_EQ(0, r.status) << c.options << ": " << r.out;
+        EXPECT_EQ(std::string(c.printed) + "\n", r.out) << c.options;
+        std::ifstream f(work / c.file);
+        std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ("received\n", got) << c.file;
+    }
+    // Nothing was written outside the folder the command ran in ("C:" is that folder).
+    EXPECT_FALSE(fs::exists(dir_.path() / "PASSWD"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "UP.TXT"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "KEPT.TXT"));
+
+    Result r = Txfile(work, "receive -i '" + in + "' --host-name '?*'");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("txfile: receive: ?*: Invalid file name (error 5)\n", r.out);
+    EXPECT_EQ(2, Txfile(work, "receive -i '" + in + "' OUT.TXT --host-name A.TXT").status);
+    EXPECT_EQ(2, Txfile(work, "receive -i '" + in + "' OUT.TXT --keep-path").status);
+}
