@@ -107,6 +107,42 @@ TXFILE_API int16_t TXFILEGETFILENAME(uint16_t handle, char *destination);
  * the keyboard's OEM code page. Found on the first call and kept. */
 TXFILE_API uint16_t TXFILEGETACP(void);
 
+/* Translation flags (XlatFlags) of a translating file and of buffer translation. */
+#define XF_OEM_IN 0x0001        /* source bytes are OEM: converted to ANSI before the table */
+#define XF_DETECT 0x0002        /* detect the host double-byte code from the first block */
+#define XF_KANA_FULL 0x0004     /* half-width katakana read are sent as full-width */
+#define XF_KANA_HALF 0x0008     /* full-width katakana written are stored as half-width */
+#define XF_ENABLE 0x0010        /* the table may be switched on, and starts on */
+#define XF_NATIONAL_OUT 0x0020  /* the target is a 7-bit national set of its base set */
+#define XF_NATIONAL_IN 0x0040   /* the source is a 7-bit national set of its base set */
+#define XF_NAME_ESCAPE 0x0080   /* name translation: bytes >= 80h as "__" and two hex digits */
+#define XF_OEM_OUT 0x0100       /* each byte is converted from ANSI to OEM after the table */
+#define XF_HOST_TO_MICRO 0x0200 /* set by the library: the writer decodes a host code */
+#define XF_ACTIVE 0x0400        /* set by the library: the translation is switched on */
+#define XF_MICRO_TO_HOST 0x0800 /* set by the library: the reader encodes for a host code */
+
+/* Build flags of a translation table. */
+#define XB_FALLBACK 0x0001      /* box-drawing, symbol and accent fallbacks */
+#define XB_KEEP_CONTROLS 0x0002 /* bytes below 20h without a match stay themselves */
+
+/* Translating reader and writer of an open file. Both return 0 or an error code. */
+TXFILE_API int16_t TXFILESETCHARSETFLAGS(uint16_t hFile, uint16_t source, uint16_t target,
+                                         uint16_t flags, uint16_t variant);
+TXFILE_API int16_t TXFILESETCHARSETSTATE(uint16_t hFile, uint16_t on);
+
+/* Buffer and file-name translation; 0 or an error code. srcLen < 0: NUL-terminated. */
+TXFILE_API int16_t TXFILETRANSLATEBUFFEREXT(char *lpSrc, int16_t srcLen, char *lpDst,
+                                            int16_t dstSize, uint16_t source, uint16_t target,
+                                            uint16_t flags, uint16_t variant);
+/* With XF_OEM_IN the source is converted in place, as for a buffer. With XF_NAME_ESCAPE
+ * the result is bounded at 128 bytes, NUL included, and cut only between whole escapes. */
+TXFILE_API int16_t TXFILETRANSLATEFILENAMEEXT(char *lpSrc, char *lpDst, uint16_t source,
+                                              uint16_t target, uint16_t flags);
+
+/* Copies `length` bytes (0..256) of the table from source to target into lpTable: 1, or 0. */
+TXFILE_API int16_t TXFILESETUPXLAT(uint16_t source, uint16_t target, uint8_t *lpTable,
+                                   uint16_t length, uint16_t defaultChar, uint16_t buildFlags);
+
 /* end of character sets */
 
 /* ---- Compression and record framing --------------------------------------------- */
