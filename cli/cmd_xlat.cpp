@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charset_names.h"
+#include "cli_util.h"
 #include "commands.h"
 #include "txfile.h"
 #include "xlat_options.h"
@@ -19,7 +20,7 @@ const char kTableHelp[] =
     "Prints the table that translates bytes of character set SRC into set DST: entry i\n"
     "is the byte of DST that stands for byte i of SRC. SRC and DST are numbers or names\n"
     "(see txfile charsets).\n"
-    "  --default=HEX      byte for characters DST lacks (default 20)\n"
+    "  --default=HEX      the byte for characters DST lacks (default 20)\n"
     "  --build-flags=HEX  1 = fallbacks, 2 = keep unmatched controls (default 3)\n"
     "  --binary           write the 256 bytes themselves instead of a grid\n"
     "\n"
@@ -29,63 +30,41 @@ const char kXlatHelp[] =
     "usage: txfile xlat --from=SET --to=SET [options] < IN > OUT\n"
     "\n"
     "Translates standard input to standard output between two character sets with the\n"
-    "library's tables and fallbacks, as a translating file would (-f and -t as in iconv).\n"
+    "library's tables and fallbacks, as a translating file would.\n"
     XLAT_OPTIONS_HELP
     "\n"
     "Example: txfile xlat --from=CP1252 --to=CP437 < letter.txt > letter.437\n";
 
-bool ParseHex(const char *text, unsigned long max, unsigned long *out) {
-    char *end = nullptr;
-    if (!text || !*text) return false;
-    *out = std::strtoul(text, &end, 16);
-    return *end == '\0' && *out <= max;
+const CliCharSet *SetArgument(const std::string &text) {
+    const CliCharSet *s = FindCliCharSet(text.c_str());
+    if (!s) cli::UsageError("table", "unknown character set '%s' (see txfile charsets)", text.c_str());
+    return s;
 }
 
 int RunTable(int argc, char **argv) {
-    unsigned long defaultByte = 0x20, buildFlags = XB_FALLBACK | XB_KEEP_CONTROLS;
+    std::string defaultText = "20", buildText = "3";
     bool binary = false;
-    std::vector<const char *> sets;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(kTableHelp, stdout);
-            return EXIT_OK;
-        } else if (std::strncmp(arg, "--default=", 10) == 0) {
-            if (!ParseHex(arg + 10, 0xFF, &defaultByte)) {
-                std::fprintf(stderr, "txfile table: --default wants a hexadecimal byte\n");
-                return EXIT_USAGE;
-            }
-        } else if (std::strncmp(arg, "--build-flags=", 14) == 0) {
-            if (!ParseHex(arg + 14, 0xFFFF, &buildFlags)) {
-                std::fprintf(stderr, "txfile table: --build-flags wants a hexadecimal word\n");
-                return EXIT_USAGE;
-            }
-        } else if (std::strcmp(arg, "--binary") == 0) {
-            binary = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "txfile table: unknown option '%s'\n", arg);
-            return EXIT_USAGE;
-        } else {
-            sets.push_back(arg);
-        }
-    }
-    if (sets.size() != 2) {
-        std::fputs(kTableHelp, stderr);
-        return EXIT_USAGE;
-    }
-    const CliCharSet *src = FindCliCharSet(sets[0]);
-    const CliCharSet *dst = FindCliCharSet(sets[1]);
-    for (int k = 0; k < 2; ++k)
-        if (!(k == 0 ? src : dst)) {
-            std::fprintf(stderr, "txfile table: unknown character set '%s' (see txfile charsets)\n",
-                         sets[k]);
-            return EXIT_USAGE;
-        }
+    std::vector<std::string> sets;
+    cli::Options options("table", kTableHelp);
+    options.value("default", &defaultText).value("build-flags", &buildText).flag("binary", &binary);
+    if (int status = options.parse(argc, argv, &sets, 2, 2); status >= 0) return status;
+    long long defaultByte = 0, buildFlags = 0;
+    if (!cli::ParseNumber("0x" + defaultText, 0, 0xFF, &defaultByte))
+        return cli::UsageError("table", "--default wants a hexadecimal byte, not '%s'",
+                               defaultText.c_str());
+    if (!cli::ParseNumber("0x" + buildText, 0, 0xFFFF, &buildFlags))
+        return cli::UsageError("table", "--build-flags wants a hexadecimal word, not '%s'",
+                               buildText.c_str());
+    const CliCharSet *src = SetArgument(sets[0]);
+    if (!src) return EXIT_USAGE;
+    const CliCharSet *dst = SetArgument(sets[1]);
+    if (!dst) return EXIT_USAGE;
+
     uint8_t table[256];
     TXFILEERRORCLEAR();
     if (!TXFILESETUPXLAT(src->id, dst->id, table, 256, static_cast<uint16_t>(defaultByte),
                          static_cast<uint16_t>(buildFlags))) {
-        std::fprintf(stderr, "txfile table: no table from %s to %s (a set without a table)\n",
+        std::fprintf(stderr, "txfile: table: no table from %s to %s (a set without one)\n",
                      src->name, dst->name);
         return EXIT_LIBRARY;
     }
@@ -118,35 +97,15 @@ bool OneToOne(const XlatOptions &o) {
 }
 
 int RunXlat(int argc, char **argv) {
+    XlatOptionText text;
+    std::vector<std::string> args;
+    cli::Options options("xlat", kXlatHelp);
+    AddXlatOptions(options, &text);
+    if (int status = options.parse(argc, argv, &args, 0, 0); status >= 0) return status;
+    if (text.from.empty() || text.to.empty())
+        return cli::UsageError("xlat", "both --from and --to are needed");
     XlatOptions o;
-    for (int i = 1; i < argc;) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kXlatHelp, stdout);
-            return EXIT_OK;
-        }
-        // iconv's short forms.
-        std::string spelled;
-        if ((std::strcmp(argv[i], "-f") == 0 || std::strcmp(argv[i], "-t") == 0) &&
-            i + 1 < argc) {
-            spelled = std::string(argv[i][1] == 'f' ? "--from=" : "--to=") + argv[i + 1];
-            char *one[] = {spelled.data()};
-            int k = 0;
-            if (TakeXlatOption(1, one, &k, &o, "xlat") < 0) return EXIT_USAGE;
-            i += 2;
-            continue;
-        }
-        int taken = TakeXlatOption(argc, argv, &i, &o, "xlat");
-        if (taken < 0) return EXIT_USAGE;
-        if (taken == 0) {
-            std::fprintf(stderr, "txfile xlat: unknown argument '%s'\n", argv[i]);
-            return EXIT_USAGE;
-        }
-    }
-    if (!o.source || !o.target) {
-        std::fprintf(stderr, "txfile xlat: both --from and --to are needed\n");
-        return EXIT_USAGE;
-    }
-    if (!FinishXlatOptions(&o, "xlat")) return EXIT_USAGE;
+    if (!ResolveXlatOptions(text, &o, "xlat")) return EXIT_USAGE;
 
     const bool oneToOne = OneToOne(o);
     std::vector<char> in(kPiece + 1), out(static_cast<size_t>(kRoom));
@@ -159,7 +118,7 @@ int RunXlat(int argc, char **argv) {
             have += got;
             if (got == 0) eof = true;
             if (std::ferror(stdin)) {
-                std::perror("txfile xlat: standard input");
+                std::perror("txfile: xlat: standard input");
                 return EXIT_LIBRARY;
             }
             if (!eof && have < kPiece) continue;
@@ -184,19 +143,14 @@ int RunXlat(int argc, char **argv) {
         }
         int16_t error = TXFILETRANSLATEBUFFEREXT(in.data(), static_cast<int16_t>(n), out.data(),
                                                  kRoom, o.source, o.target, o.flags, o.variant);
-        if (error != 0) {
-            char msg[128] = "";
-            TXFILEERRORSTRING(static_cast<int16_t>(error), msg, sizeof msg);
-            std::fprintf(stderr, "txfile xlat: %s\n", msg);
-            return EXIT_LIBRARY;
-        }
+        if (error != 0) return cli::LibraryFailure();
         size_t produced = oneToOne ? n : (n == 1 && in[0] == 0 ? 1 : std::strlen(out.data()));
         if (!oneToOne && produced >= static_cast<size_t>(kRoom) - 1) {
-            std::fprintf(stderr, "txfile xlat: a line grew past %d bytes\n", kRoom - 1);
+            std::fprintf(stderr, "txfile: xlat: a line grew past %d bytes\n", kRoom - 1);
             return EXIT_LIBRARY;
         }
         if (std::fwrite(out.data(), 1, produced, stdout) != produced) {
-            std::perror("txfile xlat: standard output");
+            std::perror("txfile: xlat: standard output");
             return EXIT_LIBRARY;
         }
         std::memmove(in.data(), in.data() + n, have - n);

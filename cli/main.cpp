@@ -30,6 +30,8 @@ static const Command *const kCommands[] = {
     TXFILE_COMMAND(rm),
     TXFILE_COMMAND(mv),
     TXFILE_COMMAND(date),
+    TXFILE_COMMAND(table),
+    TXFILE_COMMAND(xlat),
 };
 
 static const char kUsage[] =

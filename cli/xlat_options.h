@@ -3,43 +3,45 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "cli_util.h"
+
+// The options as typed.
+struct XlatOptionText {
+    std::string from, to, flags, national;
+};
+
+// The translation asked for.
 struct XlatOptions {
-    uint16_t source = 0;   // CharSetId; 0 when not given
+    uint16_t source = 0;   // CharSetId; 0 when no translation was asked for
     uint16_t target = 0;
     uint16_t flags = 0;    // XlatFlags
     uint16_t variant = 0;  // national variant 0..17
-    bool flagsGiven = false;
-    bool nationalGiven = false;
 
-    // Translation was asked for at all.
-    bool any() const { return source || target || flagsGiven || nationalGiven; }
+    bool any() const { return source != 0; }
 };
 
-// Takes argv[*i] (and its value, when given as the next argument) if it is one of the
-// options above: 1 taken (with *i advanced past it), 0 not one of them, -1 a bad value
-// (the message is printed, prefixed by `command`).
-int TakeXlatOption(int argc, char **argv, int *i, XlatOptions *o, const char *command);
+// Registers the four options with a command's options.
+void AddXlatOptions(cli::Options &options, XlatOptionText *text);
 
-// Checks the options once all are taken and fills the defaults: both sets given and no
-// --xlat-flags switches the table on (XF_ENABLE); a national variant without national
-// flags applies to the side whose set carries national sets (the target first). A
-// missing set takes the other one. Gives false after printing a message.
-bool FinishXlatOptions(XlatOptions *o, const char *command);
-
-// The --national names (german, french, ...) and their variants, for help texts.
-const char *NationalVariantName(uint16_t variant);
+// Turns the typed options into a translation: SET is a number or a name as iconv spells
+// it; both sets given and no --xlat-flags switch the table on (XF_ENABLE); a missing
+// set takes the other one; a national variant without national flags applies to the
+// side whose set carries national sets (ISO-8859-1, DEC-MCS, HP-ROMAN8; the target
+// first). Gives false after reporting a usage error of `command`.
+bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char *command);
 
 // Help lines describing the options, for the help texts of the commands.
-#define XLAT_OPTIONS_HELP \
-    "  --from=SET        character set of the bytes taken in (number or name, as iconv\n" \
-    "                    spells it: CP1252, CP437, ISO-8859-1, HP-ROMAN8, SHIFT_JIS, ...)\n" \
-    "  --to=SET          character set of the bytes given out\n" \
-    "  --xlat-flags=HEX  the raw translation flags (10 = XF_ENABLE switches the table on,\n" \
-    "                    1 OEM in, 20 national out, 40 national in, 100 OEM out, ...);\n" \
-    "                    default 10 when a set is given\n" \
-    "  --national=VAR    a 7-bit national variant 0..17 or a name: norwegian, dutch,\n" \
-    "                    french-canadian, finnish, french, belgian, canadian, swiss,\n" \
-    "                    german, swiss-german, italian, latin-american, danish,\n" \
-    "                    portuguese, spanish, swedish, british; it applies to the side\n" \
-    "                    that is ISO-8859-1, DEC-MCS or HP-ROMAN8 (the target first)\n"
+#define XLAT_OPTIONS_HELP                                                                  \
+    "  --from=SET        character set of the bytes taken in: a number or a name as\n"     \
+    "                    iconv spells it (CP1252, CP437, ISO-8859-1, HP-ROMAN8, DEC-MCS,\n" \
+    "                    SHIFT_JIS, ...; see txfile charsets)\n"                           \
+    "  --to=SET          character set of the bytes given out\n"                           \
+    "  --xlat-flags=HEX  the raw translation flags: 10 switches the table on (the\n"       \
+    "                    default when a set is given), 1 OEM in, 20 national target,\n"    \
+    "                    40 national source, 100 OEM out, 4/8 katakana widths, 2 detect\n" \
+    "  --national=VAR    a 7-bit national variant, 0..17 or a name: norwegian, dutch,\n"   \
+    "                    french-canadian, finnish, french, belgian, canadian, swiss,\n"    \
+    "                    german, swiss-german, italian, latin-american, danish,\n"        \
+    "                    portuguese, spanish, swedish, british\n"
