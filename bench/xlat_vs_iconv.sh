@@ -50,8 +50,7 @@ report() {  # name, ns, reference ns
     awk -v n="$1" -v t="$2" -v r="$3" 'BEGIN {
         printf "%-28s %8.3f s", n, t / 1e9
         if (r > 0) printf "   ratio %.2f (txfile / iconv)", t / r
-        printf "
-" }'
+        printf "\n" }'
 }
 
 run_iconv() { iconv -f CP1252 -t CP437 "$work/in.1252" >"$work/out.iconv"; }

@@ -1,0 +1,144 @@
+// The table and xlat commands, and the character-set options of send and receive,
+// against iconv.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_drive.h"
+#include "xlat_support.h"
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+// Runs the command line through the shell with `input` on standard input.
+CliRun Shell(const std::string &args, const std::string &input, const txftest::TempDir &dir) {
+    std::string in = (dir.path() / "stdin.bin").string();
+    std::ofstream(in, std::ios::binary) << input;
+    std::string cmd = std::string(TXFILE_CLI) + " " + args + " < '" + in + "' 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    CliRun r{-1, {}};
+    char buf[4096];
+    size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = p ? pclose(p) : -1;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string AllBytes() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
+    return s;
+}
+
+// Each byte of CP1252 that iconv takes to CP437, or -1 where it refuses.
+std::vector<int> IconvBytes1252To437() {
+    std::vector<int> want(256, -1);
+    for (int b = 0; b < 256; ++b) {
+        auto got = xlattest::Iconv("CP1252", "CP437", std::string(1, static_cast<char>(b)));
+        if (got && got->size() == 1) want[b] = static_cast<uint8_t>((*got)[0]);
+    }
+    return want;
+}
+
+// Where the library's tables differ from iconv's on purpose: the PC code pages hold a
+// space at FFh (not the no-break space), so the no-break space falls back to 20h.
+int IntendedDifference(int b) { return b == 0xA0 ? 0x20 : -1; }
+
+void ExpectLikeIconv(const std::string &out, const std::vector<int> &want) {
+    ASSERT_EQ(out.size(), 256u);
+    int compared = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (want[b] < 0) continue;  // a character CP437 lacks
+        int expect = IntendedDifference(b) >= 0 ? IntendedDifference(b) : want[b];
+        EXPECT_EQ(static_cast<uint8_t>(out[b]), expect) << "byte " << std::hex << b;
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+}
+
+TEST(XlatCommand, XlatGivesWhatIconvGives) {
+    txftest::TempDir dir;
+    CliRun r = Shell("xlat --from=CP1252 --to=CP437", AllBytes(), dir);
+    ASSERT_EQ(r.status, 0);
+    ExpectLikeIconv(r.out, IconvBytes1252To437());
+    // Numbers and other spellings name the same sets.
+    CliRun same = Shell("xlat --from=26 --to=ibm437", AllBytes(), dir);
+    EXPECT_EQ(same.out, r.out);
+}
+
+TEST(XlatCommand, SendGivesWhatIconvGives) {
+    txftest::TempDir dir;
+    std::string file = (dir.path() / "all.bin").string();
+    std::ofstream(file, std::ios::binary) << AllBytes();
+    CliRun r = Shell("send --no-progress --from=CP1252 --to=CP437 --xlat-flags=0x10 '" + file + "'",
+                  "", dir);
+    ASSERT_EQ(r.status, 0);
+    ExpectLikeIconv(r.out, IconvBytes1252To437());
+}
+
+TEST(XlatCommand, ReceiveTranslatesIntoTheFile) {
+    txftest::TempDir dir;
+    std::string file = (dir.path() / "got.txt").string();
+    CliRun r = Shell("receive --no-progress --from=CP437 --to=CP1252 '" + file + "'",
+                  "caf\x82 \x8E", dir);
+    ASSERT_EQ(r.status, 0);
+    std::ifstream f(file, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "caf\xE9 \xC4");
+}
+
+TEST(XlatCommand, NationalAndDeadKeys) {
+    txftest::TempDir dir;
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=ISO-8859-1 --national=german", "\xC4rger \xDF", dir).out,
+              "[rger ~");
+    // HP Roman-8 French: dead keys both ways, a 0 byte kept between them.
+    std::string text("\xEA\xEAt\0\xEB", 5);
+    CliRun hp = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text, dir);
+    EXPECT_EQ(hp.out, std::string("^e^et\0~e", 8));
+    EXPECT_EQ(Shell("xlat --from=HP-ROMAN8 --to=CP1252 --national=5", hp.out, dir).out, text);
+}
+
+TEST(XlatCommand, LongInputGoesInPieces) {
+    txftest::TempDir dir;
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += "caf\xE9 ";
+    std::string text = line + "\n" + line;
+    CliRun r = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text, dir);
+    ASSERT_EQ(r.status, 0);
+    std::string want;
+    for (char c : text) want += c == '\xE9' ? '{' : c;
+    EXPECT_TRUE(r.out == want);  // French shows e acute at "{"
+}
+
+TEST(XlatCommand, TablePrintsTheGrid) {
+    txftest::TempDir dir;
+    CliRun r = Shell("table CP1252 CP437", "", dir);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("E_: 85 A0 83 61 84 86 91 87 8A 82"), std::string::npos) << r.out;
+    CliRun bin = Shell("table --binary --default=3F --build-flags=0 ISO-8859-1 CP437", "", dir);
+    ASSERT_EQ(bin.out.size(), 256u);
+    EXPECT_EQ(static_cast<uint8_t>(bin.out[0xE9]), 0x82);
+    EXPECT_EQ(static_cast<uint8_t>(bin.out[0xA4]), 0x3F);
+}
+
+TEST(XlatCommand, UsageErrors) {
+    txftest::TempDir dir;
+    EXPECT_EQ(Shell("xlat --from=NOSUCHSET --to=CP437", "x", dir).status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252", "x", dir).status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --xlat-flags=zz", "x", dir).status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=klingon", "x", dir).status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=german", "x", dir).status, 2);
+    EXPECT_EQ(Shell("table CP1252", "", dir).status, 2);
+    EXPECT_EQ(Shell("table CP1252 UNICODE", "", dir).status, 1);
+}
+
+}  // namespace
