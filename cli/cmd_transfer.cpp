@@ -46,6 +46,7 @@ const char kSendHelp[] =
     "                        adaptive code over the bytes), or records (32: each line\n"
     "                        as a length word and its bytes; lines end as --text-flags\n"
     "                        0004, 0008 or 0010 say, else the file is one record)\n"
+    XLAT_OPTIONS_HELP
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress            always show the progress bar on standard error\n"
     "  --no-progress         never show it (the default shows it on a terminal when the\n"
@@ -86,6 +87,7 @@ const char kReceiveHelp[] =
     "  --tab=N               columns between tab stops for the text mode (8)\n"
     "  --compress=METHOD     the stream is compressed by METHOD (as for send); FILE gets\n"
     "                        its expansion\n"
+    XLAT_OPTIONS_HELP
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress, --no-progress   as for send\n"
     "\n"

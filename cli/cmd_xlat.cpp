@@ -30,14 +30,14 @@ const char kXlatHelp[] =
     "usage: txfile xlat --from=SET --to=SET [options] < IN > OUT\n"
     "\n"
     "Translates standard input to standard output between two character sets with the\n"
-    "library's tables and fallbacks, as a translating file would.\n"
-    XLAT_OPTIONS_HELP
+    "library's tables and fallbacks, as a translating file would.\n" XLAT_OPTIONS_HELP
     "\n"
     "Example: txfile xlat --from=CP1252 --to=CP437 < letter.txt > letter.437\n";
 
 const CliCharSet *SetArgument(const std::string &text) {
     const CliCharSet *s = FindCliCharSet(text.c_str());
-    if (!s) cli::UsageError("table", "unknown character set '%s' (see txfile charsets)", text.c_str());
+    if (!s)
+        cli::UsageError("table", "unknown character set '%s' (see txfile charsets)", text.c_str());
     return s;
 }
 
@@ -86,8 +86,8 @@ int RunTable(int argc, char **argv) {
 // The buffer translation keeps no state between calls, so input goes in pieces that end
 // at a line end (or at the piece limit), with each 0 byte alone: a piece through the
 // reader is measured by its NUL, and a 0 byte alone always gives one byte.
-constexpr size_t kPiece = 6000;      // input bytes per call
-constexpr int16_t kRoom = 32767;     // output room per call
+constexpr size_t kPiece = 6000;   // input bytes per call
+constexpr int16_t kRoom = 32767;  // output room per call
 
 // Whether TXFILETRANSLATEBUFFEREXT maps byte for byte (its plain table path).
 bool OneToOne(const XlatOptions &o) {

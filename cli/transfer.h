@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_util.h"
+#include "xlat_options.h"
 
 namespace cli {
 
@@ -24,6 +25,9 @@ struct LayerOptions {
     uint16_t textMode = 0;  // TM_* flags; 0 leaves text mode off
     uint16_t tabWidth = 8;
     uint16_t compressMethod = 0;  // COMPRESS_*; 0 leaves compression off
+    // Character sets: --from, --to, --xlat-flags, --national as typed, and the result.
+    XlatOptionText xlatText;
+    XlatOptions xlat;  // xlat.any() false leaves translation off
 };
 
 // A record stream (--compress=records) may be cut anywhere but inside a length word.

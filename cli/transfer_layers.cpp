@@ -38,6 +38,7 @@ constexpr CompressName kCompressNames[] = {
 void AddLayerOptions(Options &options, LayerOptions *layers) {
     options.value("text", &layers->text).value("text-flags", &layers->textFlags).value("tab", &layers->tab);
     options.value("compress", &layers->compress);
+    AddXlatOptions(options, &layers->xlatText);
 }
 
 int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers) {
@@ -66,6 +67,9 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
         layers->tabWidth = static_cast<uint16_t>(v);
     }
     layers->textMode = mode;
+    // --from is the set of the bytes taken in (the file when sending, the stream when
+    // receiving), --to that of the bytes given out.
+    if (!ResolveXlatOptions(layers->xlatText, &layers->xlat, command)) return EXIT_USAGE;
     if (!layers->compress.empty()) {
         bool known = false;
         for (const CompressName &c : kCompressNames) {
@@ -86,6 +90,9 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
 
 bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {
     if (layers.textMode != 0 && TXFILESETTRANSLATION(handle, layers.textMode, layers.tabWidth) != 0)
+        return false;
+    if (layers.xlat.any() && TXFILESETCHARSETFLAGS(handle, layers.xlat.source, layers.xlat.target,
+                                                   layers.xlat.flags, layers.xlat.variant) != 0)
         return false;
     if (layers.compressMethod != 0 && TXFILESETCOMPRESSION(handle, layers.compressMethod) != 0)
         return false;

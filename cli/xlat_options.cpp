@@ -15,11 +15,25 @@ struct NationalName {
     uint16_t variant;
 };
 constexpr NationalName kNationalNames[] = {
-    {"none", 0},         {"norwegian", 1},     {"dutch", 2},         {"french-canadian", 3},
-    {"finnish", 4},      {"french", 5},        {"belgian", 6},       {"canadian", 7},
-    {"swiss", 8},        {"german", 9},        {"swiss-german", 10}, {"italian", 11},
-    {"latin-american", 12}, {"danish", 13},    {"portuguese", 14},   {"spanish", 15},
-    {"swedish", 16},     {"british", 17},      {"uk", 17},
+    {"none", 0},
+    {"norwegian", 1},
+    {"dutch", 2},
+    {"french-canadian", 3},
+    {"finnish", 4},
+    {"french", 5},
+    {"belgian", 6},
+    {"canadian", 7},
+    {"swiss", 8},
+    {"german", 9},
+    {"swiss-german", 10},
+    {"italian", 11},
+    {"latin-american", 12},
+    {"danish", 13},
+    {"portuguese", 14},
+    {"spanish", 15},
+    {"swedish", 16},
+    {"british", 17},
+    {"uk", 17},
 };
 
 bool IsNationalBase(uint16_t id) { return id == 15 || id == 5 || id == 6; }

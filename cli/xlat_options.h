@@ -14,7 +14,7 @@ struct XlatOptionText {
 
 // The translation asked for.
 struct XlatOptions {
-    uint16_t source = 0;   // CharSetId; 0 when no translation was asked for
+    uint16_t source = 0;  // CharSetId; 0 when no translation was asked for
     uint16_t target = 0;
     uint16_t flags = 0;    // XlatFlags
     uint16_t variant = 0;  // national variant 0..17
@@ -33,15 +33,15 @@ void AddXlatOptions(cli::Options &options, XlatOptionText *text);
 bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char *command);
 
 // Help lines describing the options, for the help texts of the commands.
-#define XLAT_OPTIONS_HELP                                                                  \
-    "  --from=SET        character set of the bytes taken in: a number or a name as\n"     \
+#define XLAT_OPTIONS_HELP                                                                   \
+    "  --from=SET        character set of the bytes taken in: a number or a name as\n"      \
     "                    iconv spells it (CP1252, CP437, ISO-8859-1, HP-ROMAN8, DEC-MCS,\n" \
-    "                    SHIFT_JIS, ...; see txfile charsets)\n"                           \
-    "  --to=SET          character set of the bytes given out\n"                           \
-    "  --xlat-flags=HEX  the raw translation flags: 10 switches the table on (the\n"       \
-    "                    default when a set is given), 1 OEM in, 20 national target,\n"    \
-    "                    40 national source, 100 OEM out, 4/8 katakana widths, 2 detect\n" \
-    "  --national=VAR    a 7-bit national variant, 0..17 or a name: norwegian, dutch,\n"   \
-    "                    french-canadian, finnish, french, belgian, canadian, swiss,\n"    \
-    "                    german, swiss-german, italian, latin-american, danish,\n"        \
+    "                    SHIFT_JIS, ...; see txfile charsets)\n"                            \
+    "  --to=SET          character set of the bytes given out\n"                            \
+    "  --xlat-flags=HEX  the raw translation flags: 10 switches the table on (the\n"        \
+    "                    default when a set is given), 1 OEM in, 20 national target,\n"     \
+    "                    40 national source, 100 OEM out, 4/8 katakana widths, 2 detect\n"  \
+    "  --national=VAR    a 7-bit national variant, 0..17 or a name: norwegian, dutch,\n"    \
+    "                    french-canadian, finnish, french, belgian, canadian, swiss,\n"     \
+    "                    german, swiss-german, italian, latin-american, danish,\n"          \
     "                    portuguese, spanish, swedish, british\n"

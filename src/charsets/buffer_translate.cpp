@@ -95,8 +95,7 @@ void StreamTranslate(char *lpSrc, int16_t srcLen, char *lpDst, int16_t dstSize, 
     fo->xlat = nullptr;
 }
 
-void EscapeFileName(char *lpSrc, char *lpDst, uint16_t source, uint16_t target,
-                    uint16_t flags) {
+void EscapeFileName(char *lpSrc, char *lpDst, uint16_t source, uint16_t target, uint16_t flags) {
     if (!lpSrc || !lpDst) return;
     const auto *src = reinterpret_cast<const uint8_t *>(lpSrc);
     // The destination is a name buffer: at most NameEscapeLimit - 1 bytes and a NUL, and a
@@ -165,9 +164,8 @@ extern "C" TXFILE_API int16_t TXFILETRANSLATEBUFFEREXT(char *lpSrc, int16_t srcL
     return 0;
 }
 
-extern "C" TXFILE_API int16_t TXFILETRANSLATEFILENAMEEXT(char *lpSrc, char *lpDst,
-                                                         uint16_t source, uint16_t target,
-                                                         uint16_t flags) {
+extern "C" TXFILE_API int16_t TXFILETRANSLATEFILENAMEEXT(char *lpSrc, char *lpDst, uint16_t source,
+                                                         uint16_t target, uint16_t flags) {
     ExportLock lock;
     if (!lpSrc || !lpDst) {
         SetError(ERR_INTERNAL);
@@ -181,8 +179,7 @@ extern "C" TXFILE_API int16_t TXFILETRANSLATEFILENAMEEXT(char *lpSrc, char *lpDs
             size_t n = std::strlen(s) + 1;
             return static_cast<int16_t>(n > 0x7FFF ? 0x7FFF : n);
         };
-        TXFILETRANSLATEBUFFEREXT(lpSrc, room(lpSrc), lpDst, room(lpDst), source, target, flags,
-                                 0);
+        TXFILETRANSLATEBUFFEREXT(lpSrc, room(lpSrc), lpDst, room(lpDst), source, target, flags, 0);
     }
     return 0;
 }

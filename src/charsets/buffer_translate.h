@@ -27,7 +27,6 @@ void StreamTranslate(char *lpSrc, int16_t srcLen, char *lpDst, int16_t dstSize,
 // Name escaping: from 51, bytes of 80h and above become "__" and two hex digits; to 51,
 // such escapes are read back; otherwise a plain translation. The destination holds at
 // most NameEscapeLimit bytes, NUL included.
-void EscapeFileName(char *lpSrc, char *lpDst, uint16_t source, uint16_t target,
-                    uint16_t flags);
+void EscapeFileName(char *lpSrc, char *lpDst, uint16_t source, uint16_t target, uint16_t flags);
 
 }  // namespace txf

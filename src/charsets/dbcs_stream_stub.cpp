@@ -10,7 +10,5 @@ void SetupShiftSequences(XlatState *) {}
 int16_t XlatReadDoubleByte(FileObject *, XlatState *, int16_t c) { return c; }
 int16_t HostDecodeByte(XlatState *, uint8_t *) { return 1; }
 uint16_t DetectJapaneseCode(const uint8_t *, uint16_t) { return 0; }
-void ReleaseMicroToHostTable() {}
-void ReleaseHostToMicroTable() {}
 
 }  // namespace txf

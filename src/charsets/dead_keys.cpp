@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-
 namespace txf {
 
 namespace {
@@ -43,18 +42,15 @@ constexpr Decomposition kDecompose1[] = {
 };
 
 constexpr Decomposition kDecompose2[] = {
-    {0x27, ACUTE, ' '},     {0x60, GRAVE, ' '},     {0x7E, DIAERESIS, ' '},
-    {0xA1, GRAVE, 'A'},     {0xA3, GRAVE, 'E'},     {0xA5, DIAERESIS, 'E'},
-    {0xA7, DIAERESIS, 'I'}, {0xA8, ACUTE, ' '},     {0xA9, GRAVE, ' '},
-    {0xAB, DIAERESIS, ' '}, {0xAD, GRAVE, 'U'},     {0xC4, ACUTE, 'a'},
-    {0xC5, ACUTE, 'e'},     {0xC6, ACUTE, 'o'},     {0xC7, ACUTE, 'u'},
-    {0xC8, GRAVE, 'a'},     {0xC9, GRAVE, 'e'},     {0xCA, GRAVE, 'o'},
-    {0xCB, GRAVE, 'u'},     {0xCC, DIAERESIS, 'a'}, {0xCD, DIAERESIS, 'e'},
-    {0xCE, DIAERESIS, 'o'}, {0xCF, DIAERESIS, 'u'}, {0xD5, ACUTE, 'i'},
-    {0xD8, DIAERESIS, 'A'}, {0xD9, GRAVE, 'i'},     {0xDA, DIAERESIS, 'O'},
-    {0xDB, DIAERESIS, 'U'}, {0xDC, ACUTE, 'E'},     {0xDD, DIAERESIS, 'i'},
-    {0xE0, ACUTE, 'A'},     {0xE5, ACUTE, 'I'},     {0xE6, GRAVE, 'I'},
-    {0xE7, ACUTE, 'O'},     {0xE8, GRAVE, 'O'},     {0xED, ACUTE, 'U'},
+    {0x27, ACUTE, ' '},     {0x60, GRAVE, ' '},     {0x7E, DIAERESIS, ' '}, {0xA1, GRAVE, 'A'},
+    {0xA3, GRAVE, 'E'},     {0xA5, DIAERESIS, 'E'}, {0xA7, DIAERESIS, 'I'}, {0xA8, ACUTE, ' '},
+    {0xA9, GRAVE, ' '},     {0xAB, DIAERESIS, ' '}, {0xAD, GRAVE, 'U'},     {0xC4, ACUTE, 'a'},
+    {0xC5, ACUTE, 'e'},     {0xC6, ACUTE, 'o'},     {0xC7, ACUTE, 'u'},     {0xC8, GRAVE, 'a'},
+    {0xC9, GRAVE, 'e'},     {0xCA, GRAVE, 'o'},     {0xCB, GRAVE, 'u'},     {0xCC, DIAERESIS, 'a'},
+    {0xCD, DIAERESIS, 'e'}, {0xCE, DIAERESIS, 'o'}, {0xCF, DIAERESIS, 'u'}, {0xD5, ACUTE, 'i'},
+    {0xD8, DIAERESIS, 'A'}, {0xD9, GRAVE, 'i'},     {0xDA, DIAERESIS, 'O'}, {0xDB, DIAERESIS, 'U'},
+    {0xDC, ACUTE, 'E'},     {0xDD, DIAERESIS, 'i'}, {0xE0, ACUTE, 'A'},     {0xE5, ACUTE, 'I'},
+    {0xE6, GRAVE, 'I'},     {0xE7, ACUTE, 'O'},     {0xE8, GRAVE, 'O'},     {0xED, ACUTE, 'U'},
 };
 
 }  // namespace

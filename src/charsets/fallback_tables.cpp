@@ -30,7 +30,8 @@ constexpr AccentRun kAccentRuns[] = {
     {0x00BB, 0x00BB, ">"},
     {0x00BF, 0x0183,
      "?AAAAAAACEEEEIIIIDNOOOOO*OUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuytyAaAaAaCcCcCcCcDdDdEeEeEeEeEe"
-     "GgGgGgGgHhHhIiIiIiIiIkIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZ"
+     "GgGgGgGgHhHhIiIiIiIiIkIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyY"
+     "Z"
      "zZzZzsbBBb"},
     {0x0186, 0x018E, "OCcDDDddE"},
     {0x0190, 0x01A6, "EFfGGhIIKkllmNnOOoOoPpy"},
@@ -109,8 +110,8 @@ constexpr BoxRule kBoxRules[] = {
 constexpr std::array<uint16_t, BoxFallbackLast - BoxFallbackFirst + 1> MakeBoxFallback() {
     std::array<uint16_t, BoxFallbackLast - BoxFallbackFirst + 1> t{};
     // The eleven light forms end every chain.
-    for (uint16_t light : {0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,
-                           0x252C, 0x2534, 0x253C})
+    for (uint16_t light :
+         {0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524, 0x252C, 0x2534, 0x253C})
         t[light - BoxFallbackFirst] = light;
     for (const BoxRule &rule : kBoxRules) {
         for (size_t k = 0; k < rule.from.size() && rule.from[k] != 0; ++k) {
@@ -189,11 +190,11 @@ constexpr NationalSetTable kNationalSets[] = {
     {6, 14, &kNational6},
 };
 
-
 }  // namespace
 
 constexpr std::array<uint8_t, 256> IdentityTable = MakeIdentity();
 
+// clang-format off
 const SymbolFallbackEntry SymbolFallback[58] = {
     // hyphen
     {0x2500, 0x2D}, {0x2550, 0x2D}, {0x252C, 0x2D}, {0x2534, 0x2D}, {0x2564, 0x2D},
@@ -211,9 +212,9 @@ const SymbolFallbackEntry SymbolFallback[58] = {
     // one each
     {0x20A7, 0x50}, {0x02C6, 0x5E}, {0x02DC, 0x7E}, {0x2030, 0x25}, {0x2122, 0x54},
     {0x2039, 0x3C}, {0x203A, 0x3E}, {0x2018, 0x27}, {0x2019, 0x27}, {0x201A, 0x2C},
-    {0x201E, 0x2C}, {0x201C, 0x22}, {0x201D, 0x22}, {0x2026, 0x2E},
-    {0, 0},
+    {0x201E, 0x2C}, {0x201C, 0x22}, {0x201D, 0x22}, {0x2026, 0x2E}, {0, 0},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, AccentFallbackLast - AccentFallbackFirst + 1> AccentFallback =
     MakeAccentFallback();

@@ -96,8 +96,5 @@ int16_t XlatReadDoubleByte(FileObject *fo, XlatState *st, int16_t c);
 int16_t HostDecodeByte(XlatState *st, uint8_t *byte);
 // The host double-byte code that a block shows: 51, 52, 54, 55, 57, 73, or 0.
 uint16_t DetectJapaneseCode(const uint8_t *buffer, uint16_t count);
-// Releases the global table of code 60 that each direction of the conversion loads.
-void ReleaseMicroToHostTable();
-void ReleaseHostToMicroTable();
 
 }  // namespace txf

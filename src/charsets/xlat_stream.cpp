@@ -6,6 +6,7 @@
 #include "charsets/dead_keys.h"
 #include "charsets/xlat_state.h"
 #include "charsets/xlat_table.h"
+#include "doublebyte/dbcs.h"
 #include "frame/windows.h"
 #include "streams/layer_hooks.h"
 #include "txfile.h"
@@ -198,12 +199,17 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         }
         int16_t accent = 0;
         if (st->accentMode == ACCENT_CIRCUMFLEX) {
-            if (c == 0x7E) accent = 4;
-            else if (c == 0x5E) accent = 3;
+            if (c == 0x7E)
+                accent = 4;
+            else if (c == 0x5E)
+                accent = 3;
         } else if (st->accentMode == ACCENT_ACUTE) {
-            if (c == 0x7E) accent = 4;
-            else if (c == 0x27) accent = 1;
-            else if (c == 0x60) accent = 2;
+            if (c == 0x7E)
+                accent = 4;
+            else if (c == 0x27)
+                accent = 1;
+            else if (c == 0x60)
+                accent = 2;
         }
         if (accent != 0) {
             st->outQueue.push(accent);
@@ -263,8 +269,6 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
 }  // namespace txf
 
 using namespace txf;
-
-extern "C" TXFILE_API int16_t TXFILEFLUSH(uint16_t handle);  // TEMP until streams land
 
 extern "C" TXFILE_API int16_t TXFILESETCHARSETFLAGS(uint16_t hFile, uint16_t source,
                                                     uint16_t target, uint16_t flags,

@@ -106,8 +106,8 @@ bool BuildXlatTable(XlatCacheEntry *entry) {
 
 }  // namespace
 
-const uint8_t *GetXlatTable(uint16_t source, uint16_t target, uint16_t length,
-                            uint8_t defaultByte, uint16_t buildFlags) {
+const uint8_t *GetXlatTable(uint16_t source, uint16_t target, uint16_t length, uint8_t defaultByte,
+                            uint16_t buildFlags) {
     for (size_t k = 0; k < g_cache.used; ++k) {
         XlatCacheEntry *e = g_cache.slots[k];
         if (e->source == source && e->target == target && e->defaultByte == defaultByte &&
@@ -168,8 +168,8 @@ uint16_t ApplyNationalSet(uint8_t *fileTable, uint16_t source, uint16_t target, 
             const auto &rn = (*ns->rows)[variant];
             // The reverse table finds the source byte that gives each national character.
             uint8_t reverse[256];
-            const uint8_t *y = GetXlatTable(target, source, 256, 0x20,
-                                            XB_FALLBACK | XB_KEEP_CONTROLS);
+            const uint8_t *y =
+                GetXlatTable(target, source, 256, 0x20, XB_FALLBACK | XB_KEEP_CONTROLS);
             if (y) std::memcpy(reverse, y, sizeof reverse);
             uint16_t swapped = flags & ~(XF_OEM_IN | XF_OEM_OUT);
             if (flags & XF_OEM_IN) swapped |= XF_OEM_OUT;
@@ -207,15 +207,15 @@ uint16_t ApplyNationalSet(uint8_t *fileTable, uint16_t source, uint16_t target, 
 uint16_t BuildFileTable(uint16_t source, uint16_t target, uint16_t flags, uint16_t variant,
                         uint8_t *fileTable) {
     uint8_t x[256];
-    const uint8_t *cached =
-        GetXlatTable(source, target, 256, 0x20, XB_FALLBACK | XB_KEEP_CONTROLS);
+    const uint8_t *cached = GetXlatTable(source, target, 256, 0x20, XB_FALLBACK | XB_KEEP_CONTROLS);
     if (cached) std::memcpy(x, cached, sizeof x);
 
     std::memcpy(fileTable, IdentityTable.data(), 256);
     uint16_t accentMode = ACCENT_NONE;
     if (flags & XF_NATIONAL_IN)
         accentMode = ApplyNationalSet(fileTable, source, target, flags & ~XF_NATIONAL_OUT, variant);
-    for (int i = 0; i < 256; ++i) fileTable[i] = MapOneChar(fileTable[i], cached ? x : nullptr, flags);
+    for (int i = 0; i < 256; ++i)
+        fileTable[i] = MapOneChar(fileTable[i], cached ? x : nullptr, flags);
     if (flags & XF_NATIONAL_OUT) {
         uint16_t m = ApplyNationalSet(fileTable, source, target, flags & ~XF_NATIONAL_IN, variant);
         if (m != ACCENT_NONE) accentMode = m;

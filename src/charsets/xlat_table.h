@@ -50,8 +50,8 @@ const NationalSetTable *NationalSets(uint16_t baseSet);
 
 // The cached table from source to target whose first `length` (0..256) bytes are valid,
 // or nullptr. Valid until a later call reuses its entry: copy it or use it at once.
-const uint8_t *GetXlatTable(uint16_t source, uint16_t target, uint16_t length,
-                            uint8_t defaultByte, uint16_t buildFlags);
+const uint8_t *GetXlatTable(uint16_t source, uint16_t target, uint16_t length, uint8_t defaultByte,
+                            uint16_t buildFlags);
 
 // Key of each cache entry in use, oldest first (for tests); gives the count in use.
 struct XlatCacheKey {

@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BufferCase{"1252 to 437", "caf\xE9", 64, kCp1252, kCp437, XF_ENABLE, 0, "caf\x82"},
         BufferCase{"flags 0 copies", "caf\xE9", 64, kCp1252, kCp437, 0, 0, "caf\xE9"},
-        BufferCase{"dstSize 3 holds two bytes", "caf\xE9", 3, kCp1252, kCp437, XF_ENABLE, 0,
-                   "ca"},
+        BufferCase{"dstSize 3 holds two bytes", "caf\xE9", 3, kCp1252, kCp437, XF_ENABLE, 0, "ca"},
         BufferCase{"dstSize 1 holds the NUL alone", "caf\xE9", 1, kCp1252, kCp437, XF_ENABLE, 0,
                    ""},
         BufferCase{"OEM out after the table", "\xE9", 64, kCp1252, kCp1252, XF_ENABLE | XF_OEM_OUT,
@@ -65,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                    XF_ENABLE | XF_NATIONAL_IN, 5, "abc"},
         BufferCase{"German variant on the target side", "\xC4rger \xDF", 64, kCp1252, kLatin1,
                    XF_ENABLE | XF_NATIONAL_OUT, 9, "[rger ~"},
-        BufferCase{"a variant with flags 0 and one set copies", "[a]", 64, kLatin1, kLatin1, 0,
-                   9, "[a]"}));
+        BufferCase{"a variant with flags 0 and one set copies", "[a]", 64, kLatin1, kLatin1, 0, 9,
+                   "[a]"}));
 
 TEST(XlatBufferCalls, OemInChangesTheSource) {
     std::string src = "\x82t\x82";
@@ -74,8 +73,8 @@ TEST(XlatBufferCalls, OemInChangesTheSource) {
     ASSERT_EQ(TXFILETRANSLATEBUFFEREXT(src.data(), -1, dst, sizeof dst, kCp1252, kCp437,
                                        XF_ENABLE | XF_OEM_IN, 0),
               0);
-    EXPECT_EQ(src, "\xE9t\xE9");          // the caller's buffer is now ANSI
-    EXPECT_STREQ(dst, "\x82t\x82");       // and then through the 1252 to 437 table
+    EXPECT_EQ(src, "\xE9t\xE9");     // the caller's buffer is now ANSI
+    EXPECT_STREQ(dst, "\x82t\x82");  // and then through the 1252 to 437 table
 }
 
 TEST(XlatBufferCalls, NullPointersAndNoRoom) {
@@ -93,7 +92,9 @@ TEST(XlatBufferCalls, NullPointersAndNoRoom) {
     // No room at all: nothing is written, not even the NUL.
     char dst[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(TXFILETRANSLATEBUFFEREXT(buf, 3, dst, 0, kCp1252, kCp437, XF_ENABLE, 0), 0);
-    EXPECT_EQ(TXFILETRANSLATEBUFFEREXT(buf, 3, dst, 0, kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5), 0);
+    EXPECT_EQ(
+        TXFILETRANSLATEBUFFEREXT(buf, 3, dst, 0, kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5),
+        0);
     EXPECT_EQ(dst[0], 'x');
 }
 

@@ -80,7 +80,7 @@ TEST(XlatCommand, SendGivesWhatIconvGives) {
     std::string file = (dir.path() / "all.bin").string();
     std::ofstream(file, std::ios::binary) << AllBytes();
     CliRun r = Shell("send --no-progress --from=CP1252 --to=CP437 --xlat-flags=0x10 '" + file + "'",
-                  "", dir);
+                     "", dir);
     ASSERT_EQ(r.status, 0);
     ExpectLikeIconv(r.out, IconvBytes1252To437());
 }
@@ -88,8 +88,8 @@ TEST(XlatCommand, SendGivesWhatIconvGives) {
 TEST(XlatCommand, ReceiveTranslatesIntoTheFile) {
     txftest::TempDir dir;
     std::string file = (dir.path() / "got.txt").string();
-    CliRun r = Shell("receive --no-progress --from=CP437 --to=CP1252 '" + file + "'",
-                  "caf\x82 \x8E", dir);
+    CliRun r =
+        Shell("receive --no-progress --from=CP437 --to=CP1252 '" + file + "'", "caf\x82 \x8E", dir);
     ASSERT_EQ(r.status, 0);
     std::ifstream f(file, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -98,8 +98,9 @@ TEST(XlatCommand, ReceiveTranslatesIntoTheFile) {
 
 TEST(XlatCommand, NationalAndDeadKeys) {
     txftest::TempDir dir;
-    EXPECT_EQ(Shell("xlat --from=CP1252 --to=ISO-8859-1 --national=german", "\xC4rger \xDF", dir).out,
-              "[rger ~");
+    EXPECT_EQ(
+        Shell("xlat --from=CP1252 --to=ISO-8859-1 --national=german", "\xC4rger \xDF", dir).out,
+        "[rger ~");
     // HP Roman-8 French: dead keys both ways, a 0 byte kept between them.
     std::string text("\xEA\xEAt\0\xEB", 5);
     CliRun hp = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text, dir);

@@ -141,15 +141,13 @@ TEST_F(XlatStream, HandlesAndMemory) {
 // HP Roman-8 accented letters as dead keys on a 7-bit HP terminal.
 TEST_F(XlatStream, HpDeadKeysOnTheTargetSide) {
     writeHostFile("HP.TXT", "\xE2x\xEBy");  // a circumflex, a diaeresis in 1252
-    EXPECT_EQ(ReadTranslated("HP.TXT", kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_OUT, 5),
-              "^ax~ey");
+    EXPECT_EQ(ReadTranslated("HP.TXT", kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_OUT, 5), "^ax~ey");
     // One byte per read still gives the pair, accent first.
     EXPECT_EQ(ReadTranslated("HP.TXT", kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_OUT, 5, 1),
               "^ax~ey");
     // Variant 12: acute and grave accents.
     writeHostFile("HP2.TXT", "\xE9\xE0");
-    EXPECT_EQ(ReadTranslated("HP2.TXT", kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_OUT, 12),
-              "'e`a");
+    EXPECT_EQ(ReadTranslated("HP2.TXT", kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_OUT, 12), "'e`a");
 }
 
 TEST_F(XlatStream, HpDeadKeysOnTheSourceSide) {
@@ -215,7 +213,8 @@ TEST_F(XlatStream, FastPathsMatchTheByteChain) {
 
     struct Setup {
         uint16_t s, t, flags;
-    } setups[] = {{kCp1252, kCp437, XF_ENABLE}, {kCp437, kLatin1, XF_ENABLE | XF_OEM_OUT},
+    } setups[] = {{kCp1252, kCp437, XF_ENABLE},
+                  {kCp437, kLatin1, XF_ENABLE | XF_OEM_OUT},
                   {kCp1252, kCp437, 0}};
     for (const Setup &su : setups) {
         // Byte chain.
@@ -240,8 +239,7 @@ TEST_F(XlatStream, FastPathsMatchTheByteChain) {
         for (size_t chunk : {1, 777, 4096, 9000}) {
             h = Create("BLOCK.BIN");
             ASSERT_EQ(TXFILESETCHARSETFLAGS(h, su.s, su.t, su.flags, 0), 0);
-            for (size_t at = 0; at < data.size(); at += chunk)
-                Write(h, data.substr(at, chunk));
+            for (size_t at = 0; at < data.size(); at += chunk) Write(h, data.substr(at, chunk));
             TXFILECLOSE(h);
             EXPECT_EQ(readHostFile("BLOCK.BIN"), written) << "chunk " << chunk;
         }
@@ -277,9 +275,10 @@ TEST_P(XlatRoundTrip, MatchesIconv) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, XlatRoundTrip,
     ::testing::Values(
-        RoundTrip{26, "CP1252", 31, "CP437",
-                  "Caf\u00e9 na\u00efve, \u00dcbergr\u00f6\u00dfe \u00a3 \u00bd \u00b1 \u00e6\u00e5 "
-                  "\u00a1Se\u00f1or! \u00bfQu\u00e9? \u00ab\u00c7a\u00bb \u00b5 \u00b0"},
+        RoundTrip{
+            26, "CP1252", 31, "CP437",
+            "Caf\u00e9 na\u00efve, \u00dcbergr\u00f6\u00dfe \u00a3 \u00bd \u00b1 \u00e6\u00e5 "
+            "\u00a1Se\u00f1or! \u00bfQu\u00e9? \u00ab\u00c7a\u00bb \u00b5 \u00b0"},
         RoundTrip{26, "CP1252", 15, "ISO-8859-1",
                   "Tr\u00e8s \u00e9l\u00e9gant: \u00c0 \u00c9 \u00ce \u00d5 \u00dc \u00fe \u00f0 "
                   "\u00a9 \u00ae \u00b6 \u00a7"},
@@ -292,8 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{25, "CP1251", 67, "CP866",
                   "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440! "
                   "\u0401\u0436\u0438\u043a \u0449\u044e"},
-        RoundTrip{27, "CP1253", 65, "CP737",
-                  "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5"},
+        RoundTrip{
+            27, "CP1253", 65, "CP737",
+            "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5"},
         RoundTrip{28, "CP1254", 35, "CP857",
                   "\u0130stanbul \u015f\u0131k \u011f\u00fcl \u00e7ay \u00d6z"},
         RoundTrip{16, "ISO-8859-2", 24, "CP1250",

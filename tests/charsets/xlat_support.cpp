@@ -56,8 +56,8 @@ std::string ReadTranslated(const char *name, uint16_t source, uint16_t target, u
     return out;
 }
 
-void WriteTranslated(const char *name, const std::string &bytes, uint16_t source,
-                     uint16_t target, uint16_t flags, uint16_t variant) {
+void WriteTranslated(const char *name, const std::string &bytes, uint16_t source, uint16_t target,
+                     uint16_t flags, uint16_t variant) {
     std::string dos = name;
     uint16_t h = TXFILECREATE(dos.data(), 1);
     ASSERT_NE(h, 0) << name;

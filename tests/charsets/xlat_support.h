@@ -16,7 +16,7 @@ std::optional<std::string> Iconv(const std::string &from, const std::string &to,
 // Reads DOS file `name` through TXFILEREAD with translation, `chunk` bytes per call.
 std::string ReadTranslated(const char *name, uint16_t source, uint16_t target, uint16_t flags,
                            uint16_t variant, uint16_t chunk = 1000);
-void WriteTranslated(const char *name, const std::string &bytes, uint16_t source,
-                     uint16_t target, uint16_t flags, uint16_t variant);
+void WriteTranslated(const char *name, const std::string &bytes, uint16_t source, uint16_t target,
+                     uint16_t flags, uint16_t variant);
 
 }  // namespace xlattest

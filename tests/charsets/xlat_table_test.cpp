@@ -1,20 +1,21 @@
 // Translation tables: exact matches, fallbacks, the default byte, kept controls, the
 // national sets, the cache, and TXFILESETUPXLAT.
+#include "charsets/xlat_table.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 
 #include "charsets/unicode_table.h"
-#include "charsets/xlat_table.h"
 #include "txfile.h"
 
 namespace {
 
 using txf::GetXlatTable;
 
-constexpr uint16_t kLatin1 = 15, kLatin2 = 16, kCp1252 = 26, kCp437 = 31, kCp850 = 32,
-                   kDecMcs = 5, kRoman8 = 6;
+constexpr uint16_t kLatin1 = 15, kLatin2 = 16, kCp1252 = 26, kCp437 = 31, kCp850 = 32, kDecMcs = 5,
+                   kRoman8 = 6;
 constexpr uint16_t kFileBuild = XB_FALLBACK | XB_KEEP_CONTROLS;
 
 std::array<uint8_t, 256> Table(uint16_t s, uint16_t t, uint8_t def = 0x20,
@@ -69,15 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"unmapped 8859-1 05h without keeping: the default", kLatin1, kCp437, 0x05, 0x3F,
                  0x3F, XB_FALLBACK},
         ByteCase{"box light vertical into 8859-1", kCp437, kLatin1, 0xB3, '|', 0x3F, kFileBuild},
-        ByteCase{"box light horizontal into 8859-1", kCp437, kLatin1, 0xC4, '-', 0x3F,
-                 kFileBuild},
+        ByteCase{"box light horizontal into 8859-1", kCp437, kLatin1, 0xC4, '-', 0x3F, kFileBuild},
         ByteCase{"box light corner into 8859-1", kCp437, kLatin1, 0xDA, '+', 0x3F, kFileBuild},
-        ByteCase{"box double horizontal into 8859-1", kCp437, kLatin1, 0xCD, '-', 0x3F,
-                 kFileBuild},
+        ByteCase{"box double horizontal into 8859-1", kCp437, kLatin1, 0xCD, '-', 0x3F, kFileBuild},
         ByteCase{"box double vertical into 8859-1", kCp437, kLatin1, 0xBA, '|', 0x3F, kFileBuild},
         ByteCase{"box double corner into 8859-1", kCp437, kLatin1, 0xC9, '+', 0x3F, kFileBuild},
-        ByteCase{"box double corner kept into 850", kCp437, kCp850, 0xC9, 0xC9, 0x3F,
-                 kFileBuild}));
+        ByteCase{"box double corner kept into 850", kCp437, kCp850, 0xC9, 0xC9, 0x3F, kFileBuild}));
 
 // Heavy forms are in no PC or ISO set, so the walk is checked on the real target tables.
 TEST(XlatFallback, HeavyBoxDrawingWalksToDoubleThenLight) {
@@ -193,7 +191,7 @@ TEST(XlatFileTable, GermanVariantOnTheTargetSide) {
 TEST(XlatFileTable, DutchVariantKeepsF) {
     uint8_t t[256];
     txf::BuildFileTable(kCp1252, kLatin1, XF_ENABLE | XF_NATIONAL_OUT, 2, t);
-    EXPECT_EQ(t['f'], 'f');  // row 2 holds "f" in the column of "|"
+    EXPECT_EQ(t['f'], 'f');    // row 2 holds "f" in the column of "|"
     EXPECT_EQ(t[0xA3], 0x23);  // pound at "#"
 }
 
