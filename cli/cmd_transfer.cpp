@@ -178,7 +178,12 @@ int HostError(const char *command, const std::string &what) {
     return EXIT_LIBRARY;
 }
 
-std::string Quoted(const fs::path &p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path &p) {
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+}
 
 // How the library reaches a local file.
 struct LocalName {
