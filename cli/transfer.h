@@ -48,8 +48,8 @@ struct TransferOptions {
     std::string stream;  // -o OUT for send, -i IN for receive; "" or "-": stdout / stdin
     bool append = false;
     bool noClobber = false;
-    bool progress = false;    // --progress: always show the bar
-    bool noProgress = false;  // --no-progress
+    bool progress = false;            // --progress: always show the bar
+    bool noProgress = false;          // --no-progress
     std::vector<std::string> drives;  // --drive L=DIR
     std::string hostName;  // receive --host-name: the local name is made from it
     bool keepPath = false;  // --keep-path: the host name's path part is kept too

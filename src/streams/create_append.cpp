@@ -12,18 +12,6 @@ namespace {
 
 constexpr uint8_t CtrlZ = 26;
 
-// Critical-error mode 1 for the life of the object.
-class CriticalErrorMode {
-  public:
-    CriticalErrorMode() : old_(SetErrorMode(1)) {}
-    ~CriticalErrorMode() { SetErrorMode(old_); }
-    CriticalErrorMode(const CriticalErrorMode &) = delete;
-    CriticalErrorMode &operator=(const CriticalErrorMode &) = delete;
-
-  private:
-    uint16_t old_;
-};
-
 }  // namespace
 
 uint16_t DosFileExists(const char *name) {
@@ -84,8 +72,7 @@ uint16_t StreamCreate(const char *name, uint8_t mode, StreamBuffer **out) {
     return *out ? 0 : ERR_NO_MEMORY;
 }
 
-uint16_t StreamOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode,
-                          StreamBuffer **out) {
+uint16_t StreamOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, StreamBuffer **out) {
     *out = nullptr;
     uint16_t h = 0;
     uint16_t rc = DosOpenAppend(name, takeBackCtrlZ, mode, &h);

@@ -34,17 +34,23 @@ int16_t WritePath(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *
     return StreamWriteBlock(fo->stream, buf, count, n);
 }
 
-}  // namespace
-
-int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t *outCount) {
+// The plain block paths need a stream and a place for their count.
+bool BlockArgumentsGiven(const StreamBuffer *s, const uint16_t *outCount) {
     if (!s) {
         SetError(ERR_INVALID_HANDLE);
-        return 0;
+        return false;
     }
     if (!outCount) {
         SetError(ERR_INTERNAL);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    if (!BlockArgumentsGiven(s, outCount)) return 0;
     *outCount = 0;
     uint16_t done = 0;
     while (done < count) {
@@ -52,7 +58,8 @@ int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t 
             // Whole blocks go straight to the caller in one DOS read; the buffer is left
             // as the refills would have left it, holding the last block with nothing unread.
             uint16_t got = 0;
-            uint16_t want = static_cast<uint16_t>((count - done) / StreamBufferSize * StreamBufferSize);
+            uint16_t want =
+                static_cast<uint16_t>((count - done) / StreamBufferSize * StreamBufferSize);
             if (!DirectRead(s, buf + done, want, &got)) return 0;
             if (got == 0) break;  // the end of the file
             done = static_cast<uint16_t>(done + got);
@@ -74,26 +81,20 @@ int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t 
     return 1;
 }
 
-int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count,
-                         uint16_t *outCount) {
-    if (!s) {
-        SetError(ERR_INVALID_HANDLE);
-        return 0;
-    }
-    if (!outCount) {
-        SetError(ERR_INTERNAL);
-        return 0;
-    }
+int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    if (!BlockArgumentsGiven(s, outCount)) return 0;
     *outCount = 0;
     uint16_t done = 0;
     while (done < count) {
         if (s->count == 0 && StreamFlush(s, EndOfFile) == ByteFailed) return 0;
-        if ((s->mode & SB_WRITE) && s->count == StreamBufferSize && count - done > StreamBufferSize) {
+        if ((s->mode & SB_WRITE) && s->count == StreamBufferSize &&
+            count - done > StreamBufferSize) {
             // The blocks that the flushes would write one at a time go to DOS in one
             // write; the last block stays in the buffer as it would have.
-            uint16_t run = static_cast<uint16_t>((count - done - 1) / StreamBufferSize * StreamBufferSize);
-            if (!DirectWrite(s, buf + done, run)) return 0;
-            done = static_cast<uint16_t>(done + run);
+            uint16_t blocks =
+                static_cast<uint16_t>((count - done - 1) / StreamBufferSize * StreamBufferSize);
+            if (!DirectWrite(s, buf + done, blocks)) return 0;
+            done = static_cast<uint16_t>(done + blocks);
         }
         uint16_t run = s->count < count - done ? s->count : static_cast<uint16_t>(count - done);
         std::memcpy(s->ptr, buf + done, run);
@@ -149,8 +150,7 @@ using namespace txf;
 
 extern "C" {
 
-TXFILE_API int16_t TXFILEREAD(uint16_t handle, void *buffer, uint16_t count,
-                              uint16_t *bytesRead) {
+TXFILE_API int16_t TXFILEREAD(uint16_t handle, void *buffer, uint16_t count, uint16_t *bytesRead) {
     ExportLock lock;
     if (bytesRead) *bytesRead = 0;
     FileObject *fo = LookupFile(handle);

@@ -14,9 +14,7 @@ namespace txf {
 
 namespace {
 
-uint16_t WaitingBytes(const StreamBuffer *s) {
-    return static_cast<uint16_t>(s->ptr - s->buffer);
-}
+uint16_t WaitingBytes(const StreamBuffer *s) { return static_cast<uint16_t>(s->ptr - s->buffer); }
 
 uint16_t ModeFromOpenByte(uint8_t mode) {
     if (mode & 0x01) return SB_WRITE;
@@ -25,6 +23,9 @@ uint16_t ModeFromOpenByte(uint8_t mode) {
 }
 
 }  // namespace
+
+CriticalErrorMode::CriticalErrorMode() : old_(SetErrorMode(1)) {}
+CriticalErrorMode::~CriticalErrorMode() { SetErrorMode(old_); }
 
 bool StreamCanRefill(const StreamBuffer *s) {
     return (s->mode & (SB_READ | SB_UPDATE)) && !(s->mode & SB_WRITE);
@@ -62,7 +63,8 @@ bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length) {
         s->mode |= SB_ERROR;
         // What the file did not take of the block it stopped in waits in the buffer,
         // as after a failed flush of that block.
-        uint16_t blockEnd = static_cast<uint16_t>((written / StreamBufferSize + 1) * StreamBufferSize);
+        uint16_t blockEnd =
+            static_cast<uint16_t>((written / StreamBufferSize + 1) * StreamBufferSize);
         uint16_t rest = static_cast<uint16_t>(blockEnd - written);
         std::memcpy(s->buffer, src + written, rest);
         s->ptr = s->buffer + rest;
@@ -198,12 +200,13 @@ uint16_t StreamOpen(const char *name, uint8_t mode, StreamBuffer **out) {
     *out = nullptr;
     uint16_t rc = PrepareDosName(name);
     if (rc != 0) return rc;
-    uint16_t oldMode = SetErrorMode(1);
     uint16_t h = 0;
-    rc = DosOpenFile(DosNameBuffer, mode, &h);
-    if (rc == DOS_OK) SetRawModeIfDevice(h);
-    SetErrorMode(oldMode);
-    if (rc != DOS_OK) return MapDosError(rc);
+    {
+        CriticalErrorMode errorMode;
+        rc = DosOpenFile(DosNameBuffer, mode, &h);
+        if (rc != DOS_OK) return MapDosError(rc);
+        SetRawModeIfDevice(h);
+    }
     StreamBuffer *s = NewStreamBuffer(h, ModeFromOpenByte(mode));
     if (!s) return ERR_NO_MEMORY;
     *out = s;
@@ -241,8 +244,8 @@ uint16_t NewFileObject(StreamBuffer *s) {
 }
 
 FileObject *LookupFile(uint16_t handle) {
-    auto *fo = handle ? static_cast<FileObject *>(LocalLock(handle, HeapKind::FileObject))
-                      : nullptr;
+    auto *fo =
+        handle ? static_cast<FileObject *>(LocalLock(handle, HeapKind::FileObject)) : nullptr;
     if (!fo) SetError(ERR_INVALID_HANDLE);
     return fo;
 }

@@ -9,6 +9,18 @@
 
 namespace txf {
 
+// Critical-error mode 1 for the life of the object, as every DOS call on a name runs.
+class CriticalErrorMode {
+  public:
+    CriticalErrorMode();
+    ~CriticalErrorMode();
+    CriticalErrorMode(const CriticalErrorMode &) = delete;
+    CriticalErrorMode &operator=(const CriticalErrorMode &) = delete;
+
+  private:
+    uint16_t old_;
+};
+
 // ---- Buffered stream (stream_buffer.cpp) ------------------------------------------
 uint16_t StreamMark(StreamBuffer *s);
 // The stream may refill now (reading, or an update stream that is not writing).
@@ -41,13 +53,11 @@ uint16_t DosFileExists(const char *name);
 uint16_t DosCreate(const char *name, uint8_t mode, uint16_t *dosHandle);
 uint16_t DosOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, uint16_t *dosHandle);
 uint16_t StreamCreate(const char *name, uint8_t mode, StreamBuffer **out);
-uint16_t StreamOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode,
-                          StreamBuffer **out);
+uint16_t StreamOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, StreamBuffer **out);
 
 // ---- Block paths and counters (dispatch.cpp) --------------------------------------
 int16_t StreamReadBlock(StreamBuffer *s, uint8_t *buf, uint16_t count, uint16_t *outCount);
-int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count,
-                         uint16_t *outCount);
+int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count, uint16_t *outCount);
 uint16_t StreamFileBytesRead(StreamBuffer *s, uint32_t *out);
 uint16_t StreamFileBytesWritten(StreamBuffer *s, uint32_t *out);
 

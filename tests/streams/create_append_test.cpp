@@ -55,7 +55,7 @@ struct AppendCase {
     const char *before;  // nullptr: no file
     uint16_t takeBack;
     uint16_t create;
-    const char *after;   // nullptr: the append fails with `error`
+    const char *after;  // nullptr: the append fails with `error`
     uint16_t error;
 };
 
@@ -86,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AppendCase{"take back the final Ctrl-Z", "ab\x1a", 1, 0, "abxyz", 0},
                       AppendCase{"keep the Ctrl-Z", "ab\x1a", 0, 0, "ab\x1axyz", 0},
                       AppendCase{"no Ctrl-Z to take back", "abc", 1, 0, "abcxyz", 0},
-                      AppendCase{"Ctrl-Z not at the end", "a\x1a" "b", 1, 0, "a\x1a" "bxyz", 0},
+                      AppendCase{"Ctrl-Z not at the end",
+                                 "a\x1a"
+                                 "b",
+                                 1, 0,
+                                 "a\x1a"
+                                 "bxyz",
+                                 0},
                       AppendCase{"empty file", "", 1, 0, "xyz", 0},
                       AppendCase{"missing, created", nullptr, 1, 1, "xyz", 0},
                       AppendCase{"missing, not created", nullptr, 1, 0, nullptr, 5}));

@@ -115,7 +115,8 @@ TEST_F(DispatchTest, NullPointers) {
     EXPECT_EQ(0, TXFILEWRITE(h, nullptr, 4, &n));
     EXPECT_EQ(16, TXFILEERRORVAL());
     TXFILEERRORCLEAR();
-    EXPECT_EQ(0, txf::StreamWriteBlock(StreamOf(h), reinterpret_cast<const uint8_t *>("x"), 1, nullptr));
+    EXPECT_EQ(
+        0, txf::StreamWriteBlock(StreamOf(h), reinterpret_cast<const uint8_t *>("x"), 1, nullptr));
     EXPECT_EQ(16, TXFILEERRORVAL());
     EXPECT_EQ(0, txf::StreamReadBlock(nullptr, nullptr, 1, &n));
     EXPECT_EQ(11, TXFILEERRORVAL());

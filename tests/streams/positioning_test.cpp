@@ -147,15 +147,14 @@ TEST_P(InsertTest, Rules) {
     EXPECT_EQ(1, TXFILECLOSE(h));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InsertTest,
-    ::testing::Values(InsertCase{"just opened, 4095 bytes", 0, 0, 4095, 0},
-                      InsertCase{"just opened, 4096 bytes", 0, 0, 4096, 15},
-                      InsertCase{"all consumed", 0, 100, 5, 0},
-                      InsertCase{"unread bytes wait", 0, 10, 5, 14},
-                      InsertCase{"write-only file", 1, 0, 5, 1},
-                      InsertCase{"update file", 2, 0, 5, 0},
-                      InsertCase{"nothing", 0, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, InsertTest,
+                         ::testing::Values(InsertCase{"just opened, 4095 bytes", 0, 0, 4095, 0},
+                                           InsertCase{"just opened, 4096 bytes", 0, 0, 4096, 15},
+                                           InsertCase{"all consumed", 0, 100, 5, 0},
+                                           InsertCase{"unread bytes wait", 0, 10, 5, 14},
+                                           InsertCase{"write-only file", 1, 0, 5, 1},
+                                           InsertCase{"update file", 2, 0, 5, 0},
+                                           InsertCase{"nothing", 0, 0, 0, 0}));
 
 TEST_F(PositioningTest, InsertedBytesComeBeforeTheRestInTheCounters) {
     writeHostFile("S.BIN", Pattern(100));
@@ -181,7 +180,9 @@ TEST_F(PositioningTest, InsertedBytesComeBeforeTheRestInTheCounters) {
 }
 
 TEST_F(PositioningTest, InsertedEndMarkGivesOneRecordEnd) {
-    writeHostFile("R.BIN", "a\xff" "b");
+    writeHostFile("R.BIN",
+                  "a\xff"
+                  "b");
     for (uint16_t flags : {TM_TAB_STOPS, TM_CRLF_ENDS_LINE}) {
         SCOPED_TRACE(flags);
         uint16_t h = Open("R.BIN", 0);

@@ -104,7 +104,8 @@ TEST_F(StreamBufferTest, BlockPathsLeaveTheStreamAsByteStepsDo) {
         EXPECT_EQ(sb->ptr - sb->buffer, sa->ptr - sa->buffer);
         EXPECT_EQ(sb->writeTotal, sa->writeTotal);
         EXPECT_EQ(0, std::memcmp(sa->buffer, sb->buffer, sa->ptr - sa->buffer));
-        EXPECT_EQ(std::filesystem::file_size(host("B.BIN")), std::filesystem::file_size(host("A.BIN")));
+        EXPECT_EQ(std::filesystem::file_size(host("B.BIN")),
+                  std::filesystem::file_size(host("A.BIN")));
         EXPECT_EQ(1, TXFILECLOSE(a));
         EXPECT_EQ(1, TXFILECLOSE(b));
         EXPECT_TRUE(readHostFile("A.BIN") == data.substr(0, n));
@@ -131,7 +132,8 @@ struct DirectionCase {
     bool secondWorks;
 };
 
-class DirectionTest : public StreamBufferTest, public ::testing::WithParamInterface<DirectionCase> {};
+class DirectionTest : public StreamBufferTest,
+                      public ::testing::WithParamInterface<DirectionCase> {};
 
 TEST_P(DirectionTest, OneDirectionAtATime) {
     const DirectionCase &c = GetParam();
@@ -273,7 +275,8 @@ struct OpenFailure {
     uint16_t error;
 };
 
-class OpenFailureTest : public StreamBufferTest, public ::testing::WithParamInterface<OpenFailure> {};
+class OpenFailureTest : public StreamBufferTest,
+                        public ::testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(OpenFailureTest, RecordsTheMappedCode) {
     std::filesystem::create_directory(host("SUB"));
@@ -323,7 +326,8 @@ TEST_F(StreamBufferTest, MarkAndReturnReadAStretchAgain) {
         }
         ASSERT_EQ(0, txf::StreamReturnToMark(s));
         std::string again;
-        for (size_t i = 0; i < first.size(); ++i) again.push_back(static_cast<char>(txf::StreamGetByte(s)));
+        for (size_t i = 0; i < first.size(); ++i)
+            again.push_back(static_cast<char>(txf::StreamGetByte(s)));
         EXPECT_TRUE(first == again);
         EXPECT_TRUE(data.substr(markAt, first.size()) == first);
         EXPECT_EQ(1, TXFILECLOSE(h));

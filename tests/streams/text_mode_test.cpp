@@ -1,5 +1,7 @@
 // Text-mode conversion: every flag on reading and on writing, the state that carries
 // across calls, what is left at close, and the tools a user would otherwise run.
+#include "streams/text_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <random>
 
 #include "stream_test_util.h"
-#include "streams/text_mode.h"
 #include "txfile_host.h"
 
 namespace txftest {
@@ -79,29 +80,59 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, TextReadTest,
     ::testing::Values(
         ReadCase{"CR LF ends a line", TM_CRLF_ENDS_LINE, 8, "A\r\nB", {'A', EOR, 'B', END}},
-        ReadCase{"CR alone under CR LF: B read ahead", TM_CRLF_ENDS_LINE, 8, "A\rB", {'A', 13, 'B', END}},
+        ReadCase{"CR alone under CR LF: B read ahead",
+                 TM_CRLF_ENDS_LINE,
+                 8,
+                 "A\rB",
+                 {'A', 13, 'B', END}},
         ReadCase{"CR at the end under CR LF", TM_CRLF_ENDS_LINE, 8, "A\r", {'A', 13, END}},
         ReadCase{"CR CR LF", TM_CRLF_ENDS_LINE, 8, "\r\r\n", {13, EOR, END}},
         ReadCase{"CR ends a line", TM_CR_ENDS_LINE, 8, "A\rB\n", {'A', EOR, 'B', 10, END}},
-        ReadCase{"CR wins over CR LF", TM_CR_ENDS_LINE | TM_CRLF_ENDS_LINE, 8, "A\r\n", {'A', EOR, 10, END}},
+        ReadCase{"CR wins over CR LF",
+                 TM_CR_ENDS_LINE | TM_CRLF_ENDS_LINE,
+                 8,
+                 "A\r\n",
+                 {'A', EOR, 10, END}},
         ReadCase{"LF ends a line", TM_LF_ENDS_LINE, 8, "A\nB\r", {'A', EOR, 'B', 13, END}},
-        ReadCase{"CR is a line under CR LF", TM_CRLF_ENDS_LINE | TM_CR_IS_LINE, 8, "A\rB", {'A', EOR, 'B', END}},
+        ReadCase{"CR is a line under CR LF",
+                 TM_CRLF_ENDS_LINE | TM_CR_IS_LINE,
+                 8,
+                 "A\rB",
+                 {'A', EOR, 'B', END}},
         ReadCase{"CR is a line alone", TM_CR_IS_LINE, 8, "\r", {13, 10, END}},
         ReadCase{"CR is a line, CR LF", TM_CR_IS_LINE, 8, "\r\n", {13, 10, 10, END}},
-        ReadCase{"CR is a line, then LF ends it", TM_CR_IS_LINE | TM_LF_ENDS_LINE, 8, "a\rb", {'a', 13, EOR, 'b', END}},
+        ReadCase{"CR is a line, then LF ends it",
+                 TM_CR_IS_LINE | TM_LF_ENDS_LINE,
+                 8,
+                 "a\rb",
+                 {'a', 13, EOR, 'b', END}},
         ReadCase{"drop CR", TM_DROP_CR, 8, "A\r\nB\r\r", {'A', 10, 'B', END}},
-        ReadCase{"drop CR, LF ends a line", TM_DROP_CR | TM_LF_ENDS_LINE, 8, "A\r\n", {'A', EOR, END}},
+        ReadCase{
+            "drop CR, LF ends a line", TM_DROP_CR | TM_LF_ENDS_LINE, 8, "A\r\n", {'A', EOR, END}},
         ReadCase{"drop LF", TM_DROP_LF, 8, "A\r\nB\n\n", {'A', 13, 'B', END}},
-        ReadCase{"Ctrl-Z ends the file", TM_CTRLZ_ENDS_FILE, 8, "AB\x1a" "0123456789", {'A', 'B', END}},
+        ReadCase{"Ctrl-Z ends the file",
+                 TM_CTRLZ_ENDS_FILE,
+                 8,
+                 "AB\x1a"
+                 "0123456789",
+                 {'A', 'B', END}},
         ReadCase{"Ctrl-Z without the flag", TM_LF_ENDS_LINE, 8, "A\x1a", {'A', 26, END}},
         ReadCase{"tab at column 3", TM_TAB_STOPS, 8, "abc\tX", Values("abc     X", {END})},
         ReadCase{"tab at column 0", TM_TAB_STOPS, 8, "\t|", Values("        |", {END})},
         ReadCase{"tab at column 7", TM_TAB_STOPS, 8, "1234567\t|", Values("1234567 |", {END})},
-        ReadCase{"tab after a line end", TM_TAB_STOPS | TM_LF_ENDS_LINE, 4, "ab\n\t|", {'a', 'b', EOR, 32, 32, 32, 32, '|', END}},
+        ReadCase{"tab after a line end",
+                 TM_TAB_STOPS | TM_LF_ENDS_LINE,
+                 4,
+                 "ab\n\t|",
+                 {'a', 'b', EOR, 32, 32, 32, 32, '|', END}},
         ReadCase{"tab width 1", TM_TAB_STOPS, 1, "a\tb", {'a', 32, 'b', END}},
         ReadCase{"tab width 0 keeps tabs", TM_TAB_STOPS, 0, "a\tb", {'a', 9, 'b', END}},
         ReadCase{"tab without the flag", TM_LF_ENDS_LINE, 8, "a\tb", {'a', 9, 'b', END}},
-        ReadCase{"writing flags change nothing", 0x01 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400 | 0x2000 | 0x4000, 8, "a \r\n\t\x1a\xff", {'a', 32, 13, 10, 9, 26, 255, END}}));
+        ReadCase{"writing flags change nothing",
+                 0x01 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400 | 0x2000 | 0x4000,
+                 8,
+                 "a \r\n\t\x1a\xff",
+                 {'a', 32, 13, 10, 9, 26, 255, END}}));
 
 TEST_F(TextModeTest, ReaderCountsColumns) {
     writeHostFile("IN.TXT", "abc\tX");
@@ -121,7 +152,10 @@ TEST_F(TextModeTest, BlockReadStoresRecordEndsAs255) {
     char buf[10];
     uint16_t n = 0;
     ASSERT_EQ(1, TXFILEREAD(h, buf, 10, &n));
-    EXPECT_EQ("A\xff" "B", std::string(buf, n));
+    EXPECT_EQ(
+        "A\xff"
+        "B",
+        std::string(buf, n));
     EXPECT_EQ(1, TXFILECLOSE(h));
 }
 
@@ -156,18 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"no tabs after a quote", STT, 8, Values("\"        X' "), "\"        X' "},
         WriteCase{"tabs again on the next line", STT | TM_EOL_AS_LF, 8,
                   Values("'", {EOR, 32, 32, 32, 32, 32, 32, 32, 32, 'x'}), "'\n\tx"},
-        WriteCase{"tab stops on writing", STT | TM_TAB_STOPS, 8, Values("ab\t        X"), "ab\t\tX"},
+        WriteCase{"tab stops on writing", STT | TM_TAB_STOPS, 8, Values("ab\t        X"),
+                  "ab\t\tX"},
         WriteCase{"tab width 4", STT | TM_TAB_STOPS, 4, Values("a   b"), "a\tb"},
         WriteCase{"drop trailing spaces, CR LF", TM_DROP_TRAILING_SPACES | TM_EOL_AS_CRLF, 8,
                   Values("A   ", {EOR}), "A\r\n"},
-        WriteCase{"drop trailing spaces before LF", TM_DROP_TRAILING_SPACES, 8, Values("A  \nB \rC"), "A\nB\rC"},
+        WriteCase{"drop trailing spaces before LF", TM_DROP_TRAILING_SPACES, 8,
+                  Values("A  \nB \rC"), "A\nB\rC"},
         WriteCase{"inner spaces stay", TM_DROP_TRAILING_SPACES, 8, Values("a  b"), "a  b"},
         WriteCase{"line end as CR", TM_EOL_AS_CR, 8, Values("A", {EOR}), "A\r"},
         WriteCase{"line end as LF", TM_EOL_AS_LF, 8, Values("A", {EOR}), "A\n"},
         WriteCase{"line end as CR LF", TM_EOL_AS_CRLF, 8, Values("A", {EOR, 'B'}), "A\r\nB"},
         WriteCase{"line end as nothing", TM_EOL_AS_NOTHING, 8, Values("A", {EOR, 'B'}), "AB"},
         WriteCase{"line end as 255", TM_DROP_CR, 8, Values("A", {EOR}), "A\xff"},
-        WriteCase{"CR before LF", TM_CR_BEFORE_LF, 8, Values("a\nb\r\nc\n\n"), "a\r\nb\r\nc\r\n\r\n"},
+        WriteCase{"CR before LF", TM_CR_BEFORE_LF, 8, Values("a\nb\r\nc\n\n"),
+                  "a\r\nb\r\nc\r\n\r\n"},
         WriteCase{"CR before LF after a line end as CR", TM_CR_BEFORE_LF | TM_EOL_AS_CR, 8,
                   Values("", {EOR, 10}), "\r\n"},
         WriteCase{"drop LF", TM_DROP_LF, 8, Values("a\r\nb\n"), "a\rb"},
@@ -175,14 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Ctrl-Z at close", TM_CTRLZ_AT_CLOSE, 8, Values("A"), "A\x1a"},
         WriteCase{"Ctrl-Z at close of an empty file", TM_CTRLZ_AT_CLOSE, 8, {}, "\x1a"},
         WriteCase{"reading flags change nothing",
-                  TM_CR_ENDS_LINE | TM_LF_ENDS_LINE | TM_CRLF_ENDS_LINE | TM_CTRLZ_ENDS_FILE | TM_CR_IS_LINE, 8,
-                  Values("a\r\n\t\x1a "), "a\r\n\t\x1a "},
+                  TM_CR_ENDS_LINE | TM_LF_ENDS_LINE | TM_CRLF_ENDS_LINE | TM_CTRLZ_ENDS_FILE |
+                      TM_CR_IS_LINE,
+                  8, Values("a\r\n\t\x1a "), "a\r\n\t\x1a "},
         // What the writer still withholds at close is written, by the same rule.
         WriteCase{"spaces at close", STT, 8, Values("A  "), "A  "},
         WriteCase{"spaces at close reaching a stop", STT, 8, Values("abcdef  "), "abcdef\t"},
-        WriteCase{"spaces at close, then Ctrl-Z", STT | TM_CTRLZ_AT_CLOSE, 8, Values("A  "), "A  \x1a"},
-        WriteCase{"trailing spaces dropped at close", TM_DROP_TRAILING_SPACES | TM_CTRLZ_AT_CLOSE, 8,
-                  Values("A  "), "A\x1a"},
+        WriteCase{"spaces at close, then Ctrl-Z", STT | TM_CTRLZ_AT_CLOSE, 8, Values("A  "),
+                  "A  \x1a"},
+        WriteCase{"trailing spaces dropped at close", TM_DROP_TRAILING_SPACES | TM_CTRLZ_AT_CLOSE,
+                  8, Values("A  "), "A\x1a"},
         // A tab width of 0 has no stops: tabs and spaces go through as they are.
         WriteCase{"tab width 0", STT | TM_TAB_STOPS, 0, Values("a\t         b"), "a\t         b"}));
 
@@ -200,11 +239,17 @@ TEST_F(TextModeTest, BlockWriteTakes255AsAByte) {
     uint16_t h = Create("OUT.TXT");
     ASSERT_EQ(0, TXFILESETTRANSLATION(h, TM_EOL_AS_CRLF, 8));
     uint16_t n = 0;
-    ASSERT_EQ(1, TXFILEWRITE(h, "a\xff" "b", 3, &n));
+    ASSERT_EQ(1, TXFILEWRITE(h,
+                             "a\xff"
+                             "b",
+                             3, &n));
     EXPECT_EQ(3, n);
     EXPECT_EQ(0u, TXFILEGETBYTESWRITTEN(h, 3));
     EXPECT_EQ(1, TXFILECLOSE(h));
-    EXPECT_EQ("a\xff" "b", readHostFile("OUT.TXT"));
+    EXPECT_EQ(
+        "a\xff"
+        "b",
+        readHostFile("OUT.TXT"));
 }
 
 TEST_F(TextModeTest, SettingAgainStartsAfreshAndZeroSwitchesOff) {
@@ -285,7 +330,9 @@ TEST_F(TextModeTest, FailedPutsGiveMinusTwoAndAFailedClose) {
 class ReferenceToolTest : public TextModeTest {
   protected:
     static bool HaveTools() {
-        return std::system("command -v unix2dos >/dev/null 2>&1 && command -v dos2unix >/dev/null 2>&1") == 0;
+        return std::system(
+                   "command -v unix2dos >/dev/null 2>&1 && command -v dos2unix >/dev/null 2>&1") ==
+               0;
     }
     // Text lines of printable bytes, spaces and tabs; `dos` ends some lines with CR LF.
     static std::string Sample(bool crlf, unsigned seed) {

@@ -18,7 +18,8 @@ class TransferCliTest : public ::testing::Test {
   protected:
     // Runs a shell command line in the test's folder; gives the exit status.
     int Sh(const std::string &line) {
-        std::string cmd = "cd '" + dir_.path().string() + "' && " + line + " 2>" + (dir_.path() / "err.txt").string();
+        std::string cmd = "cd '" + dir_.path().string() + "' && " + line + " 2>" +
+                          (dir_.path() / "err.txt").string();
         int rc = std::system(cmd.c_str());
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
@@ -47,7 +48,8 @@ class TransferCliTest : public ::testing::Test {
         std::string s;
         for (int line = 0; line < 2500; ++line) {
             int len = static_cast<int>(rng() % 70);
-            for (int i = 0; i < len; ++i) s.push_back(static_cast<char>(rng() % 8 ? ' ' + rng() % 95 : '\t'));
+            for (int i = 0; i < len; ++i)
+                s.push_back(static_cast<char>(rng() % 8 ? ' ' + rng() % 95 : '\t'));
             s.push_back('\n');
         }
         return s;
@@ -104,13 +106,16 @@ TEST_F(TransferCliTest, HostPathsLandWhereTheyAreNamed) {
     fs::create_directory(dir_.path() / "out");
     const std::string abs = (dir_.path() / "in" / "notes.txt").string();
     EXPECT_EQ(0, Sh(Cli() + " send '" + abs + "' -o out/one.txt")) << Err();
-    EXPECT_EQ(0, Sh("cd in && " + Cli() + " send 'A Rather Long Name.text' -o ../out/Two.Parts.txt")) << Err();
+    EXPECT_EQ(0,
+              Sh("cd in && " + Cli() + " send 'A Rather Long Name.text' -o ../out/Two.Parts.txt"))
+        << Err();
     EXPECT_EQ(0, Sh(Cli() + " receive -i in/notes.txt out/lower-case-name.txt")) << Err();
     EXPECT_EQ("plain\n", Read("out/one.txt"));
     EXPECT_EQ("long\n", Read("out/Two.Parts.txt"));
     EXPECT_EQ("plain\n", Read("out/lower-case-name.txt"));
     EXPECT_EQ((std::vector<std::string>{"A Rather Long Name.text", "notes.txt"}), Entries("in"));
-    EXPECT_EQ((std::vector<std::string>{"Two.Parts.txt", "lower-case-name.txt", "one.txt"}), Entries("out"));
+    EXPECT_EQ((std::vector<std::string>{"Two.Parts.txt", "lower-case-name.txt", "one.txt"}),
+              Entries("out"));
 }
 
 TEST_F(TransferCliTest, NoClobberAndAppend) {
@@ -131,7 +136,8 @@ TEST_F(TransferCliTest, NoClobberAndAppend) {
 
 TEST_F(TransferCliTest, DosNamesOnAMountedDrive) {
     Write("host/REPORT.TXT", "a\r\nb\r\n");
-    EXPECT_EQ(0, Sh(Cli() + " send --drive Q=host --text=dos 'Q:\\REPORT.TXT' -o out.txt")) << Err();
+    EXPECT_EQ(0, Sh(Cli() + " send --drive Q=host --text=dos 'Q:\\REPORT.TXT' -o out.txt"))
+        << Err();
     EXPECT_EQ("a\nb\n", Read("out.txt"));
     EXPECT_EQ(0, Sh(Cli() + " --drive Q=host receive -i out.txt 'Q:\\COPY.TXT'")) << Err();
     EXPECT_EQ("a\nb\n", Read("host/COPY.TXT"));
@@ -148,7 +154,8 @@ TEST_F(TransferCliTest, FailuresAreReportedAndLeaveNoPartialFile) {
     EXPECT_EQ(std::string(10000, 'x'), Read("in.txt"));
     // A full disk: the library's message, and no file passed off as complete.
     fs::create_directory(dir_.path() / "small");
-    EXPECT_EQ(1, Sh("TXFILE_QUOTA_Q=5000 " + Cli() + " --drive Q=small receive -i in.txt 'Q:OUT.TXT'"));
+    EXPECT_EQ(
+        1, Sh("TXFILE_QUOTA_Q=5000 " + Cli() + " --drive Q=small receive -i in.txt 'Q:OUT.TXT'"));
     EXPECT_NE(std::string::npos, Err().find("Out of disk space"));
     EXPECT_NE(std::string::npos, Err().find("'Q:OUT.TXT' is incomplete"));
     EXPECT_EQ(1, Sh(Cli() + " receive -i in.txt nodir/out.txt"));
