@@ -353,6 +353,39 @@ TEST_F(StreamBufferTest, DiskFullIsReportedAndLosesNothingSilently) {
     EXPECT_EQ(1, TXFILECLOSE(h));
 }
 
+// A DOS failure in a refill, a flush or the close is recorded and marks the stream.
+TEST_F(StreamBufferTest, DosFailuresAreRecorded) {
+    writeHostFile("F.TXT", Pattern(100));
+    uint16_t h = Open("F.TXT", 0);
+    char buf[10];
+    uint16_t n = 3;
+    txfile_host_fail_dos_call(1);
+    EXPECT_EQ(0, TXFILEREAD(h, buf, 10, &n));
+    EXPECT_EQ(0, n);
+    EXPECT_EQ(9, TXFILEERRORVAL());
+    EXPECT_EQ(SB_READ | SB_ERROR, StreamOf(h)->mode);
+    EXPECT_EQ(0, StreamOf(h)->count);
+    EXPECT_EQ(1, TXFILEREAD(h, buf, 10, &n));  // the next refill tries again
+    EXPECT_EQ(10, n);
+
+    const size_t heap = txfile_host_heap_in_use();
+    txfile_host_fail_dos_call(1);
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILECLOSE(h));
+    EXPECT_EQ(9, TXFILEERRORVAL());
+    EXPECT_GT(heap, txfile_host_heap_in_use());  // released all the same
+
+    h = Create("W.TXT");
+    ASSERT_TRUE(WriteAll(h, "abc"));
+    txfile_host_fail_dos_call(1);
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILEFLUSH(h));
+    EXPECT_EQ(9, TXFILEERRORVAL());
+    EXPECT_NE(0, StreamOf(h)->mode & SB_ERROR);
+    EXPECT_EQ(1, TXFILECLOSE(h));  // a stream that failed skips its final flush
+    EXPECT_EQ("", readHostFile("W.TXT"));
+}
+
 TEST_F(StreamBufferTest, CloseReportsAFinalFlushThatFails) {
     ASSERT_EQ(0, txfile_host_set_quota('C', 50));
     uint16_t h = Create("FULL.TXT");
