@@ -2,6 +2,6 @@
 #include "decode_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    txffuzz::CheckDecoderInMemory(COMPRESS_SPACES, data, size);
+    txffuzz::CheckDecoder(COMPRESS_SPACES, data, size);
     return 0;
 }
