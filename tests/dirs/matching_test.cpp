@@ -27,6 +27,22 @@ FileDateTime Date(int day, int month, int year, int second, int minute, int hour
                         static_cast<uint8_t>(minute), static_cast<uint8_t>(hour)};
 }
 
+// Every name a run gives, with the flags and filters given.
+Names Matches(const char *pattern, uint16_t flags = 0, const FileDateTime *latest = nullptr,
+              const FileDateTime *earliest = nullptr, const char *exclusions = nullptr,
+              uint16_t *count = nullptr) {
+    uint16_t h = TXFILEINITMATCH(pattern, flags, latest, earliest, exclusions);
+    EXPECT_NE(0, h) << pattern;
+    Names names;
+    char name[128];
+    while (TXFILEGETMATCH(h, name)) names.insert(name);
+    uint16_t words[2] = {9, 9};
+    EXPECT_EQ(1, TXFILEGETMATCHINFO(h, words));
+    if (count) *count = words[1];
+    TXFILEDONEMATCH(h);
+    return names;
+}
+
 class Matching : public txftest::TempDrive {
   protected:
     void SetUp() override {
@@ -45,22 +61,6 @@ class Matching : public txftest::TempDrive {
 
     static void SetDate(const char *name, FileDateTime d) {
         ASSERT_EQ(0, txf::SetFileDate(0, name, &d)) << name;
-    }
-
-    // Every name a run gives, with the flags and filters given.
-    static Names Run(const char *pattern, uint16_t flags = 0, const FileDateTime *latest = nullptr,
-                     const FileDateTime *earliest = nullptr, const char *exclusions = nullptr,
-                     uint16_t *count = nullptr) {
-        uint16_t h = TXFILEINITMATCH(pattern, flags, latest, earliest, exclusions);
-        EXPECT_NE(0, h) << pattern;
-        Names names;
-        char name[128];
-        while (TXFILEGETMATCH(h, name)) names.insert(name);
-        uint16_t words[2] = {9, 9};
-        EXPECT_EQ(1, TXFILEGETMATCHINFO(h, words));
-        if (count) *count = words[1];
-        TXFILEDONEMATCH(h);
-        return names;
     }
 };
 
@@ -97,13 +97,13 @@ TEST_F(Matching, SearchPatternRules) {
         {"C:*.BAK", "C:A.BAK"},
         {"work/one.txt", "work/one.txt"},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.names, Join(Run(c.pattern))) << c.pattern;
+    for (const Case &c : cases) EXPECT_EQ(c.names, Join(Matches(c.pattern))) << c.pattern;
 }
 
 TEST_F(Matching, NamesFollowTheCurrentDirectory) {
     ASSERT_EQ(0, txf::DosChangeDir("\\WORK"));
-    EXPECT_EQ("C:\\WORK\\ONE.TXT C:\\WORK\\TWO.TXT", Join(Run("*.TXT")));
-    EXPECT_EQ("C:\\WORK\\one.txt", Join(Run("one.txt")));
+    EXPECT_EQ("C:\\WORK\\ONE.TXT C:\\WORK\\TWO.TXT", Join(Matches("*.TXT")));
+    EXPECT_EQ("C:\\WORK\\one.txt", Join(Matches("one.txt")));
 }
 
 TEST_F(Matching, KindFilter) {
@@ -118,9 +118,10 @@ TEST_F(Matching, KindFilter) {
         {MF_DIRECTORIES | MF_FILES,
          "C:\\WORK\\. C:\\WORK\\.. C:\\WORK\\ONE.TXT C:\\WORK\\SUB C:\\WORK\\TWO.TXT"},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.names, Join(Run("C:\\WORK\\*.*", c.flags))) << c.flags;
+    for (const Case &c : cases)
+        EXPECT_EQ(c.names, Join(Matches("C:\\WORK\\*.*", c.flags))) << c.flags;
     // No "." and ".." at a root.
-    EXPECT_EQ("C:\\DIR.X C:\\WORK", Join(Run("C:\\*.*", MF_DIRECTORIES)));
+    EXPECT_EQ("C:\\DIR.X C:\\WORK", Join(Matches("C:\\*.*", MF_DIRECTORIES)));
 }
 
 TEST_F(Matching, DateFilters) {
@@ -140,7 +141,7 @@ TEST_F(Matching, DateFilters) {
         {&secondEarlier, &secondLater, ""},
     };
     for (const Case &c : cases) {
-        Names all = Run("*.TXT", 0, c.latest, c.earliest);
+        Names all = Matches("*.TXT", 0, c.latest, c.earliest);
         all.erase("C:\\A.TXT");  // written now
         all.erase("C:\\AB.TXT");
         EXPECT_EQ(c.names, Join(all));
@@ -161,7 +162,7 @@ TEST_F(Matching, ExclusionLists) {
         {"ABC*,*", "C:\\A.BAK C:\\READ.ME C:\\TEMP.DAT"}  // "*": no extension,
     };
     for (const Case &c : cases) {
-        Names all = Run("*.*", 0, nullptr, nullptr, c.exclusions);
+        Names all = Matches("*.*", 0, nullptr, nullptr, c.exclusions);
         for (const char *txt :
              {"C:\\A.TXT", "C:\\AB.TXT", "C:\\NOTES.TXT", "C:\\OLD.TXT", "C:\\REPORT.TXT"})
             EXPECT_EQ(1u, all.erase(txt)) << c.exclusions << " " << txt;
@@ -171,10 +172,11 @@ TEST_F(Matching, ExclusionLists) {
 
 TEST_F(Matching, CountsAndWildcardFlag) {
     uint16_t count = 0;
-    EXPECT_EQ(3u, Run("C:\\WORK\\*.*", MF_DIRECTORIES, nullptr, nullptr, nullptr, &count).size());
+    EXPECT_EQ(3u,
+              Matches("C:\\WORK\\*.*", MF_DIRECTORIES, nullptr, nullptr, nullptr, &count).size());
     EXPECT_EQ(3, count);
     // Entries left out by a filter are not counted.
-    Run("*.TXT", 0, nullptr, nullptr, "A*.TXT, N*.*", &count);
+    Matches("*.TXT", 0, nullptr, nullptr, "A*.TXT, N*.*", &count);
     EXPECT_EQ(2, count);
 
     uint16_t h = TXFILEINITMATCH("REPORT.TXT", 0, nullptr, nullptr, nullptr);
@@ -388,4 +390,37 @@ TEST_F(Matching, LongDirectoriesAreRefused) {
     h = TXFILEINITMATCH((std::string(60, 'A') + "*").c_str(), 0, nullptr, nullptr, nullptr);
     EXPECT_NE(0, h);
     TXFILEDONEMATCH(h);
+}
+
+class MatchingKinds : public txftest::TempDrive {};
+
+// Hidden entries, the volume label and host names that DOS cannot show.
+TEST_F(MatchingKinds, HiddenLabelAndAliases) {
+    writeHostFile(".profile", "h");
+    writeHostFile("VISIBLE.TXT", "v");
+    writeHostFile("a long name.text", "l");
+    ASSERT_EQ(0, txfile_host_set_volume_label('C', "MYDISK"));
+    struct Case {
+        uint16_t flags;
+        const char *names;
+    };
+    const Case cases[] = {
+        {0, "C:\\ALONGN~1.TEX C:\\VISIBLE.TXT"},
+        {MF_HIDDEN, "C:\\ALONGN~1.TEX C:\\PROFIL~1 C:\\VISIBLE.TXT"},
+        {MF_VOLUME, "C:\\MYDISK"},
+        {MF_VOLUME | MF_HIDDEN, "C:\\ALONGN~1.TEX C:\\MYDISK C:\\PROFIL~1 C:\\VISIBLE.TXT"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.names, Join(Matches("*.*", c.flags))) << c.flags;
+
+    // The hidden bit reaches the MatchInfo; an alias names its entry for the other calls.
+    uint16_t h = TXFILEINITMATCH("*.*", MF_HIDDEN, nullptr, nullptr, "V*.*, A*.*");
+    MatchInfo info{};
+    char name[128];
+    ASSERT_EQ(1, TXFILEGETMATCHEXTENDED(h, name, &info));
+    TXFILEDONEMATCH(h);
+    EXPECT_EQ(FA_HIDDEN | FA_ARCHIVE, info.attributes);
+    EXPECT_EQ(1, TXFILEEXISTS("alongn~1.tex"));
+    FileDateTime d{};
+    EXPECT_EQ(0, txf::GetFileDate(0, "C:\\ALONGN~1.TEX", &d));
+    EXPECT_EQ("C:\\alongn~1.tex", Join(Matches("alongn~1.tex")));
 }
