@@ -424,3 +424,18 @@ TEST_F(MatchingKinds, HiddenLabelAndAliases) {
     EXPECT_EQ(0, txf::GetFileDate(0, "C:\\ALONGN~1.TEX", &d));
     EXPECT_EQ("C:\\alongn~1.tex", Join(Matches("alongn~1.tex")));
 }
+
+// DOS cuts a pattern's base to 8 and its extension to 3; the caller's spelling is given
+// back only when it is the entry's name, never a longer name that does not exist.
+TEST_F(MatchingKinds, CutPatternGivesTheEntrysName) {
+    writeHostFile("REPORTXY.TXT", "r");
+    struct Case {
+        const char *pattern, *names;
+    };
+    const Case cases[] = {
+        {"reportxy.txt", "C:\\reportxy.txt"},
+        {"reportxyz.txt", "C:\\REPORTXY.TXT"},
+        {"ReportXY.TxtX", "C:\\REPORTXY.TXT"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.names, Join(Matches(c.pattern))) << c.pattern;
+}
