@@ -102,40 +102,33 @@ using namespace txf;
 
 namespace {
 
-// The DOS handle of an open file's stream, or 0 (a bad non-zero handle records 11).
-uint16_t StreamHandleOf(uint16_t file) {
-    if (file == 0) return 0;
+// Runs a date call on the DOS handle of an open file. 0 without recording anything for
+// a 0 handle, a file without a stream or a null record; 0 with the code recorded when
+// the handle is no open file (11) or the call fails.
+template <class Record, class Call>
+int16_t OnFileDate(uint16_t file, Record *date, Call call) {
+    if (file == 0 || !date) return 0;
     FileObject *fo = LookupFile(file);
     if (!fo || !fo->stream) return 0;
-    return fo->stream->dosHandle;
+    if (uint16_t err = call(fo->stream->dosHandle, date)) {
+        SetError(err);
+        return 0;
+    }
+    return 1;
 }
 
 }  // namespace
 
 extern "C" TXFILE_API int16_t TXFILEGETDATE(uint16_t file, FileDateTime *date) {
     ExportLock lock;
-    if (!date) return 0;
-    uint16_t dosHandle = StreamHandleOf(file);
-    if (dosHandle == 0) return 0;
-    uint16_t err = GetFileDate(dosHandle, nullptr, date);
-    if (err) {
-        SetError(err);
-        return 0;
-    }
-    return 1;
+    return OnFileDate(file, date,
+                      [](uint16_t h, FileDateTime *d) { return GetFileDate(h, nullptr, d); });
 }
 
 extern "C" TXFILE_API int16_t TXFILESETDATE(uint16_t file, const FileDateTime *date) {
     ExportLock lock;
-    if (!date) return 0;
-    uint16_t dosHandle = StreamHandleOf(file);
-    if (dosHandle == 0) return 0;
-    uint16_t err = SetFileDate(dosHandle, nullptr, date);
-    if (err) {
-        SetError(err);
-        return 0;
-    }
-    return 1;
+    return OnFileDate(file, date,
+                      [](uint16_t h, const FileDateTime *d) { return SetFileDate(h, nullptr, d); });
 }
 
 extern "C" TXFILE_API int16_t TXFILECURRENTDATE(FileDateTime *date) {

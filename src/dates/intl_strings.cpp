@@ -46,6 +46,10 @@ void AppendString(IntlText &t, const char *s) {
     while (*s) AppendChar(t, *s++);
 }
 
+// The separator: the first character of the setting. An empty setting puts a NUL
+// there, so the text ends after the first field.
+static void AppendSeparator(IntlText &t, const char *setting) { AppendChar(t, setting[0]); }
+
 void AppendHour(IntlText &t, unsigned hour) {
     if (hour < 10 && GetProfileInt(kIntl, "iTLZero", 0) != 0) AppendChar(t, '0');
     AppendAtMostTwoDigits(t, hour);
@@ -101,10 +105,6 @@ void AppendYear(IntlText &t, unsigned year, const char *picture) {
     AppendString(t, digits);
 }
 
-// The separator: the first character of the setting. An empty setting puts a NUL
-// there, so the text ends after the first field.
-static void AppendSeparator(IntlText &t, const char *setting) { AppendChar(t, setting[0]); }
-
 void FormatTime24(IntlText &t, unsigned hour, unsigned minute) {
     char sep[4];
     GetProfileString(kIntl, "sTime", ":", sep, sizeof sep);
@@ -149,31 +149,20 @@ extern "C" TXFILE_API uint16_t TXFILEBUILDINTLDATESTRSHORTFORMAT(uint16_t year, 
     GetProfileString(kIntl, "sDate", "/", sep, sizeof sep);
     GetProfileString(kIntl, "sShortDate", "", picture, sizeof picture);
     if (picture[0] == '\0') std::strcpy(picture, "M/d/yy");
-    unsigned y = year & 0xFF, m = month & 0xFF, d = day & 0xFF;
-    switch (picture[0]) {
-        case 'd':
+    const unsigned y = year & 0xFF, m = month & 0xFF, d = day & 0xFF;
+    // The picture's first letter fixes the order of the fields; any other gives "".
+    const char *order = picture[0] == 'd'   ? "dMy"
+                        : picture[0] == 'M' ? "Mdy"
+                        : picture[0] == 'y' ? "yMd"
+                                            : "";
+    for (const char *field = order; *field; ++field) {
+        if (field != order) AppendSeparator(t, sep);
+        if (*field == 'd')
             AppendDay(t, d, picture);
-            AppendSeparator(t, sep);
+        else if (*field == 'M')
             AppendMonth(t, m, picture);
-            AppendSeparator(t, sep);
+        else
             AppendYear(t, y, picture);
-            break;
-        case 'M':
-            AppendMonth(t, m, picture);
-            AppendSeparator(t, sep);
-            AppendDay(t, d, picture);
-            AppendSeparator(t, sep);
-            AppendYear(t, y, picture);
-            break;
-        case 'y':
-            AppendYear(t, y, picture);
-            AppendSeparator(t, sep);
-            AppendMonth(t, m, picture);
-            AppendSeparator(t, sep);
-            AppendDay(t, d, picture);
-            break;
-        default:
-            break;
     }
     CopyOut(t, buffer, length);
     return 0;

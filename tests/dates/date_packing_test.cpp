@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dates/date_records.h"
 #include "dates/file_date.h"
 #include "support/temp_drive.h"
 
@@ -17,22 +18,10 @@ using txf::PackDosDate;
 using txf::PackedDosDate;
 using txf::UnpackDosDate;
 
-namespace {
+using txftest::Date;
+using txftest::Show;
 
-FileDateTime Date(int day, int month, int year, int second, int minute, int hour) {
-    return FileDateTime{static_cast<uint8_t>(day),    static_cast<uint8_t>(month),
-                        static_cast<uint8_t>(year),   static_cast<uint8_t>(second),
-                        static_cast<uint8_t>(minute), static_cast<uint8_t>(hour)};
-}
-
-std::string Show(const FileDateTime &d) {
-    char s[64];
-    std::snprintf(s, sizeof s, "%d.%d.%d %d:%d:%d", d.day, d.month, d.year, d.hour, d.minute,
-                  d.second);
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DatePacking, FieldsAndRoundTrip) {
     struct Case {

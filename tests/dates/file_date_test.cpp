@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "dates/date_records.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -17,20 +18,10 @@
 using txf::GetFileDate;
 using txf::SetFileDate;
 
+using txftest::Date;
+using txftest::Show;
+
 namespace {
-
-FileDateTime Date(int day, int month, int year, int second, int minute, int hour) {
-    return FileDateTime{static_cast<uint8_t>(day),    static_cast<uint8_t>(month),
-                        static_cast<uint8_t>(year),   static_cast<uint8_t>(second),
-                        static_cast<uint8_t>(minute), static_cast<uint8_t>(hour)};
-}
-
-std::string Show(const FileDateTime &d) {
-    char s[64];
-    std::snprintf(s, sizeof s, "%d.%d.%d %d:%d:%d", d.day, d.month, d.year, d.hour, d.minute,
-                  d.second);
-    return s;
-}
 
 class FileDates : public txftest::TempDrive {};
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "dates/date_records.h"
 #include "dates/file_date.h"
 #include "frame/dos.h"
 #include "frame/windows.h"
@@ -17,15 +18,11 @@
 
 namespace fs = std::filesystem;
 
+using txftest::Date;
+
 namespace {
 
 using Names = std::set<std::string>;
-
-FileDateTime Date(int day, int month, int year, int second, int minute, int hour) {
-    return FileDateTime{static_cast<uint8_t>(day),    static_cast<uint8_t>(month),
-                        static_cast<uint8_t>(year),   static_cast<uint8_t>(second),
-                        static_cast<uint8_t>(minute), static_cast<uint8_t>(hour)};
-}
 
 // Every name a run gives, with the flags and filters given.
 Names Matches(const char *pattern, uint16_t flags = 0, const FileDateTime *latest = nullptr,
