@@ -21,7 +21,6 @@ using txf::UnpackDosDate;
 using txftest::Date;
 using txftest::Show;
 
-namespace {}  // namespace
 
 TEST(DatePacking, FieldsAndRoundTrip) {
     struct Case {
