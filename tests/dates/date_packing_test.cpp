@@ -21,7 +21,6 @@ using txf::UnpackDosDate;
 using txftest::Date;
 using txftest::Show;
 
-
 TEST(DatePacking, FieldsAndRoundTrip) {
     struct Case {
         FileDateTime in;
