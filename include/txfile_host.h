@@ -56,7 +56,8 @@ TXFILE_API int txfile_host_set_task(uint16_t task);
 
 /* Fault injection: the Nth DOS call (or local allocation) from now fails, counting from
  * 1, once; 0 switches it off. A DOS call is every txf::Dos* routine that gives a DOS
- * error code (not the disk, drive, date, time and version queries, nor DosFindClose);
+ * error code (not DosSelectDisk, DosCurrentDisk, DosDriveValid, DosGetDate, DosGetTime,
+ * DosVersionMajor, DosFindClose);
  * an allocation is every LocalAlloc, LocalAllocPtr or LocalNew (error records included).
  * The counters report the calls made since the last txfile_host_reset_counters or
  * txfile_host_reset; resetting the counters keeps a pending fault's distance. */

@@ -130,8 +130,8 @@ const uint8_t *FindResource(uint16_t number, uint32_t *size);
 void RegisterResourceTable(const ResourceEntry *entries, size_t count);
 
 // ---- Library exit ----------------------------------------------------------------------
-// WEP runs these (each once, in the order added); the double-byte layer adds the release
-// of its global tables here when it loads them.
+// WEP runs these in the order added (a handler added twice runs once); the double-byte
+// layer adds the release of its global tables here when it loads them.
 void AddUnloadHandler(void (*handler)());
 
 }  // namespace txf

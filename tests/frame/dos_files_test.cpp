@@ -426,3 +426,35 @@ TEST_F(DosFiles, PrintersSpoolToThePrinterFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriveEnvironment, DrivesQuotasAndLabelsComeFromTheEnvironment) {
+    txftest::TempDir d;
+    setenv("TXFILE_DRIVE_D", d.path().c_str(), 1);
+    setenv("TXFILE_DRIVE", "d", 1);
+    setenv("TXFILE_QUOTA_D", "5", 1);
+    setenv("TXFILE_LABEL_D", "ENVLABEL", 1);
+    txfile_host_reset();
+    EXPECT_EQ(3, txf::DosCurrentDisk());
+    EXPECT_FALSE(txf::DosDriveValid(3));  // C: is mounted only when no drive is set
+    uint16_t h, n;
+    ASSERT_EQ(0, txf::DosCreateFile("F.TXT", 0, &h));
+    EXPECT_EQ(0, txf::DosWrite(h, "0123456789", 10, &n));
+    EXPECT_EQ(5, n);
+    txf::DosClose(h);
+    EXPECT_TRUE(fs::exists(d.path() / "F.TXT"));
+    uint8_t block[43] = {};
+    ASSERT_EQ(0, txf::DosFindFirst("*.*", txf::DOS_ATTR_VOLUME, block));
+    EXPECT_STREQ("ENVLABEL", reinterpret_cast<char *>(block + 30));
+    txf::DosFindClose(block);
+    for (const char *v : {"TXFILE_DRIVE_D", "TXFILE_DRIVE", "TXFILE_QUOTA_D", "TXFILE_LABEL_D"})
+        unsetenv(v);
+    txfile_host_reset();
+    EXPECT_EQ(2, txf::DosCurrentDisk());  // C: on the working directory
+    char path[4096];
+    ASSERT_EQ(0, txfile_host_resolve("C:\\", path, sizeof path));
+    EXPECT_EQ(fs::canonical(fs::current_path()).string(), path);
+}
+
+}  // namespace
