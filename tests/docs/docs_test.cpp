@@ -1,0 +1,158 @@
+// The manual page and the bash completion: the page renders without warnings and
+// describes every command and option the tool's --help texts name; the completion
+// offers the commands, subcommands, options and set names.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Shell RunShell(const std::string &command) {
+    txftest::TempDir logs;
+    fs::path out = logs.path() / "out", err = logs.path() / "err";
+    int rc =
+        std::system((command + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+}
+
+const fs::path kSource = TXFILE_SOURCE_DIR;
+const std::string kTool = TXFILE_CLI;
+
+std::string Help(const std::string &command) {
+    return RunShell(Quote(kTool) + " " + command + " --help").out;
+}
+
+// Names listed under a "Commands:" or "Subcommands:" heading.
+std::vector<std::string> Listed(const std::string &help) {
+    std::vector<std::string> names;
+    size_t at = help.find("ommands:\n");
+    if (at == std::string::npos) return names;
+    std::istringstream in(help.substr(at + 9));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("  ", 0) == 0) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    return names;
+}
+
+// Every command as typed after txfile: "send", "name check", ...
+std::vector<std::string> AllCommands() {
+    std::vector<std::string> all;
+    for (const std::string &c : Listed(Help(""))) {
+        std::vector<std::string> subs = Listed(Help(c));
+        if (subs.empty()) all.push_back(c);
+        for (const std::string &s : subs) all.push_back(c + " " + s);
+    }
+    return all;
+}
+
+TEST(ManPage, RendersWithoutWarnings) {
+    fs::path page = kSource / "docs" / "txfile.1";
+    Shell groff = RunShell("groff -man -t -Tutf8 -ww -z " + Quote(page.string()));
+    EXPECT_EQ(0, groff.status);
+    EXPECT_EQ("", groff.err);
+    Shell man = RunShell("MANWIDTH=80 man -l " + Quote(page.string()));
+    EXPECT_EQ(0, man.status) << man.err;
+    EXPECT_EQ("", man.err);
+    EXPECT_NE(std::string::npos, man.out.find("EXIT STATUS"));
+}
+
+TEST(ManPage, DescribesEveryCommandAndOption) {
+    std::string page = ReadFile(kSource / "docs" / "txfile.1");
+    // In the page's source a "-" of an option is written "\-".
+    auto mentions = [&](std::string text) {
+        std::string escaped;
+        for (char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        return page.find(escaped) != std::string::npos;
+    };
+    std::vector<std::string> commands = AllCommands();
+    ASSERT_GT(commands.size(), 10u);
+    const std::regex option("--[a-z][a-z0-9-]*");
+    for (const std::string &command : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(mentions(".SS \"txfile " + command)) << "no section for txfile " << command;
+        std::string help = Help(command);
+        for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m)
+            EXPECT_TRUE(mentions(m->str())) << m->str();
+    }
+    std::string global = Help("");
+    for (std::sregex_iterator m(global.begin(), global.end(), option), end; m != end; ++m)
+        EXPECT_TRUE(mentions(m->str())) << m->str();
+}
+
+// What the completion offers for the words typed (the last one being completed).
+std::set<std::string> Complete(const std::vector<std::string> &words) {
+    std::string array = Quote(kTool);
+    for (const std::string &w : words) array += " " + Quote(w);
+    std::string script = "source " + Quote((kSource / "completions" / "txfile.bash").string()) +
+                         "; COMP_WORDS=(" + array +
+                         "); COMP_CWORD=" + std::to_string(words.size()) +
+                         "; _txfile; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    Shell r = RunShell("bash -c " + Quote(script));
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    std::set<std::string> offered;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) offered.insert(line);
+    return offered;
+}
+
+TEST(Completion, OffersCommandsOptionsAndSets) {
+    using Set = std::set<std::string>;
+    std::vector<std::string> listed = Listed(Help(""));
+    EXPECT_EQ(Set(listed.begin(), listed.end()), Complete({""}));
+    EXPECT_EQ(Set({"receive", "rm"}), Complete({"--drive", "C=.", "r"}));
+    EXPECT_EQ(Set({"check", "full"}), Complete({"name", ""}));
+    EXPECT_EQ(Set({"--compress"}), Complete({"send", "--comp"}));
+    EXPECT_EQ(Set({"raw", "records", "repeats"}), Complete({"send", "--compress", "r"}));
+    EXPECT_EQ(Set({"raw", "records", "repeats"}), Complete({"send", "--compress", "=", "r"}));
+    EXPECT_EQ(Set({"--compress=raw", "--compress=records", "--compress=repeats"}),
+              Complete({"receive", "--compress=r"}));
+    EXPECT_EQ(Set({"unix", "dos", "mac", "records"}), Complete({"receive", "--host", ""}));
+    EXPECT_EQ(Set({"EUC-JP"}), Complete({"dbcs", "to-host", "EUC"}));
+    Set sets = Complete({"dbcs", "to-pc", ""});
+    EXPECT_TRUE(sets.count("ISO-2022-JP")) << sets.size();
+    EXPECT_FALSE(sets.count("CP1252"));  // a single-byte set is no host double-byte code
+    Set ls = Complete({"ls", "--"});
+    for (const char *o : {"--newer", "--older", "--exclude", "--long", "--help"})
+        EXPECT_TRUE(ls.count(o)) << o;
+    // Every option of send's help is offered.
+    Set send = Complete({"send", "--"});
+    std::string help = Help("send");
+    const std::regex option("--[a-z][a-z0-9-]*");
+    for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m)
+        EXPECT_TRUE(send.count(m->str())) << m->str();
+}
+
+}  // namespace
