@@ -37,6 +37,9 @@ const char kSendHelp[] =
     "\n"
     "Options:\n"
     "  -o OUT, --output=OUT  write the stream to OUT instead of standard output\n"
+    "  --host=KIND           the host's kind of text, FILE being PC text (CR LF lines):\n"
+    "                        unix (LF lines), dos (CR LF, no final Ctrl-Z), mac (CR\n"
+    "                        lines), records (record framing, one record a line)\n"
     "  --text=dos            FILE is DOS text: CR LF lines become LF, a Ctrl-Z ends it\n"
     "  --text=unix           FILE has LF lines: they go out as CR LF\n"
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
@@ -58,6 +61,7 @@ const char kSendHelp[] =
     "  0800 a CR is a whole line end   1000 drop LF   8000 drop CR\n"
     "\n"
     "Examples:\n"
+    "  $ txfile send --host=unix NOTES.TXT -o notes.lf\n"
     "  $ txfile send --text=dos notes.txt -o notes-lf.txt\n"
     "  $ txfile send --text-flags=0x8000 report.txt | wc -l\n"
     "  $ txfile send --compress=raw data.bin -o data.cmp\n";
@@ -81,6 +85,7 @@ const char kReceiveHelp[] =
     "                        only the part after NAME's last \"/\", \"\\\" or \":\" counts\n"
     "  --keep-path           with --host-name: keep NAME's path part up to its last \"\\\"\n"
     "                        or \":\" as a DOS path (it stays inside the mounted drives)\n"
+    "  --host=KIND           the host's kind of text, as for send: FILE gets CR LF lines\n"
     "  --text=dos            write DOS text: LF lines become CR LF\n"
     "  --text=unix           write LF lines: the CR of CR LF is dropped\n"
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
@@ -97,6 +102,7 @@ const char kReceiveHelp[] =
     "  8000 drop CR\n"
     "\n"
     "Examples:\n"
+    "  $ txfile receive --host=mac -i notes.cr NOTES.TXT\n"
     "  $ txfile receive --text=dos -i notes.txt notes-dos.txt\n"
     "  $ printf 'one\\ntwo\\n' | txfile receive --text-flags=0x4000 out.txt\n"
     "  $ txfile receive --compress=raw -i data.cmp data.bin\n"
@@ -445,6 +451,13 @@ int RunReceive(int argc, char **argv) {
     if (!o.stream.empty() && o.stream != "-") {
         in = open(o.stream.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return HostError("receive", Quoted(o.stream) + ": " + std::strerror(errno));
+    }
+    if (o.layers.crNeedsLf) {
+        int converted = -1;
+        int status = cli::GiveEachCrItsLf("receive", in, &converted);
+        if (in != STDIN_FILENO) close(in);
+        if (status != EXIT_OK) return status;
+        in = converted;
     }
     uint64_t total = 0;
     struct stat st {};

@@ -21,10 +21,12 @@ struct LayerOptions {
     std::string textFlags;  // --text-flags=HEX
     std::string tab;        // --tab=N
     std::string compress;   // --compress=METHOD
+    std::string host;       // --host=unix|dos|mac|records
     // Settings.
     uint16_t textMode = 0;  // TM_* flags; 0 leaves text mode off
     uint16_t tabWidth = 8;
     uint16_t compressMethod = 0;  // COMPRESS_*; 0 leaves compression off
+    bool crNeedsLf = false;       // receive --host=mac: see GiveEachCrItsLf
     // Character sets: --from, --to, --xlat-flags, --national as typed, and the result.
     XlatOptionText xlatText;
     XlatOptions xlat;  // xlat.any() false leaves translation off
@@ -57,6 +59,14 @@ struct TransferOptions {
 };
 
 void AddLayerOptions(Options &options, LayerOptions *layers);
+// --host=KIND (host_presets.cpp): adds the preset's text-mode flags to *mode and sets
+// the framing it needs; EXIT_OK, or EXIT_USAGE after reporting.
+int ResolveHostPreset(const char *command, Direction direction, LayerOptions *layers,
+                      uint16_t *mode);
+// Reads the whole stream `in` through the library's text reader with TM_CR_IS_LINE, so
+// that each CR comes with an LF, into an unnamed file; *converted is its descriptor at
+// the start. EXIT_OK, or EXIT_LIBRARY after reporting.
+int GiveEachCrItsLf(const char *command, int in, int *converted);
 // Reads the raw strings into settings; EXIT_OK, or EXIT_USAGE after reporting.
 int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers);
 // Switches the layers on for an open file, in the order the library stacks them; true,

@@ -37,7 +37,7 @@ constexpr CompressName kCompressNames[] = {
 
 void AddLayerOptions(Options &options, LayerOptions *layers) {
     options.value("text", &layers->text).value("text-flags", &layers->textFlags).value("tab", &layers->tab);
-    options.value("compress", &layers->compress);
+    options.value("compress", &layers->compress).value("host", &layers->host);
     AddXlatOptions(options, &layers->xlatText);
 }
 
@@ -61,6 +61,7 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
                               layers->textFlags.c_str());
         mode = static_cast<uint16_t>(mode | v);
     }
+    if (int s = ResolveHostPreset(command, direction, layers, &mode)) return s;
     if (!layers->tab.empty()) {
         if (!ParseNumber(layers->tab, 0, 0xFFFF, &v))
             return UsageError(command, "--tab wants a number of columns, not '%s'", layers->tab.c_str());

@@ -133,7 +133,13 @@ TEST(Completion, OffersCommandsOptionsAndSets) {
     std::vector<std::string> listed = Listed(Help(""));
     EXPECT_EQ(Set(listed.begin(), listed.end()), Complete({""}));
     EXPECT_EQ(Set({"receive", "rm"}), Complete({"--drive", "C=.", "r"}));
-    EXPECT_EQ(Set({"check", "full"}), Complete({"name", ""}));
+    std::vector<std::string> names = Listed(Help("name"));
+    EXPECT_EQ(Set(names.begin(), names.end()), Complete({"name", ""}));
+    EXPECT_EQ(Set({"check"}), Complete({"name", "ch"}));
+    EXPECT_EQ(Set({"CP1252", "CP1252-DIACRITICS"}), Complete({"send", "--to", "CP1252"}));
+    EXPECT_EQ(Set({"--from=CP1252", "--from=CP1252-DIACRITICS"}),
+              Complete({"receive", "--from=CP1252"}));
+    EXPECT_EQ(Set({"--host=mac"}), Complete({"send", "--host=m"}));
     EXPECT_EQ(Set({"--compress"}), Complete({"send", "--comp"}));
     EXPECT_EQ(Set({"raw", "records", "repeats"}), Complete({"send", "--compress", "r"}));
     EXPECT_EQ(Set({"raw", "records", "repeats"}), Complete({"send", "--compress", "=", "r"}));

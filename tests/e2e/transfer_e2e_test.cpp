@@ -1,0 +1,154 @@
+// send and receive as a user runs them: every layer, the combinations a user would try,
+// and a clear message for each mistake.
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using e2e::Result;
+
+class Transfer : public e2e::Session {};
+
+// A PC text file: CR LF lines and a final Ctrl-Z.
+const std::string kPcText = "Dear host,\r\n\tthree lines\r\nfor you.\r\n\x1a";
+const std::string kPcTextNoEof = "Dear host,\r\n\tthree lines\r\nfor you.\r\n";
+
+TEST_F(Transfer, HostPresetsEachWay) {
+    put("LETTER.TXT", kPcText);
+    struct Case {
+        const char *host;
+        std::string stream;  // what send gives, and receive takes back
+    } cases[] = {
+        {"unix", "Dear host,\n\tthree lines\nfor you.\n"},
+        {"dos", kPcTextNoEof},
+        {"mac", "Dear host,\r\tthree lines\rfor you.\r"},
+        {"records", std::string("\x0a\0Dear host,\x0c\0\tthree lines\x08\0for you.", 36)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        std::string h = std::string("--host=") + c.host;
+        EXPECT_EQ(c.stream, ok("txfile send " + h + " LETTER.TXT"));
+        ok("txfile receive " + h + " BACK.TXT", c.stream);
+        EXPECT_EQ(kPcTextNoEof, get("BACK.TXT"));
+        // Through a pipe, the way a script chains them.
+        ok("txfile send " + h + " LETTER.TXT | txfile receive " + h + " PIPED.TXT");
+        EXPECT_EQ(kPcTextNoEof, get("PIPED.TXT"));
+    }
+    // A mac stream with an LF of its own keeps it; --text-flags add to a preset.
+    ok("txfile receive --host=mac MIXED.TXT", "a\rb\nc\r");
+    EXPECT_EQ("a\r\nb\nc\r\n", get("MIXED.TXT"));
+    ok("txfile receive --host=unix --text-flags=0200 EOF.TXT", "x\n");
+    EXPECT_EQ("x\r\n\x1a", get("EOF.TXT"));
+}
+
+TEST_F(Transfer, WindowsTextToAUnixHostInLatin1AndBack) {
+    // CP1252 bytes that ISO-8859-1 has too: é ü £ « ».
+    const std::string pc = "caf\xe9 \xfc\xe9\r\n\xa3 12 \xab ok \xbb\r\n";
+    put("MENU.TXT", pc);
+    std::string stream = ok("txfile send --host=unix --from=CP1252 --to=ISO-8859-1 MENU.TXT");
+    // iconv is the independent reference for the character set.
+    put("lf.txt", "caf\xe9 \xfc\xe9\n\xa3 12 \xab ok \xbb\n");
+    EXPECT_EQ(ok("iconv -f CP1252 -t ISO-8859-1 lf.txt"), stream);
+    ok("txfile receive --host=unix --from=ISO-8859-1 --to=CP1252 MENU2.TXT", stream);
+    EXPECT_EQ(pc, get("MENU2.TXT"));
+
+    // A DOS host in code page 437: é is 82h there.
+    std::string oem = ok("txfile send --host=dos --from=CP1252 --to=CP437 MENU.TXT");
+    EXPECT_EQ(ok("iconv -f CP1252 -t CP437 MENU.TXT"), oem);
+    ok("txfile receive --from=CP437 --to=CP1252 MENU3.TXT", oem);
+    EXPECT_EQ(pc, get("MENU3.TXT"));
+
+    // The euro sign has no Latin-1 byte: it becomes the default byte, a space.
+    put("EURO.TXT", "5 \x80\r\n");
+    EXPECT_EQ("5  \n", ok("txfile send --host=unix --from=CP1252 --to=ISO-8859-1 EURO.TXT"));
+}
+
+TEST_F(Transfer, CompressedRoundTripsOverTheOtherLayers) {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "line " + std::to_string(i) + "        caf\xe9        end\r\n";
+    put("BIG.TXT", text);
+    for (const char *method : {"spaces", "repeats", "text", "raw", "1", "8"}) {
+        SCOPED_TRACE(method);
+        std::string m = std::string("--compress=") + method;
+        ok("txfile send " + m + " --host=unix --from=CP1252 --to=CP850 BIG.TXT -o big.cmp");
+        ok("txfile receive " + m + " --host=unix --from=CP850 --to=CP1252 -i big.cmp BACK.TXT");
+        EXPECT_TRUE(text == get("BACK.TXT"));
+    }
+    // The adaptive code makes this text smaller.
+    ok("txfile send --compress=text BIG.TXT -o big.cmp");
+    EXPECT_LT(get("big.cmp").size(), text.size() / 2);
+}
+
+TEST_F(Transfer, RecordsWithACharacterSet) {
+    put("NAMES.TXT", "M\xfcller\r\n\r\nG\xf6\xdf\r\n");
+    std::string stream = ok("txfile send --host=records --from=CP1252 --to=CP437 NAMES.TXT");
+    // Length words, data in CP437 (ü 81h, ö 94h, ß E1h), an even length each.
+    EXPECT_EQ(std::string("\x06\0M\x81ller\0\0\x03\0G\x94\xe1\0", 16), stream);
+    ok("txfile receive --host=records --from=CP437 --to=CP1252 BACK.TXT", stream);
+    EXPECT_EQ(get("NAMES.TXT"), get("BACK.TXT"));
+}
+
+TEST_F(Transfer, HostNamesBecomeLocalNames) {
+    std::string name = ok("txfile receive --host-name 'user.long-report.text'", "one\n");
+    EXPECT_EQ("userlong.tex\n", name);
+    EXPECT_EQ("one\n", get("USERLONG.TEX"));
+    // Not overwriting: the next free numbered name.
+    std::string second =
+        ok("txfile receive --host=unix --no-clobber --host-name 'user.long-report.text'", "two\n");
+    EXPECT_NE(name, second);
+    EXPECT_EQ("one\n", get("USERLONG.TEX"));
+    // A host path never leads out of the drive.
+    ok("mkdir inbox");
+    std::string kept =
+        ok("txfile --cd 'C:\\INBOX' receive --host-name '..\\..\\..\\etc\\x.txt'", "z");
+    EXPECT_EQ("x.txt\n", kept);
+    EXPECT_EQ("z", get("inbox/X.TXT"));
+}
+
+TEST_F(Transfer, MistakesGetAClearMessage) {
+    put("A.TXT", "a\r\n");
+    struct Case {
+        std::string line;
+        int status;
+        std::string message;  // a part of standard error
+    } cases[] = {
+        {"txfile send MISSING.TXT", 1, "'MISSING.TXT': No such file or directory"},
+        {"txfile send 'C:\\MISSING.TXT'", 1, "txfile: Invalid file name (error 5)"},
+        {"txfile receive -i missing.txt B.TXT", 1, "'missing.txt': No such file or directory"},
+        {"txfile receive nodir/B.TXT", 1, "no such directory"},
+        {"txfile send --from=KLINGON --to=CP437 A.TXT", 2, "unknown character set 'KLINGON'"},
+        {"txfile receive --to=NOPE B.TXT", 2, "unknown character set 'NOPE'"},
+        {"txfile xlat --from=CP1252 --to=MARTIAN", 2, "unknown character set 'MARTIAN'"},
+        {"txfile send --text-flags=xyz A.TXT", 2, "--text-flags wants a 16-bit number"},
+        {"txfile send --text-flags=0x10000 A.TXT", 2, "--text-flags wants a 16-bit number"},
+        {"txfile send --tab=wide A.TXT", 2, "--tab wants a number"},
+        {"txfile send --compress=zip A.TXT", 2, "--compress wants spaces, repeats"},
+        {"txfile send --host=vms A.TXT", 2, "--host wants unix, dos, mac or records"},
+        {"txfile send --host=records --compress=raw A.TXT", 2, "frames records"},
+        {"txfile receive --host=mac --compress=raw B.TXT", 2, "takes no --compress"},
+        {"txfile send --national=klingon --from=CP1252 --to=CP437 A.TXT", 2, "--national wants"},
+        {"txfile send --bogus A.TXT", 2, "unknown option '--bogus'"},
+        {"txfile send", 2, "missing arguments"},
+        {"txfile sned A.TXT", 2, "unknown command 'sned'"},
+        {"txfile receive --no-clobber A.TXT", 1, "already exists"},
+        {"txfile send -o A.TXT A.TXT", 1, "is the file being sent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Result r = sh(c.line, "x\n");
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        EXPECT_EQ(0u, r.err.rfind("txfile: ", 0)) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(std::string::npos, r.err.find("--help")) << r.err;
+        }
+    }
+    // Nothing was lost or left half-written.
+    EXPECT_EQ("a\r\n", get("A.TXT"));
+    EXPECT_FALSE(has("B.TXT"));
+}
+
+}  // namespace
