@@ -2,13 +2,17 @@
 # Translates a large CP1252 text file to CP437 with the library (txfile xlat, and
 # txfile send when it is built) and with iconv, side by side; checks that the outputs
 # agree and prints the times and their ratio.
-#   bench/xlat_vs_iconv.sh [BUILD_DIR] [MEGABYTES]
+#   bench/xlat_vs_iconv.sh [TXFILE] [MIB]
+#   TXFILE  the txfile command (default: build/release/txfile, else build/default/txfile)
+#   MIB     size of the text in MiB (default 64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+txfile=${1:-}
+if [ -z "$txfile" ]; then
+    for t in build/release/txfile build/default/txfile; do [ -x "$t" ] && { txfile=$t; break; }; done
+fi
+[ -x "${txfile:-}" ] || { echo "build txfile first (the txfile_cli target)" >&2; exit 2; }
 mb=${2:-64}
-txfile=$build/txfile
-[ -x "$txfile" ] || { echo "no $txfile: build the txfile_cli target first" >&2; exit 2; }
 command -v iconv >/dev/null || { echo "iconv is missing" >&2; exit 2; }
 
 work=$(mktemp -d)
