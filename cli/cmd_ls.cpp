@@ -1,8 +1,11 @@
 // txfile ls: lists the entries of a directory that match a DOS pattern, through a
 // matching run of the library, with its kind, date and exclusion filters.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "commands.h"
 #include "files_common.h"
 #include "txfile.h"
+#include "txfile_host.h"
 
 static const char kLsHelp[] =
     "usage: txfile ls [PATTERN] [--newer DATE] [--older DATE] [--exclude LIST] [--dirs]\n"
@@ -29,7 +33,7 @@ static const char kLsHelp[] =
     "  --all           also hidden and system entries, and directories\n"
     "  -l, --long      size, date and time of last write (by the WIN.INI \"intl\" settings)\n"
     "                  and attributes: d directory, r read-only, h hidden, s system,\n"
-    "                  a archive\n"
+    "                  a archive; a name shown as an alias is followed by the host's name\n"
     "\n"
     "Example:\n"
     "  $ txfile ls -l '*.TXT' --exclude 'TEMP*.*, OLD*.*' --newer 2024-01-01\n"
@@ -39,8 +43,19 @@ namespace {
 
 struct Entry {
     std::string name;
+    std::string hostName;  // the host's own name when DOS shows another (an alias)
     MatchInfo info;
 };
+
+// The host's name of an entry that DOS lists under a short alias, else "".
+std::string HostNameOf(const char *dosName, const std::string &shown) {
+    char host[4096];
+    if (txfile_host_resolve(dosName, host, sizeof host) != 0) return "";
+    std::string base = std::filesystem::path(host).filename().string();
+    std::string last = shown.substr(shown.find_last_of("\\:/") + 1);
+    if (base.empty() || strcasecmp(base.c_str(), last.c_str()) == 0) return "";
+    return base;
+}
 
 std::string Attributes(uint16_t bits) {
     std::string s = "-----";
@@ -68,8 +83,10 @@ void PrintLong(const Entry &e) {
         std::snprintf(size, sizeof size, "<DIR>");
     else
         std::snprintf(size, sizeof size, "%lu", static_cast<unsigned long>(e.info.size));
-    std::printf("%10s  %-10s %8s  %s  %s\n", size, date, time,
-                Attributes(e.info.attributes).c_str(), e.name.c_str());
+    std::printf("%10s  %-10s %8s  %s  %s", size, date, time, Attributes(e.info.attributes).c_str(),
+                e.name.c_str());
+    if (!e.hostName.empty()) std::printf("  (%s)", e.hostName.c_str());
+    std::printf("\n");
 }
 
 bool ParseDateOption(const char *option, const std::string &text, FileDateTime *out) {
@@ -144,6 +161,7 @@ static int RunLs(int argc, char **argv) {
                               (hasOlder && Compare(e.info.date, older) > 0)))
             continue;
         e.name = cli::FromLibraryName(std::strlen(name) >= skip ? name + skip : name);
+        if (longForm) e.hostName = HostNameOf(name, e.name);
         entries.push_back(e);
     }
     // A run whose last entries were all left out ends with error 9 recorded; any other
