@@ -14,7 +14,8 @@ namespace {
 // "889F", "889Fh" or "0x889F": a 16-bit value.
 bool ParseCode(std::string text, uint16_t *code) {
     if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = text.substr(2);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text = text.substr(2);
     if (text.empty() || text.size() > 4) return false;
     char *end = nullptr;
     unsigned long v = std::strtoul(text.c_str(), &end, 16);
@@ -31,7 +32,8 @@ int Convert(const char *command, const std::vector<std::string> &args, bool toHo
     for (size_t i = 1; i < args.size(); ++i) {
         uint16_t code = 0;
         if (!ParseCode(args[i], &code))
-            return cli::UsageError(command, "'%s' is not a hexadecimal character code", args[i].c_str());
+            return cli::UsageError(command, "'%s' is not a hexadecimal character code",
+                                   args[i].c_str());
         uint16_t result = code;
         int16_t ok = toHost ? TXFILEMICRO2HOSTDBCS(code, &result, set->id)
                             : TXFILEHOST2MICRODBCS(code, &result, set->id);
@@ -90,10 +92,10 @@ int RunToPc(int argc, char **argv) {
 
 }  // namespace
 
-extern const Command kCommand_dbcs_to_host = {"to-host", "convert PC double-byte characters to a host code",
-                                              RunToHost, kToHostHelp};
-extern const Command kCommand_dbcs_to_pc = {"to-pc", "convert host double-byte characters to the PC code",
-                                            RunToPc, kToPcHelp};
+extern const Command kCommand_dbcs_to_host = {
+    "to-host", "convert PC double-byte characters to a host code", RunToHost, kToHostHelp};
+extern const Command kCommand_dbcs_to_pc = {
+    "to-pc", "convert host double-byte characters to the PC code", RunToPc, kToPcHelp};
 
 static const Command *const kDbcsCommands[] = {
     TXFILE_COMMAND(dbcs_to_host),

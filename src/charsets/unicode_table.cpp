@@ -48,6 +48,8 @@ bool ReadUnicodeTable(CharSetId id, uint16_t out[256]) {
         return true;
     }();
     (void)registered;
+    // Resources 83 and 84 are the double-byte conversion tables, not Unicode tables.
+    if (id == 83 || id == 84) return false;
     uint32_t size = 0;
     const uint8_t *data = FindResource(id, &size);
     if (!data || size < kUnicodeTableBytes) return false;

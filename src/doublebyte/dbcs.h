@@ -49,7 +49,8 @@ constexpr uint16_t HostToMicroBytes = 42112;  // 94 rows x 224 codes
 
 // Copies resource 83 or 84 into new global memory when its count word equals `expected`;
 // 1 on success, else 0 with *handle 0.
-int16_t LoadDbcsTable(uint16_t resource, uint16_t expected, uint32_t *handle, const uint8_t **table);
+int16_t LoadDbcsTable(uint16_t resource, uint16_t expected, uint32_t *handle,
+                      const uint8_t **table);
 // The entry at `index` of the table, loading it first; false when it cannot be loaded.
 bool MicroToHostEntry(uint16_t index, uint16_t *code);
 bool HostToMicroEntry(uint16_t index, uint16_t *code);

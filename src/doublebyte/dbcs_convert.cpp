@@ -17,7 +17,9 @@ constexpr uint16_t WithTrail(uint16_t c, uint8_t trail) {
 }
 
 // Second bytes that the PC code pages of sets 59 and 77 do not use.
-constexpr bool UnusedTrail(uint8_t b) { return In(b, 0x20, 0x3F) || In(b, 0x7F, 0xA0) || b == 0xFF; }
+constexpr bool UnusedTrail(uint8_t b) {
+    return In(b, 0x20, 0x3F) || In(b, 0x7F, 0xA0) || b == 0xFF;
+}
 
 // Micro to host for the Japanese sets; false when the set is not one of them.
 bool JapaneseToHost(uint16_t c, uint16_t set, uint16_t *r) {
@@ -110,7 +112,8 @@ int16_t MicroToHostDbcs(uint16_t c, uint16_t *result, uint16_t set) {
                     if (In(lead, 0x81, 0xFE)) {
                         if (In(trail, 0x40, 0x7E) || In(trail, 0xA0, 0xFE)) {
                             uint16_t col = trail <= 0x7E ? trail - 0x40 : trail - 0x60;
-                            ok = MicroToHostEntry(static_cast<uint16_t>((lead - 0x81) * 160 + col), &r);
+                            ok = MicroToHostEntry(static_cast<uint16_t>((lead - 0x81) * 160 + col),
+                                                  &r);
                         } else {
                             ok = true;
                             r = NOT_MAPPED;
@@ -124,9 +127,12 @@ int16_t MicroToHostDbcs(uint16_t c, uint16_t *result, uint16_t set) {
                     break;
                 case 77:
                     ok = In(lead, 0x81, 0xFE);
-                    if (UnusedTrail(trail)) r = NOT_MAPPED;
-                    else if (trail <= 0x7E) r = WithTrail(c, SwapTrail(trail, 0));
-                    else r = c;
+                    if (UnusedTrail(trail))
+                        r = NOT_MAPPED;
+                    else if (trail <= 0x7E)
+                        r = WithTrail(c, SwapTrail(trail, 0));
+                    else
+                        r = c;
                     break;
                 default:
                     break;
@@ -162,7 +168,8 @@ int16_t HostToMicroDbcs(uint16_t c, uint16_t *result, uint16_t set) {
                         v = NOT_MAPPED;
                     } else if (In(lead, 0xA1, 0xFE)) {
                         if (In(trail, 0x20, 0xFE))
-                            ok = HostToMicroEntry(static_cast<uint16_t>((lead - 0xA1) * 224 + trail - 0x20), &v);
+                            ok = HostToMicroEntry(
+                                static_cast<uint16_t>((lead - 0xA1) * 224 + trail - 0x20), &v);
                         else
                             ok = true, v = NOT_MAPPED;
                     }
@@ -173,8 +180,10 @@ int16_t HostToMicroDbcs(uint16_t c, uint16_t *result, uint16_t set) {
                     break;
                 case 77:
                     ok = In(lead, 0x81, 0xFE);
-                    if (In(trail, 0x30, 0x39) || trail == 0x9F) v = WithTrail(c, SwapTrail(trail, 1));
-                    else if (In(trail, 0x20, 0x2F) || In(trail, 0x7F, 0x9E) || trail == 0xFF) v = NOT_MAPPED;
+                    if (In(trail, 0x30, 0x39) || trail == 0x9F)
+                        v = WithTrail(c, SwapTrail(trail, 1));
+                    else if (In(trail, 0x20, 0x2F) || In(trail, 0x7F, 0x9E) || trail == 0xFF)
+                        v = NOT_MAPPED;
                     break;
                 default:
                     break;

@@ -69,12 +69,14 @@ uint16_t JisToSjis(uint16_t c) {
 }
 
 uint16_t IbmRowsUp(uint16_t c) {
-    if (Hi(c) >= 0xB5 && Hi(c) <= 0xB9 && InGraphic(Lo(c))) return static_cast<uint16_t>(c + 0x0B00);
+    if (Hi(c) >= 0xB5 && Hi(c) <= 0xB9 && InGraphic(Lo(c)))
+        return static_cast<uint16_t>(c + 0x0B00);
     return c;
 }
 
 uint16_t IbmRowsDown(uint16_t c) {
-    if (Hi(c) >= 0xC0 && Hi(c) <= 0xC4 && InGraphic(Lo(c))) return static_cast<uint16_t>(c - 0x0B00);
+    if (Hi(c) >= 0xC0 && Hi(c) <= 0xC4 && InGraphic(Lo(c)))
+        return static_cast<uint16_t>(c - 0x0B00);
     return c;
 }
 
@@ -128,8 +130,10 @@ uint16_t Jis78To83(uint16_t c, bool nec) {
 }
 
 uint16_t BoxToHost(uint16_t c) {
-    if (Hi(c) == 0x28 && Lo(c) >= 0x21 && Lo(c) <= 0x40) c = Pair(0xFE, BoxHostBytes[Lo(c) - 0x21]);
-    else c = Jis83To78(c, false);
+    if (Hi(c) == 0x28 && Lo(c) >= 0x21 && Lo(c) <= 0x40)
+        c = Pair(0xFE, BoxHostBytes[Lo(c) - 0x21]);
+    else
+        c = Jis83To78(c, false);
     return JisToEightBit(c);
 }
 

@@ -37,7 +37,8 @@ bool Entry(LoadedTable *t, uint16_t resource, uint16_t bytes, uint16_t index, ui
 
 }  // namespace
 
-int16_t LoadDbcsTable(uint16_t resource, uint16_t expected, uint32_t *handle, const uint8_t **table) {
+int16_t LoadDbcsTable(uint16_t resource, uint16_t expected, uint32_t *handle,
+                      const uint8_t **table) {
     *handle = 0;
     *table = nullptr;
     if (resource != MicroToHostResource && resource != HostToMicroResource) return 0;

@@ -20,13 +20,14 @@ struct Case {
     uint16_t set;
     uint16_t in;
     int16_t ok;
-    uint16_t out;             // the result word afterwards
+    uint16_t out;              // the result word afterwards
     uint16_t before = 0xABCD;  // the result word before the call
 };
 
 std::string Name(const Case &c) {
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%s set %u %04Xh", c.dir == ToHost ? "to host" : "to PC", c.set, c.in);
+    std::snprintf(buf, sizeof buf, "%s set %u %04Xh", c.dir == ToHost ? "to host" : "to PC", c.set,
+                  c.in);
     return buf;
 }
 
@@ -90,8 +91,8 @@ const Case kCases[] = {
     {ToHost, 51, 0x889F, 1, 0x889F},
     {ToHost, 51, 0xA1A1, 0, 0xAB20},
     {ToPc, 51, 0x889F, 1, 0x889F},
-    {ToPc, 51, 0x4142, 1, 0x4142},    // first byte below 80h accepted
-    {ToPc, 51, 0xB1A1, 0, 0xABCD},    // half-width katakana: nothing stored
+    {ToPc, 51, 0x4142, 1, 0x4142},  // first byte below 80h accepted
+    {ToPc, 51, 0xB1A1, 0, 0xABCD},  // half-width katakana: nothing stored
     {ToPc, 51, 0xFD41, 0, 0x2041},
     {ToPc, 51, 0x8041, 0, 0x2041},
     // The value 0 always fails.
@@ -154,13 +155,12 @@ TEST_P(DbcsCases, Converts) {
     EXPECT_EQ(result, c.out) << std::hex << "result " << result << " expected " << c.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DbcsCases, ::testing::ValuesIn(kCases),
-                         [](const auto &info) {
-                             std::string n = Name(info.param);
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DbcsCases, ::testing::ValuesIn(kCases), [](const auto &info) {
+    std::string n = Name(info.param);
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n + "_" + std::to_string(info.index);
+});
 
 TEST(DbcsConvert, NullResultPointerFails) {
     EXPECT_EQ(TXFILEMICRO2HOSTDBCS(0x889F, nullptr, 53), 0);
@@ -175,7 +175,8 @@ TEST(DbcsConvert, NullResultPointerFails) {
 TEST(DbcsConvert, UserDefinedAndIbmAreas) {
     std::vector<uint16_t> ibm;  // Shift-JIS code of each IBM position
     for (unsigned c = 0xFA40; c <= 0xFC4B; ++c)
-        if ((c & 0xFF) >= 0x40 && (c & 0xFF) <= 0xFC && (c & 0xFF) != 0x7F) ibm.push_back(static_cast<uint16_t>(c));
+        if ((c & 0xFF) >= 0x40 && (c & 0xFF) <= 0xFC && (c & 0xFF) != 0x7F)
+            ibm.push_back(static_cast<uint16_t>(c));
     ASSERT_EQ(ibm.size(), 388u);
     auto expectedBack = [&](uint16_t pc, uint16_t set) -> uint16_t {
         if (set == 55 || pc <= 0xF4FC) return pc;
@@ -194,8 +195,10 @@ TEST(DbcsConvert, UserDefinedAndIbmAreas) {
                 if (trail == 0x7F || (pc > 0xF9FC && pc < 0xFA40) || pc > 0xFC4B) continue;
                 uint16_t host = 0, back = 0;
                 ASSERT_EQ(TXFILEMICRO2HOSTDBCS(pc, &host, set), 1);
-                ASSERT_EQ(TXFILEHOST2MICRODBCS(host, &back, set), 1) << std::hex << pc << " " << host;
-                EXPECT_EQ(back, expectedBack(pc, set)) << std::hex << "set " << set << " pc " << pc << " host " << host;
+                ASSERT_EQ(TXFILEHOST2MICRODBCS(host, &back, set), 1)
+                    << std::hex << pc << " " << host;
+                EXPECT_EQ(back, expectedBack(pc, set))
+                    << std::hex << "set " << set << " pc " << pc << " host " << host;
             }
         }
     }
@@ -239,7 +242,8 @@ TEST(DbcsTables, Set60RoundTrips) {
             if (host == txf::NOT_MAPPED) continue;
             ++carried;
             ASSERT_EQ(TXFILEHOST2MICRODBCS(host, &back, 60), 1);
-            if (pc == 0xA2CC || pc == 0xA2CE) continue;  // code page 950 also has them at A451h, A4CAh
+            if (pc == 0xA2CC || pc == 0xA2CE)
+                continue;  // code page 950 also has them at A451h, A4CAh
             EXPECT_EQ(back, pc) << std::hex << pc << " -> " << host;
         }
     }

@@ -3,42 +3,16 @@
 // converts it, and comes back. The 1978 ordering of sets 54 and 73 differs from the
 // 1983 codes only where listed below.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/iconv_converter.h"
 #include "txfile.h"
 
 namespace {
-
-// One conversion by the system's iconv; "" when iconv refuses the input.
-class Converter {
-  public:
-    Converter(const char *from, const char *to) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    std::string operator()(const std::string &in) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-        std::string out(64, '\0');
-        char *src = const_cast<char *>(in.data());
-        size_t srcLeft = in.size();
-        char *dst = out.data();
-        size_t dstLeft = out.size();
-        size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-        if (r != static_cast<size_t>(-1)) r = iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-        if (r == static_cast<size_t>(-1)) return "";
-        out.resize(out.size() - dstLeft);
-        return out;
-    }
-
-  private:
-    iconv_t cd_;
-};
 
 struct Jis0208 {
     uint16_t sjis;
@@ -50,7 +24,7 @@ struct Jis0208 {
 const std::vector<Jis0208> &Characters() {
     static const std::vector<Jis0208> all = [] {
         std::vector<Jis0208> v;
-        Converter toIso("SHIFT_JIS", "ISO-2022-JP"), toEuc("SHIFT_JIS", "EUC-JP");
+        txftest::IconvConverter toIso("SHIFT_JIS", "ISO-2022-JP"), toEuc("SHIFT_JIS", "EUC-JP");
         if (!toIso.ok() || !toEuc.ok()) return v;
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (lead >= 0xA0 && lead <= 0xDF) continue;
@@ -59,10 +33,13 @@ const std::vector<Jis0208> &Characters() {
                 std::string sj{static_cast<char>(lead), static_cast<char>(trail)};
                 std::string iso = toIso(sj);
                 std::string euc = toEuc(sj);
-                if (iso.size() != 8 || iso.compare(0, 3, "\x1b$B") != 0 || iso.compare(5, 3, "\x1b(B") != 0) continue;
+                if (iso.size() != 8 || iso.compare(0, 3, "\x1b$B") != 0 ||
+                    iso.compare(5, 3, "\x1b(B") != 0)
+                    continue;
                 if (euc.size() != 2) continue;
                 auto b = [](char c) { return static_cast<unsigned>(static_cast<uint8_t>(c)); };
-                v.push_back({static_cast<uint16_t>(lead << 8 | trail), static_cast<uint16_t>(b(iso[3]) << 8 | b(iso[4])),
+                v.push_back({static_cast<uint16_t>(lead << 8 | trail),
+                             static_cast<uint16_t>(b(iso[3]) << 8 | b(iso[4])),
                              static_cast<uint16_t>(b(euc[0]) << 8 | b(euc[1]))});
             }
         }
@@ -101,8 +78,8 @@ TEST(DbcsReference, SevenBitAndEucAgreeWithIconv) {
 // 352Bh, 3540h and 3622h as 7421h..7424h.
 TEST(DbcsReference, NineteenSeventyEightOrderingDiffersOnlyWhereListed) {
     std::map<uint16_t, uint16_t> expected = {
-        {0x7421, 0x3646}, {0x7422, 0x4B6A}, {0x7423, 0x4D5A}, {0x7424, 0x6076},
-        {0x7425, 0x515B}, {0x7426, 0x5F66},
+        {0x7421, 0x3646}, {0x7422, 0x4B6A}, {0x7423, 0x4D5A},
+        {0x7424, 0x6076}, {0x7425, 0x515B}, {0x7426, 0x5F66},
     };
     const uint16_t pairs[][2] = {
         {0x3033, 0x724D}, {0x3229, 0x7274}, {0x3342, 0x695A}, {0x3349, 0x5978}, {0x3376, 0x635E},
@@ -115,7 +92,8 @@ TEST(DbcsReference, NineteenSeventyEightOrderingDiffersOnlyWhereListed) {
         expected[p[0]] = p[1];
         expected[p[1]] = p[0];
     }
-    std::map<uint16_t, uint16_t> necOnly = {{0x3465, 0x7421}, {0x352B, 0x7422}, {0x3540, 0x7423}, {0x3622, 0x7424}};
+    std::map<uint16_t, uint16_t> necOnly = {
+        {0x3465, 0x7421}, {0x352B, 0x7422}, {0x3540, 0x7423}, {0x3622, 0x7424}};
     // Not taken back as sent: 3646h, 4B6Ah, 4D5Ah and 6076h come back as row 74, and
     // 7425h, 7426h go out as characters that JIS X 0208 has elsewhere.
     const std::set<uint16_t> oneWay = {0x3646, 0x4B6A, 0x4D5A, 0x6076, 0x7425, 0x7426};
@@ -125,8 +103,10 @@ TEST(DbcsReference, NineteenSeventyEightOrderingDiffersOnlyWhereListed) {
             uint16_t host = 0, back = 0;
             ASSERT_EQ(TXFILEMICRO2HOSTDBCS(c.sjis, &host, set), 1);
             uint16_t want = c.jis;
-            if (necOnly.count(c.jis)) want = necOnly[c.jis];
-            else if (expected.count(c.jis)) want = expected[c.jis];
+            if (necOnly.count(c.jis))
+                want = necOnly[c.jis];
+            else if (expected.count(c.jis))
+                want = expected[c.jis];
             EXPECT_EQ(host, want) << std::hex << "set " << set << " jis " << c.jis;
             differences += host != c.jis;
             ASSERT_EQ(TXFILEHOST2MICRODBCS(host, &back, set), 1);

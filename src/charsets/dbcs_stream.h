@@ -1,0 +1,26 @@
+// The double-byte stream's katakana width conversion (kana_width.cpp); the hooks that
+// join the translating reader and writer are declared in xlat_state.h.
+#pragma once
+
+#include <cstdint>
+
+#include "charsets/xlat_state.h"
+
+namespace txf {
+
+// Shift-JIS pair of the full-width form of each half-width byte A1h..DFh (index b - A1h).
+extern const uint16_t FullWidthKana[63];
+// JIS X 0208 code of the full-width form of byte A0h + i (entry 0 is 0).
+extern const uint16_t HalfWidthKanaJis[64];
+
+// Turns the half-width katakana at *first into a Shift-JIS pair (*first, *second),
+// reading one byte ahead for a voiced or semi-voiced mark; a byte that is not one goes
+// back into inQueue.
+void KanaToFullWidth(FileObject *fo, XlatState *st, uint8_t *first, uint8_t *second);
+
+// The half-width form of a full-width Shift-JIS character: the half-width byte and, for a
+// voiced or semi-voiced katakana, the mark (DEh or DFh) in *mark, else 0. False when the
+// character has no half-width form.
+bool HalfWidthKana(uint16_t sjis, uint8_t *half, uint8_t *mark);
+
+}  // namespace txf
