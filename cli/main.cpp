@@ -49,6 +49,11 @@ static const char kUsage[] =
     "\n"
     "Exit status: 0 success, 1 the library reported a failure, 2 a usage error.\n"
     "\n"
+    "Examples:\n"
+    "  $ txfile send --host=unix --from=CP1252 --to=ISO-8859-1 LETTER.TXT -o letter.txt\n"
+    "  $ txfile receive --host=unix --from=ISO-8859-1 --to=CP1252 -i letter.txt LETTER.TXT\n"
+    "  $ txfile --drive D=/srv/exchange ls -l 'D:\\*.TXT'\n"
+    "\n"
     "Commands:\n";
 
 static void PrintUsage(std::FILE *out) {

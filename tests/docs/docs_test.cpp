@@ -110,6 +110,20 @@ TEST(ManPage, DescribesEveryCommandAndOption) {
         EXPECT_TRUE(mentions(m->str())) << m->str();
 }
 
+TEST(Help, EveryCommandShowsAWorkedExample) {
+    std::vector<std::string> commands = AllCommands();
+    commands.push_back("");  // the tool's own --help
+    for (const std::string &command : commands) {
+        SCOPED_TRACE("txfile " + command + " --help");
+        std::string help = Help(command);
+        size_t at = help.find("\nExample");
+        ASSERT_NE(std::string::npos, at) << help;
+        size_t line = help.find("txfile ", at);  // global options may come first
+        ASSERT_NE(std::string::npos, line) << help;
+        EXPECT_NE(std::string::npos, help.find(command, line)) << help;
+    }
+}
+
 // What the completion offers for the words typed (the last one being completed).
 std::set<std::string> Complete(const std::vector<std::string> &words) {
     std::string array = Quote(kTool);
