@@ -15,7 +15,7 @@ const char kIntl[] = "intl";
 
 // Digits of a value as "%d" writes them, at most the first two of them.
 void AppendAtMostTwoDigits(IntlText &t, unsigned value) {
-    char digits[8];
+    char digits[16];  // room for every unsigned value
     std::snprintf(digits, sizeof digits, "%u", value);
     digits[2] = '\0';
     AppendString(t, digits);

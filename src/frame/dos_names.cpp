@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -85,13 +86,25 @@ std::string MakeAlias(const std::string &name, std::set<std::string> *used) {
     size_t dot = stem.rfind('.');
     std::string base = AliasChars(stem.substr(0, dot));
     std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
-    if (base.empty()) base = "_";
     if (ext.size() > 3) ext.resize(3);
+    // Built in a fixed buffer: NAME~N.EXT is at most 12 characters.
+    char alias[16];
     for (unsigned n = 1; n < 1000000; ++n) {
-        std::string tail = "~" + std::to_string(n);
-        std::string alias = base.substr(0, 8 - tail.size()) + tail;
-        if (!ext.empty()) alias += "." + ext;
-        if (used->insert(alias).second) return alias;
+        char tail[8];
+        int tail_len = std::snprintf(tail, sizeof tail, "~%u", n);
+        size_t keep = 8 - static_cast<size_t>(tail_len);
+        const char *stem_chars = base.empty() ? "_" : base.c_str();
+        size_t stem_len = base.empty() ? 1 : std::min(base.size(), keep);
+        std::memcpy(alias, stem_chars, stem_len);
+        size_t len = stem_len;
+        std::memcpy(alias + len, tail, static_cast<size_t>(tail_len));
+        len += static_cast<size_t>(tail_len);
+        if (!ext.empty()) {
+            alias[len++] = '.';
+            std::memcpy(alias + len, ext.data(), ext.size());
+            len += ext.size();
+        }
+        if (used->insert(std::string(alias, len)).second) return std::string(alias, len);
     }
     return {};
 }

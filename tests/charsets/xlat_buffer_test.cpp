@@ -122,13 +122,13 @@ TEST(XlatFileName, Escapes) {
 
 TEST(XlatFileName, EscapesAreBoundedAt128Bytes) {
     // 40 escapes need 160 bytes: 31 whole ones fit in 127 after the "A".
-    std::string out = Name("A" + std::string(40, '\xE9'), kSjis, kCp1252, XF_NAME_ESCAPE);
+    std::string out = Name(std::string("A").append(40, '\xE9'), kSjis, kCp1252, XF_NAME_ESCAPE);
     EXPECT_EQ(out.size(), 1u + 31 * 4);
     EXPECT_EQ(out.substr(out.size() - 4), "__E9");
     // Plain bytes fill all 127.
     EXPECT_EQ(Name(std::string(200, 'a'), kSjis, kCp1252, XF_NAME_ESCAPE), std::string(127, 'a'));
     // Two plain bytes then escapes: the cut falls before the escape that does not fit.
-    out = Name("ab" + std::string(40, '\xE9'), kSjis, kCp1252, XF_NAME_ESCAPE);
+    out = Name(std::string("ab").append(40, '\xE9'), kSjis, kCp1252, XF_NAME_ESCAPE);
     EXPECT_EQ(out.size(), 2u + 31 * 4);
     // Reading escapes back is bounded too.
     EXPECT_EQ(Name(std::string(300, 'b'), kCp1252, kSjis, XF_NAME_ESCAPE), std::string(127, 'b'));

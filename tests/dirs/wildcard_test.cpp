@@ -1,6 +1,7 @@
 // Wildcard matching of names and exclusion lists.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "names/matching.h"
@@ -55,8 +56,10 @@ std::string Entries(const char *text) {
     std::string list(std::string(text).size() + 2, '#');
     BuildExclusionList(text, list.data());
     std::string joined;
-    for (const char *e = list.c_str(); *e; e += std::string(e).size() + 1)
-        joined += (joined.empty() ? "" : "|") + std::string(e);
+    for (const char *e = list.c_str(); *e; e += std::strlen(e) + 1) {
+        if (!joined.empty()) joined.push_back('|');
+        joined.append(e);
+    }
     return joined;
 }
 }  // namespace
