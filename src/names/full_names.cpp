@@ -101,15 +101,20 @@ static uint16_t BuildFullNameCode(const char *name, char *dest) {
                 w += n;
                 s += n;
             }
+            // An empty component ("\\") after a build of 127 bytes leaves no room.
+            if (w > static_cast<size_t>(NameBufferSize - 1)) return ERR_MISC;
             dest[w] = '\\';
             pos = w;
         }
         if (*s == '\\') ++s;
     }
-    if (dest[pos - 1] == ':')
+    if (dest[pos - 1] == ':') {
+        // The "\" after a drive stays; it must fit with its NUL.
+        if (pos + 1 > static_cast<size_t>(NameBufferSize - 1)) return ERR_MISC;
         dest[pos + 1] = '\0';
-    else
+    } else {
         dest[pos] = '\0';
+    }
     return ERR_NONE;
 }
 

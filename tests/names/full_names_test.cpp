@@ -152,6 +152,31 @@ TEST_F(FullNames, FullNameFitsIn127Bytes) {
     EXPECT_EQ("C:\\WORK\\" + dir117 + "\\A", dest);
 }
 
+// A build that reaches 127 bytes and then meets an empty component ("\\") or ends in
+// a component ending in ":" has no room for the "\" or the NUL after it.
+TEST_F(FullNames, FullBuildLeavesNoRoomForAnotherSeparator) {
+    const std::string full(119, 'L');  // "C:\WORK\" and these make 127 bytes
+    for (const std::string &name : {full + "\\\\", full.substr(1) + ":", full + "\\\\A"}) {
+        SCOPED_TRACE(name);
+        char dest[NameBufferSize + 32];
+        std::memset(dest, '#', sizeof dest);
+        EXPECT_EQ(0, txf::BuildFullName(name.c_str(), dest));
+        EXPECT_STREQ("", dest);
+        for (size_t i = NameBufferSize; i < sizeof dest; ++i) ASSERT_EQ('#', dest[i]);
+    }
+    // The export checks the last component first, so only the last name reaches the build.
+    char dest[NameBufferSize + 32];
+    std::memset(dest, '#', sizeof dest);
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILEGETFULLNAME((full + "\\\\A").c_str(), dest));
+    EXPECT_EQ(9, TXFILEERRORVAL());
+    EXPECT_STREQ("", dest);
+    for (size_t i = NameBufferSize; i < sizeof dest; ++i) ASSERT_EQ('#', dest[i]);
+    // One "\" less fits: 127 bytes exactly.
+    EXPECT_EQ(1, txf::BuildFullName((full + "\\").c_str(), dest));
+    EXPECT_EQ(127u, std::strlen(dest));
+}
+
 TEST_F(FullNames, GetPath) {
     EXPECT_EQ("C:\\WORK\\", CurrentPath());
     ChangeTo("C:\\");
