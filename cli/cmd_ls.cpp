@@ -47,10 +47,16 @@ struct Entry {
     MatchInfo info;
 };
 
-// The host's name of an entry that DOS lists under a short alias, else "".
+// The host's name of an entry that DOS lists under a short alias, else "". The host
+// layer resolves DOS names in the OEM set, so only names in ASCII, where the two sets
+// agree, are asked about.
 std::string HostNameOf(const char *dosName, const std::string &shown) {
+    for (const char *p = dosName; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return "";
     char host[4096];
-    if (txfile_host_resolve(dosName, host, sizeof host) != 0) return "";
+    std::error_code ec;
+    if (txfile_host_resolve(dosName, host, sizeof host) != 0 || !std::filesystem::exists(host, ec))
+        return "";
     std::string base = std::filesystem::path(host).filename().string();
     std::string last = shown.substr(shown.find_last_of("\\:/") + 1);
     if (base.empty() || strcasecmp(base.c_str(), last.c_str()) == 0) return "";
