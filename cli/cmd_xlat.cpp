@@ -30,7 +30,10 @@ const char kXlatHelp[] =
     "usage: txfile xlat --from=SET --to=SET [options] < IN > OUT\n"
     "\n"
     "Translates standard input to standard output between two character sets with the\n"
-    "library's tables and fallbacks, as a translating file would.\n" XLAT_OPTIONS_HELP
+    "library's tables and fallbacks, as a translating file would. Dead keys and shift\n"
+    "sequences act within their line (a line over 6000 bytes is taken in pieces).\n"
+    "\n"
+    "Options:\n" XLAT_OPTIONS_HELP
     "\n"
     "Example: txfile xlat --from=CP1252 --to=CP437 < letter.txt > letter.437\n";
 

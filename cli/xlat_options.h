@@ -33,15 +33,17 @@ void AddXlatOptions(cli::Options &options, XlatOptionText *text);
 bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char *command);
 
 // Help lines describing the options, for the help texts of the commands.
-#define XLAT_OPTIONS_HELP                                                                   \
-    "  --from=SET        character set of the bytes taken in: a number or a name as\n"      \
-    "                    iconv spells it (CP1252, CP437, ISO-8859-1, HP-ROMAN8, DEC-MCS,\n" \
-    "                    SHIFT_JIS, ...; see txfile charsets)\n"                            \
-    "  --to=SET          character set of the bytes given out\n"                            \
-    "  --xlat-flags=HEX  the raw translation flags: 10 switches the table on (the\n"        \
-    "                    default when a set is given), 1 OEM in, 20 national target,\n"     \
-    "                    40 national source, 100 OEM out, 4/8 katakana widths, 2 detect\n"  \
-    "  --national=VAR    a 7-bit national variant, 0..17 or a name: norwegian, dutch,\n"    \
-    "                    french-canadian, finnish, french, belgian, canadian, swiss,\n"     \
-    "                    german, swiss-german, italian, latin-american, danish,\n"          \
-    "                    portuguese, spanish, swedish, british\n"
+#define XLAT_OPTIONS_HELP                                                                 \
+    "  --from=SET            character set of the bytes taken in: a number or a name\n"   \
+    "                        as iconv spells it (CP1252, CP437, ISO-8859-1, HP-ROMAN8,\n" \
+    "                        DEC-MCS, SHIFT_JIS, ...; see txfile charsets)\n"             \
+    "  --to=SET              character set of the bytes given out\n"                      \
+    "  --xlat-flags=HEX      the raw translation flags: 10 switches the table on (the\n"  \
+    "                        default when a set is given), 1 OEM in, 20 national\n"       \
+    "                        target, 40 national source, 100 OEM out\n"                   \
+    "  --national=VAR        a 7-bit national variant, 0..17 or a name: norwegian,\n"     \
+    "                        dutch, french-canadian, finnish, french, belgian,\n"         \
+    "                        canadian, swiss, german, swiss-german, italian,\n"           \
+    "                        latin-american, danish, portuguese, spanish, swedish,\n"     \
+    "                        british; on the side that is ISO-8859-1, DEC-MCS or\n"       \
+    "                        HP-ROMAN8 (the target first)\n"

@@ -184,6 +184,17 @@ TEST_F(XlatStream, EndOfRecordPassesAndResetsTheShiftState) {
     EXPECT_EQ(readHostFile("EOR.TXT"), "\x82\r\n");
 }
 
+TEST_F(XlatStream, LineEndsFromTheTextModeAreNotTranslated) {
+    // Over the text mode a line end travels as 511 and reaches the caller as FFh, not as
+    // the table's entry for FFh (y diaeresis, 98h in 437).
+    writeHostFile("T.TXT", "\xE9\n\xFF");
+    uint16_t h = Open("T.TXT");
+    ASSERT_EQ(TXFILESETTRANSLATION(h, TM_LF_ENDS_LINE, 8), 0);
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, kCp1252, kCp437, XF_ENABLE, 0), 0);
+    EXPECT_EQ(ReadSome(h, 10), "\x82\xFF\x98");
+    TXFILECLOSE(h);
+}
+
 // The queues keep a count: a queued 0 byte is delivered, not taken for the end.
 TEST_F(XlatStream, QueuedZeroBytesAreDelivered) {
     writeHostFile("Q.TXT", "Z");
