@@ -37,7 +37,7 @@ static const char kLsHelp[] =
     "\n"
     "Example:\n"
     "  $ txfile ls -l '*.TXT' --exclude 'TEMP*.*, OLD*.*' --newer 2024-01-01\n"
-    "        1234  3/7/24     2:05 PM  ----a  REPORT.TXT\n";
+    "        1234  3/7/24      2:05 PM  ----a  REPORT.TXT\n";
 
 namespace {
 
