@@ -108,6 +108,21 @@ TEST(XlatCommand, NationalAndDeadKeys) {
     EXPECT_EQ(Shell("xlat --from=HP-ROMAN8 --to=CP1252 --national=5", hp.out, dir).out, text);
 }
 
+TEST(XlatCommand, DoubleByteLinesAgainstIconv) {
+    txftest::TempDir dir;
+    const std::string utf8 =
+        "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ABC\n\u30ab\u30bf\u30ab\u30ca "
+        "\u6f22\u5b57\n";
+    auto sjis = xlattest::Iconv("UTF-8", "SHIFT_JIS", utf8);
+    ASSERT_TRUE(sjis);
+    CliRun jis = Shell("xlat --from=SHIFT_JIS --to=ISO-2022-JP", *sjis, dir);
+    ASSERT_EQ(jis.status, 0);
+    EXPECT_EQ(xlattest::Iconv("ISO-2022-JP", "UTF-8", jis.out), utf8);
+    EXPECT_EQ(Shell("xlat --from=ISO-2022-JP --to=SHIFT_JIS", jis.out, dir).out, *sjis);
+    CliRun euc = Shell("xlat --from=SHIFT_JIS --to=EUC-JP", *sjis, dir);
+    EXPECT_EQ(euc.out, xlattest::Iconv("SHIFT_JIS", "EUC-JP", *sjis));
+}
+
 TEST(XlatCommand, LongInputGoesInPieces) {
     txftest::TempDir dir;
     std::string line;
