@@ -9,6 +9,7 @@
 #include "charset_names.h"
 #include "cli_util.h"
 #include "commands.h"
+#include "detect_xlat.h"
 #include "txfile.h"
 #include "xlat_options.h"
 
@@ -109,6 +110,7 @@ int RunXlat(int argc, char **argv) {
         return cli::UsageError("xlat", "both --from and --to are needed");
     XlatOptions o;
     if (!ResolveXlatOptions(text, &o, "xlat")) return EXIT_USAGE;
+    if (o.flags & XF_DETECT) return XlatThroughFile(o);  // only a file's writer detects
 
     const bool oneToOne = OneToOne(o);
     std::vector<char> in(kPiece + 1), out(static_cast<size_t>(kRoom));

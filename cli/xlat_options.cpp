@@ -55,7 +55,9 @@ void AddXlatOptions(cli::Options &options, XlatOptionText *text) {
     options.value("from", &text->from)
         .value("to", &text->to)
         .value("xlat-flags", &text->flags)
-        .value("national", &text->national);
+        .value("national", &text->national)
+        .flag("detect", &text->detect)
+        .value("kana", &text->kana);
 }
 
 bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char *command) {
@@ -88,9 +90,19 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
         }
         o.variant = static_cast<uint16_t>(v);
     }
+    uint16_t kana = 0;
+    if (text.kana == "full") {
+        kana = XF_KANA_FULL;
+    } else if (text.kana == "half") {
+        kana = XF_KANA_HALF;
+    } else if (!text.kana.empty()) {
+        cli::UsageError(command, "--kana wants full or half, not '%s'", text.kana.c_str());
+        return false;
+    }
     if (!o.source && !o.target) {
-        if (flagsGiven || nationalGiven) {
-            cli::UsageError(command, "--xlat-flags and --national need --from or --to");
+        if (flagsGiven || nationalGiven || kana || text.detect) {
+            cli::UsageError(command,
+                            "--xlat-flags, --national, --kana and --detect need --from or --to");
             return false;
         }
         *out = o;
@@ -99,6 +111,8 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     if (!o.source) o.source = o.target;
     if (!o.target) o.target = o.source;
     if (!flagsGiven) o.flags = XF_ENABLE;
+    o.flags |= kana;
+    if (text.detect) o.flags |= XF_DETECT;
     if (o.variant != 0 && !(o.flags & (XF_NATIONAL_IN | XF_NATIONAL_OUT))) {
         if (IsNationalBase(o.target)) {
             o.flags |= XF_NATIONAL_OUT;

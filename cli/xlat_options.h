@@ -1,5 +1,6 @@
 // The character-set options that send, receive and xlat share: --from=SET, --to=SET,
-// --xlat-flags=HEX and --national=VARIANT.
+// --xlat-flags=HEX, --national=VARIANT, and for the double-byte codes --detect and
+// --kana=full|half.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 
 // The options as typed.
 struct XlatOptionText {
-    std::string from, to, flags, national;
+    std::string from, to, flags, national, kana;
+    bool detect = false;
 };
 
 // The translation asked for.
@@ -22,7 +24,7 @@ struct XlatOptions {
     bool any() const { return source != 0; }
 };
 
-// Registers the four options with a command's options.
+// Registers the options with a command's options.
 void AddXlatOptions(cli::Options &options, XlatOptionText *text);
 
 // Turns the typed options into a translation: SET is a number or a name as iconv spells
@@ -40,10 +42,16 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     "  --to=SET              character set of the bytes given out\n"                      \
     "  --xlat-flags=HEX      the raw translation flags: 10 switches the table on (the\n"  \
     "                        default when a set is given), 1 OEM in, 20 national\n"       \
-    "                        target, 40 national source, 100 OEM out\n"                   \
+    "                        target, 40 national source, 100 OEM out, 4/8 katakana\n"     \
+    "                        widths, 2 detect\n"                                          \
     "  --national=VAR        a 7-bit national variant, 0..17 or a name: norwegian,\n"     \
     "                        dutch, french-canadian, finnish, french, belgian,\n"         \
     "                        canadian, swiss, german, swiss-german, italian,\n"           \
     "                        latin-american, danish, portuguese, spanish, swedish,\n"     \
     "                        british; on the side that is ISO-8859-1, DEC-MCS or\n"       \
-    "                        HP-ROMAN8 (the target first)\n"
+    "                        HP-ROMAN8 (the target first)\n"                              \
+    "  --detect              receiving: tell the host's Japanese code (JIS, EUC, ...)\n"  \
+    "                        from the first block written, in place of --from\n"          \
+    "  --kana=full|half      katakana widths: half-width katakana of a Shift-JIS file\n"  \
+    "                        go out full-width; full-width ones received are stored\n"    \
+    "                        half-width\n"

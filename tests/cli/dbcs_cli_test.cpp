@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -12,16 +15,20 @@ struct CliRun {
     std::string out;
 };
 
-// Runs the built txfile with a shell-quoted argument string; stderr is discarded.
-CliRun Txfile(const std::string &args) {
-    std::string cmd = std::string("'") + TXFILE_CLI + "' " + args + " 2>/dev/null";
-    FILE *p = popen(cmd.c_str(), "r");
+// Runs a shell command line; stderr is discarded.
+CliRun RunShell(const std::string &cmd) {
+    FILE *p = popen((cmd + " 2>/dev/null").c_str(), "r");
     if (!p) return {-1, ""};
     std::string out;
     char buf[256];
     while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     int st = pclose(p);
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+// Runs the built txfile with a shell-quoted argument string.
+CliRun Txfile(const std::string &args) {
+    return RunShell(std::string("'") + TXFILE_CLI + "' " + args);
 }
 
 TEST(DbcsCli, Converts) {
@@ -48,6 +55,60 @@ TEST(DbcsCli, Converts) {
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.out, c.out) << c.args;
     }
+}
+
+// Japanese text with half-width katakana, as Shift-JIS, in a fresh directory.
+class DbcsTransfer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir_.path() / "sj.txt", std::ios::binary)
+            << "Hello \x93\xfa\x96\x7b\x8c\xea\n\x83\x65\x83\x4c\x83\x58\x83\x67 end\n";
+        std::ofstream(dir_.path() / "kana.txt", std::ios::binary) << "\xb6\xde\xb1\n";
+    }
+    // A shell pipeline run in the directory; standard output and the exit status.
+    CliRun Shell(const std::string &pipeline) {
+        return RunShell("cd '" + dir_.path().string() + "' && " + pipeline);
+    }
+    std::string tx_ = std::string("'") + TXFILE_CLI + "'";
+    txftest::TempDir dir_;
+};
+
+const char kText[] =
+    "Hello \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n"
+    "\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88 end\n";
+
+TEST_F(DbcsTransfer, SendToIso2022JpDecodesWithIconv) {
+    CliRun r = Shell(
+        tx_ + " send --from=SHIFT_JIS --to=ISO-2022-JP sj.txt | iconv -f ISO-2022-JP -t UTF-8");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kText);
+    r = Shell(tx_ + " send --from=51 --to=57 sj.txt | iconv -f EUC-JP -t UTF-8");
+    EXPECT_EQ(r.out, kText);
+}
+
+TEST_F(DbcsTransfer, ReceiveAndXlatDetectTheHostCode) {
+    for (const char *code : {"EUC-JP", "ISO-2022-JP"}) {
+        std::string make = std::string("iconv -f SHIFT_JIS -t ") + code + " sj.txt > host.txt && ";
+        CliRun r =
+            Shell(make + tx_ +
+                  " receive --detect --to=SHIFT_JIS -i host.txt got.txt && cmp got.txt sj.txt");
+        EXPECT_EQ(r.status, 0) << code;
+        r = Shell(make + tx_ +
+                  " xlat --detect --from=JIS78 --to=SHIFT_JIS < host.txt | cmp - sj.txt");
+        EXPECT_EQ(r.status, 0) << code;
+    }
+}
+
+TEST_F(DbcsTransfer, KatakanaWidths) {
+    // B6h DEh is half-width ka with its voiced mark: full-width ga (2 52Ch) going out.
+    CliRun r =
+        Shell(tx_ + " send --from=SHIFT_JIS --to=ISO-2022-JP --kana=full kana.txt | od -An -tx1");
+    EXPECT_EQ(r.out, " 1b 24 42 25 2c 25 22 1b 28 4a 0a\n");
+    r = Shell("printf '\\033$B%%,%%\"\\033(B\\n' | " + tx_ +
+              " xlat --from=ISO-2022-JP --to=SHIFT_JIS --kana=half | od -An -tx1");
+    EXPECT_EQ(r.out, " b6 de b1 0a\n");
+    EXPECT_EQ(Shell(tx_ + " xlat --from=51 --to=53 --kana=wide </dev/null").status, 2);
+    EXPECT_EQ(Shell(tx_ + " xlat --detect </dev/null").status, 2);
 }
 
 }  // namespace
