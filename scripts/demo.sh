@@ -39,3 +39,17 @@ od -c "$out/JANUARY.TXT" | head -3
 run send --text=dos "$out/JANUARY.TXT" -o "$out/back.txt"
 cmp "$out/back.txt" examples/data/LETTERS/JANUARY.TXT && echo "(back.txt is the letter again, byte for byte)"
 run send --text-flags=0x0002 --tab=8 examples/data/LETTERS/JANUARY.TXT
+
+# Several layers in one pass: the March letter (Windows set, CR LF lines) uploaded to a
+# Unix host that reads ISO 8859-1, compressed on the way; then downloaded again through
+# the same layers, and the same file comes back.
+m=examples/data/LETTERS/MARCH.TXT
+run send --host=unix --from=CP1252 --to=ISO-8859-1 --compress=text "$m" -o "$out/march.cmp"
+run receive --compress=text -i "$out/march.cmp" "$out/march-host.txt"
+iconv -f ISO-8859-1 -t UTF-8 "$out/march-host.txt"
+run receive --host=unix --from=ISO-8859-1 --to=CP1252 -i "$out/march-host.txt" "$out/MARCH.TXT"
+cmp "$out/MARCH.TXT" "$m" && echo "(MARCH.TXT is the letter again, byte for byte)"
+wc -c "$m" "$out/march.cmp"
+# A host's long name becomes a local 8.3 name in the output folder.
+run --drive O="$out" --cd O: receive --host-name 'march.statement.1994.text' -i "$out/march-host.txt"
+ls "$out"
