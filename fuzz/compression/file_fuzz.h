@@ -62,6 +62,7 @@ struct Pieces {
 // writes the stream in pieces. Gives false when a write failed.
 inline bool WriteStream(uint16_t method, uint16_t textFlags, const uint8_t *data, size_t size,
                         Pieces pieces) {
+    Drive();  // mounted before the first name reaches the library
     std::string name = "C:\\OUT.DAT";
     uint16_t h = TXFILECREATE(name.data(), 1);
     if (h == 0) std::abort();

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t textFlags = choice & 1 ? TM_EOL_AS_CRLF | TM_SPACES_TO_TABS : 0;
     txffuzz::Pieces pieces{choice * 2654435761u, static_cast<uint16_t>(2 + choice % 64)};
     // Keep pieces from ending one byte into a length word, which the writer refuses.
+    txffuzz::Drive();
     std::string name = "C:\\OUT.DAT";
     uint16_t h = TXFILECREATE(name.data(), 1);
     if (h == 0) std::abort();

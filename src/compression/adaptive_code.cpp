@@ -1,4 +1,4 @@
-// The position code and the frequency model of the adaptive frequency code.
+// The frequency model of the adaptive frequency code and the start of a state.
 #include "compression/adaptive_code.h"
 
 #include <cstring>
@@ -18,23 +18,7 @@ void InitCompressState(CompressState *state, uint16_t method) {
 
 void HalveCounts(CompressState &cs) {
     for (FreqEntry &e : cs.freqList) e.count = static_cast<uint8_t>(e.count / 2);
-}
-
-void UpdateFreq(CompressState &cs, uint16_t r) {
-    FreqEntry *list = cs.freqList;
-    unsigned c = ++list[r].count;
-    if (r > 0 && list[r - 1].count < c) {
-        unsigned t = r - 1u;
-        while (t > 0 && list[t - 1].count < c) --t;
-        FreqEntry moved = list[r];
-        list[r] = list[t];
-        list[t] = moved;
-        cs.freqPos[list[r].symbol] = static_cast<uint8_t>(r);
-        cs.freqPos[list[t].symbol] = static_cast<uint8_t>(t);
-        if (c == 255) HalveCounts(cs);
-    } else if (r == 0 && c == 255) {
-        HalveCounts(cs);
-    }
+    for (int i = 255; i >= 0; --i) cs.countStart[cs.freqList[i].count] = static_cast<uint16_t>(i);
 }
 
 }  // namespace txf

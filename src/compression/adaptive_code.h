@@ -51,8 +51,25 @@ constexpr int16_t RunCountMax = 250;
 // Replaces every count of the frequency list by its half, rounded down.
 void HalveCounts(CompressState &cs);
 // Counts one more use of position r and moves its entry up in front of the entries it
-// now outnumbers; halves all counts when one reaches 255.
-void UpdateFreq(CompressState &cs, uint16_t r);
+// now outnumbers: the count grows to c and, when entries above it have smaller counts,
+// r swaps with the first of them (the first entry of count c - 1, as the counts run in
+// descending order). A count reaching 255 halves them all.
+inline void UpdateFreq(CompressState &cs, uint16_t r) {
+    FreqEntry *list = cs.freqList;
+    unsigned c = ++list[r].count;
+    unsigned t = cs.countStart[c - 1];
+    if (t != r) {
+        FreqEntry moved = list[r];
+        list[r] = list[t];
+        list[t] = moved;
+        cs.freqPos[list[r].symbol] = static_cast<uint8_t>(r);
+        cs.freqPos[list[t].symbol] = static_cast<uint8_t>(t);
+    }
+    // Entry t now ends the run of count c (or starts it) and the run of c - 1 begins after.
+    if (t == 0 || list[t - 1].count != c) cs.countStart[c] = static_cast<uint16_t>(t);
+    cs.countStart[c - 1] = static_cast<uint16_t>(t + 1);
+    if (c == 255) HalveCounts(cs);
+}
 
 namespace adaptive_detail {
 

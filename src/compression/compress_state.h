@@ -39,6 +39,9 @@ struct CompressState {
     uint16_t decodePhase;
     FreqEntry freqList[256];  // most frequent first
     uint8_t freqPos[256];     // position of each symbol in freqList (encoder)
+    // First position in freqList of each count that some entry has (the counts run in
+    // descending order, so the entries of one count lie together); kept by both sides.
+    uint16_t countStart[256];
 };
 
 // A state for `method` from the local heap, or nullptr when the heap has no room.
