@@ -65,6 +65,7 @@ _txfile() {
     --compress) values="off spaces repeats text raw records" ;;
     --host) values="unix dos mac records" ;;
     --text) values="dos unix" ;;
+    --kana) values="full half" ;;
     -o | --output | -i | --input) files=1 ;;
     --drive | --cd | --text-flags | --tab | --newer | --older | --exclude | --set | \
         --xlat-flags | --national) values=" " ;;

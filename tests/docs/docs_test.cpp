@@ -160,6 +160,7 @@ TEST(Completion, OffersCommandsOptionsAndSets) {
     EXPECT_EQ(Set({"--compress=raw", "--compress=records", "--compress=repeats"}),
               Complete({"receive", "--compress=r"}));
     EXPECT_EQ(Set({"unix", "dos", "mac", "records"}), Complete({"receive", "--host", ""}));
+    EXPECT_EQ(Set({"full", "half"}), Complete({"send", "--kana", ""}));
     EXPECT_EQ(Set({"EUC-JP"}), Complete({"dbcs", "to-host", "EUC"}));
     Set sets = Complete({"dbcs", "to-pc", ""});
     EXPECT_TRUE(sets.count("ISO-2022-JP")) << sets.size();

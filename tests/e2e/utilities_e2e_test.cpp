@@ -1,0 +1,110 @@
+// The command's other jobs as a user runs them: double-byte transfers, listing with
+// filters, directories and dates, appending, and standard input and output.
+#include <string>
+
+#include "e2e_support.h"
+
+namespace {
+
+using e2e::Result;
+
+class Utilities : public e2e::Session {};
+
+TEST_F(Utilities, JapaneseTextToEucAndJisHostsAndBack) {
+    // iconv makes the Shift-JIS file and is the reference for the host codes.
+    ok("printf '\\346\\227\\245\\346\\234\\254\\350\\252\\236 ABC\\r\\n\\343\\202\\253\\343\\202"
+       "\\277\\343\\202\\253\\343\\203\\212\\r\\n' | iconv -f UTF-8 -t SHIFT_JIS > SJIS.TXT");
+    std::string lf = ok("tr -d '\\r' < SJIS.TXT > sjis.lf && iconv -f SHIFT_JIS -t EUC-JP sjis.lf");
+    EXPECT_EQ(lf, ok("txfile send --host=unix --from=SHIFT_JIS --to=EUC-JP SJIS.TXT"));
+    ok("txfile send --host=unix --from=SHIFT_JIS --to=EUC-JP SJIS.TXT -o euc.txt");
+    ok("txfile send --host=unix --from=SHIFT_JIS --to=ISO-2022-JP SJIS.TXT -o jis.txt");
+    EXPECT_EQ(ok("iconv -f SHIFT_JIS -t UTF-8 sjis.lf"),
+              ok("iconv -f ISO-2022-JP -t UTF-8 jis.txt"));
+    // Received back with the host's code told from the stream itself.
+    for (const char *stream : {"euc.txt", "jis.txt"}) {
+        SCOPED_TRACE(stream);
+        ok(std::string("txfile receive --host=unix --detect --to=SHIFT_JIS -i ") + stream +
+           " BACK.TXT");
+        EXPECT_EQ(get("SJIS.TXT"), get("BACK.TXT"));
+    }
+    // One character at a time.
+    EXPECT_EQ("B0A1\n", ok("txfile dbcs to-host EUC-JP 889F"));
+    EXPECT_EQ("889F\n", ok("txfile dbcs to-pc EUC-JP B0A1"));
+}
+
+TEST_F(Utilities, ListingWithFiltersAndDates) {
+    put("LETTERS/JANUARY.TXT", "jan");
+    put("LETTERS/FEBRUARY.TXT", "february");
+    put("LETTERS/TEMP0001.TXT", "t");
+    put("LETTERS/NOTES.DOC", "d");
+    ok("txfile date 'LETTERS\\JANUARY.TXT' --set '1994-01-31 09:30'");
+    ok("txfile date 'LETTERS\\FEBRUARY.TXT' 'LETTERS\\TEMP0001.TXT' 'LETTERS\\NOTES.DOC' --set "
+       "'1994-02-28 16:45:10'");
+    EXPECT_EQ("LETTERS\\FEBRUARY.TXT\nLETTERS\\JANUARY.TXT\nLETTERS\\TEMP0001.TXT\n",
+              ok("txfile ls 'LETTERS\\*.TXT'"));
+    EXPECT_EQ("LETTERS\\FEBRUARY.TXT\n",
+              ok("txfile ls 'LETTERS\\*.TXT' --newer 1994-02-01 --exclude 'TEMP*.*'"));
+    EXPECT_EQ("LETTERS\\JANUARY.TXT\n", ok("txfile ls 'LETTERS\\*.*' --older '1994-02-01'"));
+    EXPECT_EQ("FEBRUARY.TXT\nJANUARY.TXT\nNOTES.DOC\nTEMP0001.TXT\n",
+              ok("txfile --cd 'C:\\LETTERS' ls"));
+    EXPECT_EQ("LETTERS\n", ok("txfile ls --dirs"));
+    EXPECT_EQ("         8  2/28/94     4:45 PM  ----a  LETTERS\\FEBRUARY.TXT\n",
+              ok("txfile ls -l 'LETTERS\\F*.*'"));
+    // The date format follows WIN.INI's international settings.
+    put("win.ini", "[intl]\nsDate=.\nsShortDate=dd.MM.yyyy\niTime=1\n");
+    EXPECT_EQ("         8  28.02.1994    16:45  ----a  LETTERS\\FEBRUARY.TXT\n",
+              ok("TXFILE_WININI=win.ini txfile ls -l 'LETTERS\\F*.*'"));
+    EXPECT_EQ("LETTERS\\FEBRUARY.TXT: 1994-02-28 16:45:10\n",
+              ok("txfile date 'LETTERS\\FEBRUARY.TXT'"));
+    // Mistakes.
+    Result bad = sh("txfile ls --newer yesterday");
+    EXPECT_EQ(2, bad.status);
+    EXPECT_NE(std::string::npos, bad.err.find("yesterday")) << bad.err;
+    Result none = sh("txfile ls 'NOSUCH\\*.*'");
+    EXPECT_NE(0, none.status);
+    EXPECT_NE(std::string::npos, none.err.find("txfile: ")) << none.err;
+}
+
+TEST_F(Utilities, DirectoriesOnAMountedDrive) {
+    ok("mkdir exchange");
+    const std::string d = "txfile --drive X=exchange ";
+    ok(d + "mkdir 'X:\\INBOX' 'X:\\INBOX\\OLD'");
+    ok(d + "--cd 'X:\\INBOX' receive --host=unix 'X:REPORT.TXT'", "a\nb\n");
+    EXPECT_EQ("a\r\nb\r\n", get("exchange/INBOX/REPORT.TXT"));
+    ok(d + "mv 'X:\\INBOX\\REPORT.TXT' 'X:\\INBOX\\OLD\\REPORT94.TXT'");
+    EXPECT_EQ("X:\\INBOX\\OLD\\REPORT94.TXT\n", ok(d + "ls 'X:\\INBOX\\OLD\\*.*'"));
+    EXPECT_EQ("a\nb\n", ok(d + "send --host=unix 'X:\\INBOX\\OLD\\REPORT94.TXT'"));
+    Result full = sh(d + "rm 'X:\\INBOX'");
+    EXPECT_EQ(1, full.status);
+    EXPECT_EQ("txfile: rm: X:\\INBOX: Access denied (error 1)\n", full.err);
+    ok(d + "rm 'X:\\INBOX\\OLD\\REPORT94.TXT' 'X:\\INBOX\\OLD' 'X:\\INBOX'");
+    EXPECT_FALSE(has("exchange/INBOX"));
+    // A name never reaches outside the drive.
+    put("secret.txt", "s");
+    EXPECT_EQ("X:\\SECRET.TXT\n", ok(d + "--cd 'X:\\' name full '..\\..\\SECRET.TXT'"));
+    Result out = sh(d + "send 'X:\\..\\SECRET.TXT'");
+    EXPECT_EQ(1, out.status);
+    EXPECT_EQ("txfile: Invalid file name (error 5)\n", out.err);
+}
+
+TEST_F(Utilities, AppendingAndStandardStreams) {
+    put("LOG.TXT", "one\r\n\x1a");
+    // The Ctrl-Z goes back before the new lines and comes again at the close.
+    ok("printf 'two\\nthree\\n' | txfile receive --append --host=unix --text-flags=0200 LOG.TXT");
+    EXPECT_EQ("one\r\ntwo\r\nthree\r\n\x1a", get("LOG.TXT"));
+    // "-" is standard input and output.
+    EXPECT_EQ("one\ntwo\nthree\n", ok("txfile send --host=unix LOG.TXT -o - | cat"));
+    ok("txfile send --host=unix LOG.TXT | txfile receive --host=unix -i - COPY.TXT");
+    EXPECT_EQ("one\r\ntwo\r\nthree\r\n", get("COPY.TXT"));
+    EXPECT_EQ(std::string("caf\x82\n"),
+              ok("printf 'caf\\351\\n' | txfile xlat --from=CP1252 --to=CP437"));
+    // A progress bar only on request when standard error is no terminal.
+    ok("head -c 300000 /dev/zero > ZERO.BIN");
+    EXPECT_EQ("", sh("txfile send ZERO.BIN -o zero.out").err);
+    Result bar = sh("txfile send --progress ZERO.BIN -o zero.out");
+    EXPECT_EQ(0, bar.status);
+    EXPECT_NE(std::string::npos, bar.err.find("KiB")) << bar.err;
+    EXPECT_EQ(get("ZERO.BIN"), get("zero.out"));
+}
+
+}  // namespace
