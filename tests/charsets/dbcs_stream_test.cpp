@@ -173,6 +173,8 @@ const StreamCase kWriteCases[] = {
     {"unrecognised after ESC $ is kept", 53, 51, E, "\x1b$Z", "\x1b$Z"},
     {"unrecognised after ESC ( is kept", 53, 51, E, "\x1b(Z", "\x1b(Z"},
     {"ESC $ ( ( is no sequence: kept whole", 53, 51, E, "\x1b$((X", "\x1b$((X"},
+    // The announcer of the 1990 form is not one of the writer's sequences: it stays.
+    {"ESC & @ is kept, ESC $ B designates", 52, 51, E, "\x1b&@\x1b$B0!\x1b(J", "\x1b&@\x88\x9f"},
     {"control byte inside kanji is a space", 53, 51, E, "\x1b$B\n", " "},
     {"NEC kanji code", 73, 51, E,
      "\x1bK0!\x1bH"
