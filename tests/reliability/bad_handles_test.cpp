@@ -82,6 +82,12 @@ std::vector<HandleExport> Exports() {
          [](uint16_t h) { return TXFILESETCOMPRESSION(h, COMPRESS_OFF); }},
         {"TXFILESETCOMPRESSION(records)", false, 11, 11, 11,
          [](uint16_t h) { return TXFILESETCOMPRESSION(h, COMPRESS_RECORDS); }},
+        {"TXFILESETCHARSETFLAGS", false, 11, 11, 11,
+         [](uint16_t h) { return TXFILESETCHARSETFLAGS(h, 15, 31, XF_ENABLE, 0); }},
+        {"TXFILESETCHARSETFLAGS(off)", false, 11, 11, 11,
+         [](uint16_t h) { return TXFILESETCHARSETFLAGS(h, 15, 15, 0, 0); }},
+        {"TXFILESETCHARSETSTATE", false, 11, 11, 11,
+         [](uint16_t h) { return TXFILESETCHARSETSTATE(h, 1); }},
         {"TXFILEGETDATE", false, 0, kNothing, 11,
          [](uint16_t h) { return TXFILEGETDATE(h, &date); }},
         {"TXFILESETDATE", false, 0, kNothing, 11,
@@ -172,12 +178,14 @@ TEST_F(BadHandles, EveryHandleExportRefusesEveryKindOfBadHandle) {
     uint16_t run = match();
     ASSERT_NE(live, run);
 
-    // A text state's, a stream's and a find block's identifiers: live records of
+    // A text state's, a stream's and a translation state's identifiers: live records of
     // other kinds.
     ASSERT_EQ(0, TXFILESETTRANSLATION(live, TM_LF_ENDS_LINE | TM_EOL_AS_LF, 8));
+    ASSERT_EQ(0, TXFILESETCHARSETFLAGS(live, 15, 15, XF_ENABLE, 0));
     txf::FileObject *fo = txf::LookupFile(live);
     ASSERT_NE(nullptr, fo);
-    std::vector<uint16_t> internal = {txf::LocalHandleOf(fo->text), txf::LocalHandleOf(fo->stream)};
+    std::vector<uint16_t> internal = {txf::LocalHandleOf(fo->text), txf::LocalHandleOf(fo->stream),
+                                      txf::LocalHandleOf(fo->xlat)};
     for (uint16_t id : internal) ASSERT_NE(0, id);
 
     uint16_t closedFile = staleFile();
@@ -194,6 +202,7 @@ TEST_F(BadHandles, EveryHandleExportRefusesEveryKindOfBadHandle) {
 
     // Nothing above touched the live handles.
     ASSERT_EQ(0, TXFILESETTRANSLATION(live, 0, 0));
+    ASSERT_EQ(0, TXFILESETCHARSETFLAGS(live, 15, 15, 0, 0));
     expectLiveFileWorks(live, "live data");
     char name[TXFILE_NAME_MAX];
     EXPECT_EQ(1, TXFILEGETMATCH(run, name));
