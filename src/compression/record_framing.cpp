@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "charsets/xlat_state.h"
 #include "streams/streams.h"
 #include "streams/text_mode.h"
 
@@ -25,9 +26,10 @@ int16_t Fail(uint16_t code) {
     return 0;
 }
 
-// Marks the reader chain's position (the stream and the text-mode reader) for a second
-// reading of a record, and returns to it. False after recording the error.
-bool MarkChain(FileObject *fo) {
+// Marks the reader chain's position for a second reading of a record, and returns to it:
+// the stream, the text-mode reader (in its save area) and the translating reader (in
+// `xlat`, as its queues and shift state run ahead too). False after recording the error.
+bool MarkChain(FileObject *fo, XlatState *xlat) {
     StreamBuffer *s = fo->stream;
     if (s->readTotal == 0 && s->count == 0) {
         // A mark must find the block of a refill in the buffer. Before the first refill,
@@ -44,15 +46,17 @@ bool MarkChain(FileObject *fo) {
         return false;
     }
     if (fo->flags & FO_TEXT) SaveTextState(fo->text);
+    if ((fo->flags & FO_XLAT) && fo->xlat) *xlat = *fo->xlat;
     return true;
 }
 
-bool ReturnChainToMark(FileObject *fo) {
+bool ReturnChainToMark(FileObject *fo, const XlatState *xlat) {
     if (uint16_t rc = StreamReturnToMark(fo->stream)) {
         SetError(rc);
         return false;
     }
     if (fo->flags & FO_TEXT) RestoreTextState(fo->text);
+    if ((fo->flags & FO_XLAT) && fo->xlat) *fo->xlat = *xlat;
     return true;
 }
 
@@ -66,6 +70,7 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
     uint8_t *p = buf;  // output position
     uint8_t *l = buf;  // place of the current length word
     bool rescan = false;
+    XlatState xlatAtMark;  // a rescan begins and ends within this call
 
     if (fo->recordLength >= 0 && fo->recordFlag == 0) {
         // The record held back by the previous read must fit with its length word; a
@@ -92,7 +97,7 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
             if (v == ByteFailed) return 0;
             if (v == EndOfFile || v == EndOfRecord) {
                 if (rescan) {
-                    if (!ReturnChainToMark(fo)) return 0;
+                    if (!ReturnChainToMark(fo, &xlatAtMark)) return 0;
                     rescan = false;
                     if (v == EndOfFile && fo->recordLength == 0) {
                         // An empty record at the very end of the file is not delivered.
@@ -137,7 +142,7 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
         }
         // The record does not fit even at the start of a buffer: count it to its end, then
         // read it again from here.
-        if (!MarkChain(fo)) return 0;
+        if (!MarkChain(fo, &xlatAtMark)) return 0;
         rescan = true;
     }
     *outCount = static_cast<uint16_t>(p - buf);

@@ -196,6 +196,33 @@ TEST_F(RecordFile, RescanKeepsTextModeState) {
     EXPECT_EQ(ReadAll(file, 12, TM_CRLF_ENDS_LINE | TM_TAB_STOPS), Framed({lineOut, "xy"}));
 }
 
+// Lines of Shift-JIS read as JIS: the translating reader's shift state runs ahead in a
+// rescan and must be where it was when the record is read again.
+TEST_F(RecordFile, RescanKeepsTranslationState) {
+    const Bytes kanji = "\x93\xfa\x96\x7b";  // two Shift-JIS characters
+    Bytes file;
+    for (int i = 0; i < 30; ++i) file += "ab" + kanji + kanji + "cd" + kanji + "\n";
+    auto read = [&](uint16_t count) {
+        writeHostFile("IN.TXT", file);
+        std::string name = "C:\\IN.TXT";
+        uint16_t h = TXFILEOPEN(name.data(), 0);
+        EXPECT_EQ(TXFILESETTRANSLATION(h, TM_LF_ENDS_LINE, 8), 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, 51, 53, XF_ENABLE, 0), 0);
+        EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RECORDS), 0);
+        std::vector<char> buf(count);
+        Bytes out;
+        for (uint16_t got = 1; got != 0;) {
+            EXPECT_EQ(TXFILEREAD(h, buf.data(), count, &got), 1);
+            out.append(buf.data(), got);
+        }
+        TXFILECLOSE(h);
+        return out;
+    };
+    Bytes whole = read(4096);
+    ASSERT_NE(whole.find("\x1b$B"), Bytes::npos);
+    for (uint16_t count : {4, 6, 8, 12}) EXPECT_EQ(read(count), whole) << "buffer " << count;
+}
+
 TEST_F(RecordFile, RecordTooLongFails) {
     uint16_t h = OpenLines(Bytes(32768, 'r') + "\n");
     std::vector<char> buf(40000);
