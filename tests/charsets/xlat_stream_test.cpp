@@ -182,6 +182,18 @@ TEST_F(XlatStream, EndOfRecordPassesAndResetsTheShiftState) {
     EXPECT_EQ(fo->xlat->shiftState, txf::SHIFT_NONE);
     TXFILECLOSE(h);
     EXPECT_EQ(readHostFile("EOR.TXT"), "\x82\r\n");
+
+    // A line end after a held dead key drops the accent and is written as itself, not
+    // looked up in the 256-byte table.
+    h = Create("EOR2.TXT");
+    ASSERT_EQ(TXFILESETTRANSLATION(h, TM_EOL_AS_CRLF, 8), 0);
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5), 0);
+    fo = txf::LookupFile(h);
+    EXPECT_EQ(txf::XlatPutByte(fo, '^'), '^');
+    EXPECT_GE(txf::XlatPutByte(fo, txf::EndOfRecord), 0);
+    EXPECT_GE(txf::XlatPutByte(fo, 'a'), 0);
+    TXFILECLOSE(h);
+    EXPECT_EQ(readHostFile("EOR2.TXT"), "\r\na");
 }
 
 TEST_F(XlatStream, LineEndsFromTheTextModeAreNotTranslated) {
