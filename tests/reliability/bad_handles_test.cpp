@@ -110,6 +110,7 @@ class BadHandles : public txftest::TempDrive {
   protected:
     void SetUp() override {
         TempDrive::SetUp();
+        TXFILEERRORCLEAR();  // the task's error record exists before any heap count
         writeHostFile("A.TXT", "alpha\n");
         writeHostFile("B.TXT", "beta\n");
     }
