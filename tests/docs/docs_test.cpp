@@ -2,7 +2,6 @@
 // describes every command and option the tool's --help texts name; the completion
 // offers the commands, subcommands, options and set names.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,44 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Shell {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Shell = txftest::ShellResult;
+using txftest::ReadWholeFile;
+using txftest::ShellQuote;
 
-std::string ReadFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Shell RunShell(const std::string &command) {
-    txftest::TempDir logs;
-    fs::path out = logs.path() / "out", err = logs.path() / "err";
-    int rc =
-        std::system((command + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
-}
+Shell RunShell(const std::string &command) { return txftest::RunBash(command); }
 
 const fs::path kSource = TXFILE_SOURCE_DIR;
 const std::string kTool = TXFILE_CLI;
 
 std::string Help(const std::string &command) {
-    return RunShell(Quote(kTool) + " " + command + " --help").out;
+    return RunShell(ShellQuote(kTool) + " " + command + " --help").out;
 }
 
 // Names listed under a "Commands:" or "Subcommands:" heading.
@@ -78,17 +56,17 @@ std::vector<std::string> AllCommands() {
 
 TEST(ManPage, RendersWithoutWarnings) {
     fs::path page = kSource / "docs" / "txfile.1";
-    Shell groff = RunShell("groff -man -t -Tutf8 -ww -z " + Quote(page.string()));
+    Shell groff = RunShell("groff -man -t -Tutf8 -ww -z " + ShellQuote(page.string()));
     EXPECT_EQ(0, groff.status);
     EXPECT_EQ("", groff.err);
-    Shell man = RunShell("MANWIDTH=80 man -l " + Quote(page.string()));
+    Shell man = RunShell("MANWIDTH=80 man -l " + ShellQuote(page.string()));
     EXPECT_EQ(0, man.status) << man.err;
     EXPECT_EQ("", man.err);
     EXPECT_NE(std::string::npos, man.out.find("EXIT STATUS"));
 }
 
 TEST(ManPage, DescribesEveryCommandAndOption) {
-    std::string page = ReadFile(kSource / "docs" / "txfile.1");
+    std::string page = ReadWholeFile(kSource / "docs" / "txfile.1");
     // In the page's source a "-" of an option is written "\-".
     auto mentions = [&](std::string text) {
         std::string escaped;
@@ -126,13 +104,13 @@ TEST(Help, EveryCommandShowsAWorkedExample) {
 
 // What the completion offers for the words typed (the last one being completed).
 std::set<std::string> Complete(const std::vector<std::string> &words) {
-    std::string array = Quote(kTool);
-    for (const std::string &w : words) array += " " + Quote(w);
-    std::string script = "source " + Quote((kSource / "completions" / "txfile.bash").string()) +
-                         "; COMP_WORDS=(" + array +
-                         "); COMP_CWORD=" + std::to_string(words.size()) +
-                         "; _txfile; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    Shell r = RunShell("bash -c " + Quote(script));
+    std::string array = ShellQuote(kTool);
+    for (const std::string &w : words) array += " " + ShellQuote(w);
+    std::string script =
+        "source " + ShellQuote((kSource / "completions" / "txfile.bash").string()) +
+        "; COMP_WORDS=(" + array + "); COMP_CWORD=" + std::to_string(words.size()) +
+        "; _txfile; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    Shell r = RunShell(script);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
     std::set<std::string> offered;

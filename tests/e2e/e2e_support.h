@@ -3,38 +3,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/shell.h"
 #include "support/temp_drive.h"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = txftest::ShellResult;
 
-inline std::string ReadFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline std::string Quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+inline std::string ReadFile(const fs::path &p) { return txftest::ReadWholeFile(p); }
+inline std::string Quote(const std::string &s) { return txftest::ShellQuote(s); }
 
 // A folder for one test; `txfile` in a command line is the built tool.
 class Session : public ::testing::Test {
@@ -42,16 +26,10 @@ class Session : public ::testing::Test {
     // Runs `line` with bash in the folder, with no txfile settings from the test's own
     // environment; standard input is `input`.
     Result sh(const std::string &line, const std::string &input = "") {
-        fs::path in = logs_.path() / "in", out = logs_.path() / "out", err = logs_.path() / "err";
-        std::ofstream(in, std::ios::binary) << input;
-        std::string script =
-            "unset $(env | sed -n 's/^\\(TXFILE_[A-Z_]*\\)=.*/\\1/p'); "
-            "txfile() { " +
-            Quote(TXFILE_CLI) + " \"$@\"; }; cd " + Quote(dir_.path().string()) + " && " + line;
-        std::string command = "bash -c " + Quote(script) + " <" + Quote(in.string()) + " >" +
-                              Quote(out.string()) + " 2>" + Quote(err.string());
-        int rc = std::system(command.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+        return txftest::RunBash(txftest::WithoutTxfileSettings() + "txfile() { " +
+                                    Quote(TXFILE_CLI) + " \"$@\"; }; cd " +
+                                    Quote(dir_.path().string()) + " && " + line,
+                                input);
     }
     // Like sh, and the line must succeed with nothing on standard error.
     std::string ok(const std::string &line, const std::string &input = "") {
@@ -69,7 +47,7 @@ class Session : public ::testing::Test {
     const fs::path &dir() const { return dir_.path(); }
 
   private:
-    txftest::TempDir dir_, logs_;
+    txftest::TempDir dir_;
 };
 
 }  // namespace e2e

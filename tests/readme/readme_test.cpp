@@ -4,7 +4,6 @@
 // Each command must succeed: an example of a failure shows it with `; echo "exit
 // status $?"`.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,24 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using txftest::ReadWholeFile;
+using txftest::ShellQuote;
 
 struct Example {
     int line;  // in README.md
@@ -62,25 +51,21 @@ std::vector<Example> ConsoleExamples(const std::string &readme) {
 
 TEST(Readme, ExamplesGiveWhatTheyShow) {
     const fs::path source = TXFILE_SOURCE_DIR;
-    std::vector<Example> examples = ConsoleExamples(ReadFile(source / "README.md"));
+    std::vector<Example> examples = ConsoleExamples(ReadWholeFile(source / "README.md"));
     ASSERT_GT(examples.size(), 20u);
 
-    txftest::TempDir work, logs;
+    txftest::TempDir work;
     fs::path tour = work.path() / "tour";
     fs::copy(source / "examples" / "data", tour, fs::copy_options::recursive);
     const std::string bin = fs::path(TXFILE_CLI).parent_path().string();
     for (const Example &e : examples) {
         SCOPED_TRACE("README.md:" + std::to_string(e.line) + ": $ " + e.command);
-        fs::path out = logs.path() / "out";
-        std::string script =
-            "unset $(env | sed -n 's/^\\(TXFILE_[A-Z_]*\\)=.*/\\1/p'); "
-            "export PATH=" +
-            Quote(bin) + ":\"$PATH\"; cd " + Quote(tour.string()) + " && " + e.command;
-        int rc = std::system(
-            ("bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>&1 </dev/null").c_str());
-        std::string got = ReadFile(out);
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << got;
-        EXPECT_EQ(e.output, got);
+        txftest::ShellResult r =
+            txftest::RunBash(txftest::WithoutTxfileSettings() + "export PATH=" + ShellQuote(bin) +
+                                 ":\"$PATH\"; cd " + ShellQuote(tour.string()) + " && " + e.command,
+                             "", true);
+        EXPECT_EQ(0, r.status) << r.out;
+        EXPECT_EQ(e.output, r.out);
     }
 }
 
