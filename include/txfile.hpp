@@ -332,6 +332,28 @@ class File {
         detail::throw_if(ec, "TXFILESETTRANSLATION");
     }
 
+    // TXFILESETCHARSETFLAGS: translation from the character set `source` to `target`
+    // (set numbers) with XF_* flags and a national variant; TXFILESETCHARSETSTATE
+    // switches a translation that XF_ENABLE allows on and off.
+    void set_charset(uint16_t source, uint16_t target, uint16_t flags, uint16_t variant,
+                     std::error_code &ec) noexcept {
+        detail::from_result(TXFILESETCHARSETFLAGS(handle_, source, target, flags, variant), ec);
+    }
+    void set_charset(uint16_t source, uint16_t target, uint16_t flags = XF_ENABLE,
+                     uint16_t variant = 0) {
+        std::error_code ec;
+        set_charset(source, target, flags, variant, ec);
+        detail::throw_if(ec, "TXFILESETCHARSETFLAGS");
+    }
+    void set_charset_state(bool on, std::error_code &ec) noexcept {
+        detail::from_result(TXFILESETCHARSETSTATE(handle_, on ? 1 : 0), ec);
+    }
+    void set_charset_state(bool on) {
+        std::error_code ec;
+        set_charset_state(on, ec);
+        detail::throw_if(ec, "TXFILESETCHARSETSTATE");
+    }
+
     // TXFILESETCOMPRESSION: a COMPRESS_* method or COMPRESS_RECORDS.
     void set_compression(uint16_t method, std::error_code &ec) noexcept {
         detail::from_result(TXFILESETCOMPRESSION(handle_, method), ec);

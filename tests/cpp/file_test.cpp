@@ -73,6 +73,25 @@ TEST_F(CppFile, WritesAndReadsThroughTheTextMode) {
     EXPECT_EQ(10u, in.file_bytes_read());
 }
 
+TEST_F(CppFile, TranslatesCharacterSets) {
+    constexpr uint16_t kCp1252 = 26, kCp437 = 31;
+    {
+        File out = File::create("MENU.TXT", true);
+        out.set_charset(kCp1252, kCp437);
+        out.write(std::string_view("caf\xe9 "));
+        out.set_charset_state(false);  // the next bytes go as they are
+        out.write(std::string_view("\x81"));
+    }
+    EXPECT_EQ("caf\x82 \x81", readHostFile("MENU.TXT"));
+    File in = File::open("MENU.TXT");
+    in.set_charset(kCp437, kCp1252);
+    EXPECT_EQ("caf\xe9 \xfc", ReadRest(in));  // 81h is ü in 437, FCh in 1252
+
+    std::error_code ec;
+    File().set_charset(kCp1252, kCp437, XF_ENABLE, 0, ec);
+    EXPECT_EQ(errc::invalid_handle, ec);
+}
+
 TEST_F(CppFile, SpansOfEitherByteTypeAndLongBlocks) {
     // More than one call's worth (65535 bytes) each way.
     std::vector<uint8_t> data(200000);

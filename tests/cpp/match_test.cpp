@@ -50,6 +50,8 @@ TEST_F(CppMatch, IteratesWithInfoAndFilters) {
     future.earliest = FileDateTime{1, 1, 250, 0, 0, 0};
     txfile::MatchRun none = txfile::MatchRun::start("*.*", future);
     EXPECT_TRUE(Names(none).empty());
+    // The search ended while entries were being skipped: the library records 9 for it.
+    EXPECT_EQ(txfile::errc::misc, none.error()) << none.error().message();
 }
 
 TEST_F(CppMatch, FailuresAndOwnership) {
