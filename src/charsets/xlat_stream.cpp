@@ -8,6 +8,7 @@
 #include "charsets/xlat_table.h"
 #include "doublebyte/dbcs.h"
 #include "frame/windows.h"
+#include "streams/byte_scan.h"
 #include "streams/layer_hooks.h"
 #include "txfile.h"
 
@@ -57,7 +58,7 @@ int16_t ReadBlockFast(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
             continue;
         }
         uint16_t run = s->count < count - n ? s->count : static_cast<uint16_t>(count - n);
-        for (uint16_t i = 0; i < run; ++i) buf[n + i] = table[s->ptr[i]];
+        MapBytes(table, s->ptr, buf + n, run);
         s->ptr += run;
         s->count -= run;
         n += run;
@@ -79,7 +80,7 @@ int16_t WriteBlockFast(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
             continue;
         }
         uint16_t run = s->count < count - n ? s->count : static_cast<uint16_t>(count - n);
-        for (uint16_t i = 0; i < run; ++i) s->ptr[i] = table[buf[n + i]];
+        MapBytes(table, buf + n, s->ptr, run);
         s->ptr += run;
         s->count -= run;
         n += run;

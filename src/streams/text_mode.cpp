@@ -232,7 +232,7 @@ int16_t TextFinish(FileObject *fo) {
     return rc;
 }
 
-int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
+int16_t TextReadBlockByBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
     uint16_t n = 0;
     while (n < count) {
         int16_t v = TextGetByte(fo);
@@ -247,7 +247,7 @@ int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     return 1;
 }
 
-int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
+int16_t TextWriteBlockByBytes(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
     for (uint16_t i = 0; i < count; ++i) {
         if (TextPutByte(fo, buf[i]) == ByteFailed) {
             *outCount = 0;

@@ -43,8 +43,14 @@ int16_t TextEmitSpaces(TextState *ts, FileObject *fo);
 // Writes what the writer still withholds (unless trailing spaces are dropped) and the
 // final Ctrl-Z when asked for. 0; -2 when a byte could not be put; 11 without a state.
 int16_t TextFinish(FileObject *fo);
+// The block paths of TXFILEREAD and TXFILEWRITE (text_blocks.cpp): whole runs of bytes
+// that need no conversion move at once, the rest goes through TextGetByte and TextPutByte.
 int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount);
 int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount);
+// The same one value at a time: the reference that the block paths give byte for byte.
+int16_t TextReadBlockByBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount);
+int16_t TextWriteBlockByBytes(FileObject *fo, const uint8_t *buf, uint16_t count,
+                              uint16_t *outCount);
 
 // Copy the working fields to the save area and back (record framing reads a record a
 // second time). A null state is ignored.

@@ -105,7 +105,7 @@ TEST(Help, EveryCommandShowsAWorkedExample) {
 // What the completion offers for the words typed (the last one being completed).
 std::set<std::string> Complete(const std::vector<std::string> &words) {
     std::string array = ShellQuote(kTool);
-    for (const std::string &w : words) array += " " + ShellQuote(w);
+    for (const std::string &w : words) array.append(1, ' ').append(ShellQuote(w));
     std::string script =
         "source " + ShellQuote((kSource / "completions" / "txfile.bash").string()) +
         "; COMP_WORDS=(" + array + "); COMP_CWORD=" + std::to_string(words.size()) +

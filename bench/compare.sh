@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Builds the release configuration, makes the test files in a temporary folder and runs
+# txfile side by side with the tool a user would otherwise pick: median wall time of
+# RUNS runs each, page cache warm. Prints one table: case, ours, peer, ratio, goal.
+#   bench/compare.sh                  # 256 MiB files, 5 runs
+#   SIZE_MIB=32 RUNS=3 bench/compare.sh   # a quick run
+# Settings (environment): SIZE_MIB (256), RUNS (5), ENTRIES (100000, the matching case),
+# MEM_MIB (1024, the size of the memory case), NO_BUILD=1 to use build/release as it is,
+# ONLY=regex to run only the cases whose name matches.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mib=${SIZE_MIB:-256}
+runs=${RUNS:-5}
+entries=${ENTRIES:-100000}
+mem_mib=${MEM_MIB:-1024}
+only=${ONLY:-.}
+for tool in iconv gzip unix2dos dos2unix python3 find /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 2; }
+done
+if [ -z "${NO_BUILD:-}" ]; then
+  cmake --preset release -G Ninja >/dev/null
+  cmake --build build/release -j2 --target txfile_cli >/dev/null
+fi
+txfile=$PWD/build/release/txfile
+[ -x "$txfile" ] || { echo "no $txfile" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/txfile-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+bytes=$((mib * 1024 * 1024))
+
+# ---- test files ----
+python3 - "$work" "$bytes" <<'PY'
+import random, sys
+work, size = sys.argv[1], int(sys.argv[2])
+random.seed(7)
+
+def repeat_to(chunk, n):
+    out = chunk * (n // len(chunk) + 1)
+    return out[:n]
+
+def lines(alphabet, lo, hi, count):
+    return [''.join(random.choice(alphabet) for _ in range(random.randint(lo, hi)))
+            for _ in range(count)]
+
+# LF text: words and spaces of prose, tabs now and then; 1 MiB pattern repeated.
+words = lines("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 1, 10, 4000)
+pattern, n = [], 0
+while n < (1 << 20):
+    line = ' '.join(random.choice(words) for _ in range(random.randint(0, 14)))
+    if random.random() < 0.1:
+        line = '\t' + line
+    pattern.append(line)
+    n += len(line) + 1
+lf = ('\n'.join(pattern) + '\n').encode('ascii')
+lf = repeat_to(lf, size)
+lf = lf[:lf.rfind(b'\n') + 1]
+open(f'{work}/lf.txt', 'wb').write(lf)
+open(f'{work}/crlf.txt', 'wb').write(lf.replace(b'\n', b'\r\n'))
+
+# Single-byte text for each pair: letters, punctuation and the accented letters that
+# both sets of the pair hold (so iconv translates every byte).
+def single(src, dst):
+    both = [ch for b in range(0x20, 0x100) for ch in [bytes([b]).decode(src, 'replace')]
+            if ch != '\ufffd' and ch.isprintable() and _enc(ch, dst)]
+    ascii_part = [c for c in both if c < '\x80']
+    high = [c for c in both if c >= '\x80']
+    ws = []
+    for _ in range(3000):
+        w = ''.join(random.choice(ascii_part[33:]) for _ in range(random.randint(1, 8)))
+        if random.random() < 0.4:
+            w += random.choice(high)
+        ws.append(w)
+    text, n = [], 0
+    while n < (1 << 20):
+        line = ' '.join(random.choice(ws) for _ in range(12)) + '\r\n'
+        text.append(line)
+        n += len(line)
+    data = repeat_to(''.join(text).encode(src), size)
+    return data[:data.rfind(b'\n') + 1]
+
+def _enc(ch, cs):
+    try:
+        return len(ch.encode(cs)) == 1
+    except UnicodeEncodeError:
+        return False
+
+for src, name in (('cp1252', '1252'), ('latin-1', '88591'), ('cp850', '850')):
+    dst = 'cp437' if src == 'cp1252' else 'cp1252'
+    open(f'{work}/in.{name}', 'wb').write(single(src, dst))
+
+# Japanese text: kana, level-1 kanji, ASCII words and line ends, in Shift-JIS, and the
+# same text in ISO-2022-JP and EUC-JP for the way back.
+kana = [chr(c) for c in range(0x3041, 0x3094)] + [chr(c) for c in range(0x30A1, 0x30F7)]
+kanji = [bytes([0xB0 + r, 0xA1 + c]).decode('euc_jp') for r in range(32) for c in range(94)
+         if not (r == 31 and c > 50)]
+text, n = [], 0
+while n < (1 << 20):
+    parts = []
+    for _ in range(random.randint(3, 12)):
+        k = random.random()
+        if k < 0.4:
+            parts.append(''.join(random.choice(kana) for _ in range(random.randint(1, 6))))
+        elif k < 0.8:
+            parts.append(''.join(random.choice(kanji) for _ in range(random.randint(1, 4))))
+        else:
+            parts.append(random.choice(words))
+    line = ''.join(parts) + '\r\n'
+    text.append(line)
+    n += len(line.encode('shift_jis'))
+jp = ''.join(text)
+for codec, name in (('shift_jis', 'sjis'), ('iso2022_jp', 'jis'), ('euc_jp', 'euc')):
+    chunk = jp.encode(codec)
+    reps = size // len(chunk) + 1
+    with open(f'{work}/in.{name}', 'wb') as f:
+        for _ in range(reps):
+            f.write(chunk)
+PY
+# Matching: ENTRIES names in one folder, a quarter of them *.TXT (upper and lower case).
+mkdir "$work/dir"
+python3 - "$work/dir" "$entries" <<'PY'
+import os, sys
+d, n = sys.argv[1], int(sys.argv[2])
+ext = ['TXT', 'txt', 'DAT', 'LOG', 'C', 'BAK', 'Txt', 'EXE']
+for i in range(n):
+    open(os.path.join(d, f'F{i:07d}.{ext[i % len(ext)]}'), 'w').close()
+PY
+cat "$work"/* > /dev/null 2>&1 || true
+
+# ---- timing ----
+# Median wall time in seconds of $runs runs of a shell command (after one warm-up run).
+median() {
+  local ts=() s e
+  bash -c "$1" > /dev/null
+  for _ in $(seq "$runs"); do
+    s=$(date +%s%N)
+    bash -c "$1" > /dev/null
+    e=$(date +%s%N)
+    ts+=($((e - s)))
+  done
+  printf '%s\n' "${ts[@]}" | sort -n | awk '{ a[NR] = $1 } END {
+    m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
+}
+
+declare -A T  # ours, by case, for the "within N times the plain copy" rows
+rows=()
+row() {  # case, ours (s), peer (s), goal text; ratio = peer / ours (> 1: we are faster)
+  rows+=("$(printf '%-34s %9s %9s %8s  %s' "$1" "$2" "$3" \
+    "$(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.2f", b / a }')" "$4")")
+  printf '%s\n' "${rows[-1]}" >&2
+}
+want() { [[ $1 =~ $only ]]; }
+same() { cmp -s "$1" "$2" || { echo "$3: outputs differ ($1, $2)" >&2; exit 1; }; }
+
+w=$work
+X=$txfile
+plain_cat=""
+if want plain; then
+  c=$(median "cat '$w/lf.txt' > '$w/o.cat'")
+  plain_cat=$c
+  o=$(median "'$X' send --no-progress '$w/lf.txt' -o '$w/o.send'")
+  same "$w/lf.txt" "$w/o.send" "plain send"
+  row "plain send" "$o" "$c" "ratio >= 0.83 (within 1.2x cat)"
+  o=$(median "rm -f '$w/o.recv'; '$X' receive --no-progress -i '$w/lf.txt' '$w/o.recv'")
+  same "$w/lf.txt" "$w/o.recv" "plain receive"
+  row "plain receive" "$o" "$c" "ratio >= 0.83 (within 1.2x cat)"
+fi
+[ -n "$plain_cat" ] || plain_cat=$(median "cat '$w/lf.txt' > '$w/o.cat'")
+
+vs_plain() {  # case, ours (s): a row against cat of the same size of input
+  row "$1 vs plain cat" "$2" "$plain_cat" "ratio >= 0.33 (within 3x plain)"
+}
+
+if want text; then
+  p=$(median "unix2dos -q -n '$w/lf.txt' '$w/o.u2d'")
+  o=$(median "rm -f '$w/o.t1'; '$X' receive --no-progress --text=dos -i '$w/lf.txt' '$w/o.t1'")
+  same "$w/o.u2d" "$w/o.t1" "LF->CRLF"
+  row "text LF->CRLF (receive)" "$o" "$p" "ratio >= 5"
+  vs_plain "text LF->CRLF" "$o"
+  p=$(median "dos2unix -q -n '$w/crlf.txt' '$w/o.d2u'")
+  o=$(median "'$X' send --no-progress --text=dos '$w/crlf.txt' -o '$w/o.t2'")
+  same "$w/o.d2u" "$w/o.t2" "CRLF->LF"
+  row "text CRLF->LF (send)" "$o" "$p" "ratio >= 5"
+  vs_plain "text CRLF->LF" "$o"
+fi
+
+if want xlat; then
+  for pair in "1252 CP1252 CP437" "88591 ISO-8859-1 CP1252" "850 CP850 CP1252"; do
+    set -- $pair
+    p=$(median "iconv -f $2 -t $3 '$w/in.$1' > '$w/o.iconv'")
+    o=$(median "'$X' send --no-progress --from=$2 --to=$3 '$w/in.$1' -o '$w/o.xlat'")
+    same "$w/o.iconv" "$w/o.xlat" "$2->$3"
+    row "xlat $2->$3 (send)" "$o" "$p" "ratio >= 5"
+    vs_plain "xlat $2->$3" "$o"
+  done
+fi
+
+if want dbcs; then
+  for c in "sjis SHIFT_JIS jis ISO-2022-JP" "sjis SHIFT_JIS euc EUC-JP" \
+           "jis ISO-2022-JP sjis SHIFT_JIS" "euc EUC-JP sjis SHIFT_JIS"; do
+    set -- $c
+    p=$(median "iconv -f $2 -t $4 '$w/in.$1' > '$w/o.iconv'")
+    o=$(median "'$X' send --no-progress --from=$2 --to=$4 '$w/in.$1' -o '$w/o.dbcs'")
+    # The seven-bit form may shift to JIS Roman where iconv shifts to ASCII; compare the
+    # text both give back in Shift-JIS.
+    iconv -f "$4" -t SHIFT_JIS "$w/o.dbcs" 2>/dev/null | cmp -s - <(iconv -f "$4" -t SHIFT_JIS "$w/o.iconv") \
+      || { echo "$2->$4: outputs differ" >&2; exit 1; }
+    row "dbcs $2->$4 (send)" "$o" "$p" "ratio >= 2"
+  done
+fi
+
+if want compress; then
+  f=$w/lf.txt
+  gz_e=$(median "gzip -1 -c '$f' > '$w/o.gz'")
+  gz_d=$(median "gzip -d -c '$w/o.gz' > '$w/o.gunz'")
+  gz_size=$(stat -c %s "$w/o.gz")
+  for m in 2 8; do
+    o=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
+    size=$(stat -c %s "$w/o.m$m")
+    pct() { awk -v c="$1" -v n="$(stat -c %s "$f")" 'BEGIN { printf "%.1f%%", 100 * c / n }'; }
+    row "method $m encode vs gzip -1" "$o" "$gz_e" "ratio > 1; size $(pct "$size") vs gzip $(pct "$gz_size")"
+    o=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
+    same "$f" "$w/o.b$m" "method $m"
+    row "method $m decode vs gzip -d" "$o" "$gz_d" "ratio > 1"
+  done
+fi
+
+if want match; then
+  p=$(median "find '$w/dir' -maxdepth 1 -iname '*.txt' > '$w/o.find'")
+  o=$(median "'$X' --drive D='$w/dir' ls 'D:\\*.TXT' > '$w/o.ls'")
+  [ "$(wc -l < "$w/o.find")" = "$(wc -l < "$w/o.ls")" ] \
+    || { echo "matching: counts differ ($(wc -l < "$w/o.find") find, $(wc -l < "$w/o.ls") ls)" >&2; exit 1; }
+  row "match $entries entries *.TXT (ls)" "$o" "$p" "ratio >= 0.5 (within 2x find)"
+fi
+
+if want mem; then
+  # Every layer at once on the way out: text mode, translation, then compression.
+  big=$w/big.txt
+  : > "$big"
+  while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.1252" >> "$big"; done
+  truncate -s $((mem_mib * 1024 * 1024)) "$big"
+  rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
+           --compress=8 "$big" -o /dev/null; } 2>&1 | tail -1)
+  rm -f "$big"
+  rows+=("$(printf '%-34s %9s %9s %8s  %s' "peak RSS, $mem_mib MiB all layers" \
+    "$((rss / 1024)) MiB" "-" "-" "under 16 MiB")")
+  printf '%s\n' "${rows[-1]}" >&2
+fi
+
+echo
+echo "txfile side by side, $mib MiB files, median of $runs runs (seconds); ratio = peer / ours"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-34s %9s %9s %8s  %s\n' case ours peer ratio goal
+printf '%s\n' "${rows[@]}"

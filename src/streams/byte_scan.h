@@ -1,0 +1,79 @@
+// Finding the first of a few byte values in a block, sixteen bytes at a time: what the
+// block fast paths use to run through the bytes that need no work of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace txf {
+
+// Up to six byte values to look for.
+class ByteSet {
+  public:
+    void Add(uint8_t b) {
+        if (member_[b] || count_ == kMax) return;
+        member_[b] = true;
+#if defined(__SSE2__)
+        // The places not yet used repeat the last value, so a search compares all six.
+        for (unsigned k = count_; k < kMax; ++k) v_[k] = _mm_set1_epi8(static_cast<char>(b));
+#endif
+        ++count_;
+    }
+    bool Has(uint8_t b) const { return member_[b]; }
+
+    // The offset of the first byte of p[0, n) that is in the set, or n.
+    size_t Find(const uint8_t *p, size_t n) const {
+        if (count_ == 0) return n;
+#if defined(__SSE2__)
+        if (n >= 16) {
+            size_t i = 0;
+            for (; i + 16 <= n; i += 16)
+                if (unsigned mask = Hits(p + i))
+                    return i + static_cast<size_t>(__builtin_ctz(mask));
+            if (i == n) return n;
+            // The last sixteen bytes, of which the first ones were looked at already.
+            unsigned mask = Hits(p + n - 16) >> (16 - (n - i));
+            return mask ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
+        }
+#endif
+        size_t i = 0;
+        while (i < n && !member_[p[i]]) ++i;
+        return i;
+    }
+
+  private:
+    static constexpr unsigned kMax = 6;
+#if defined(__SSE2__)
+    // A bit for each of the sixteen bytes at p that is in the set.
+    unsigned Hits(const uint8_t *p) const {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, v_[0]), _mm_cmpeq_epi8(x, v_[1]));
+        __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, v_[2]), _mm_cmpeq_epi8(x, v_[3]));
+        __m128i c = _mm_or_si128(_mm_cmpeq_epi8(x, v_[4]), _mm_cmpeq_epi8(x, v_[5]));
+        __m128i hit = _mm_or_si128(_mm_or_si128(a, b), c);
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    }
+    __m128i v_[kMax];
+#endif
+    bool member_[256] = {};
+    unsigned count_ = 0;
+};
+
+// out[i] = table[in[i]] for n bytes, eight at a time (out may be in).
+inline void MapBytes(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint8_t b[8];
+        std::memcpy(b, in + i, 8);
+        for (uint8_t &c : b) c = table[c];
+        std::memcpy(out + i, b, 8);
+    }
+    for (; i < n; ++i) out[i] = table[in[i]];
+}
+
+}  // namespace txf

@@ -1,0 +1,137 @@
+// The text-mode block paths: runs of bytes that the conversion passes through unchanged
+// move between the caller's buffer and the stream buffer at once; each byte that needs
+// the conversion (a line end, a tab, a space the writer may withhold, ...) goes through
+// TextGetByte or TextPutByte. The result is byte for byte that of the byte loops.
+#include <algorithm>
+#include <cstring>
+
+#include "frame/errors.h"
+#include "streams/byte_scan.h"
+#include "streams/text_mode.h"
+#include "txfile.h"
+
+namespace txf {
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t Tab = 9;
+constexpr uint8_t Space = 32;
+constexpr uint8_t CtrlZ = 26;
+
+// The bytes the reader converts: every one of them ends a run.
+ByteSet ReaderStops(const TextState *ts) {
+    ByteSet set;
+    set.Add(CR);  // line ends reset the column, whatever the flags make of them
+    set.Add(LF);
+    if (ts->flags & TM_CTRLZ_ENDS_FILE) set.Add(CtrlZ);
+    if (ts->flags & TM_TAB_STOPS) set.Add(Tab);
+    if (ts->endMark) set.Add(0xFF);
+    return set;
+}
+
+// The bytes the writer converts, and with `quotes` those that start a quotation.
+ByteSet WriterStops(const TextState *ts, bool quotes) {
+    ByteSet set;
+    set.Add(CR);
+    set.Add(LF);
+    if (ts->flags & (TM_SPACES_TO_TABS | TM_DROP_TRAILING_SPACES)) set.Add(Space);
+    if (ts->flags & TM_TAB_STOPS) set.Add(Tab);
+    if (quotes) {
+        set.Add('"');
+        set.Add('\'');
+    }
+    return set;
+}
+
+// Writes a run of bytes that TextPutByte would write unchanged one by one (none of the
+// writer's stops), with the same effect on the state and the same flushes: the byte
+// that finds the buffer full goes to DOS with the flush, as StreamPutByte sends it.
+bool PutRun(TextState *ts, StreamBuffer *s, const uint8_t *p, size_t len) {
+    while (len != 0) {
+        if (s->count == 0) {
+            ++ts->column;
+            ts->lastWasCR = 0;
+            ts->minRun = *p == '.' ? 2 : 1;
+            if (StreamFlush(s, *p) == ByteFailed) return false;
+            ++p;
+            --len;
+            continue;
+        }
+        size_t k = std::min<size_t>(s->count, len);
+        std::memcpy(s->ptr, p, k);
+        s->ptr += k;
+        s->count = static_cast<uint16_t>(s->count - k);
+        ts->column = static_cast<uint16_t>(ts->column + k);
+        ts->lastWasCR = 0;
+        ts->minRun = p[k - 1] == '.' ? 2 : 1;
+        p += k;
+        len -= k;
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    TextState *ts = fo->text;
+    StreamBuffer *s = fo->stream;
+    if (!ts || !s) return TextReadBlockByBytes(fo, buf, count, outCount);
+    const ByteSet stops = ReaderStops(ts);
+    uint16_t n = 0;
+    while (n < count) {
+        if (ts->state == TS_NORMAL && s->count != 0) {
+            size_t run = stops.Find(s->ptr, std::min<size_t>(s->count, count - n));
+            if (run != 0) {
+                std::memcpy(buf + n, s->ptr, run);
+                s->ptr += run;
+                s->count = static_cast<uint16_t>(s->count - run);
+                ts->column = static_cast<uint16_t>(ts->column + run);
+                n = static_cast<uint16_t>(n + run);
+                continue;
+            }
+        }
+        int16_t v = TextGetByte(fo);
+        if (v == EndOfFile) break;
+        if (v == ByteFailed) {
+            *outCount = 0;
+            return 0;
+        }
+        buf[n++] = static_cast<uint8_t>(v);
+    }
+    *outCount = n;
+    return 1;
+}
+
+int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    TextState *ts = fo->text;
+    StreamBuffer *s = fo->stream;
+    if (!ts || !s) return TextWriteBlockByBytes(fo, buf, count, outCount);
+    const ByteSet stops = WriterStops(ts, false);
+    const ByteSet stopsOutsideQuotes = WriterStops(ts, true);
+    uint16_t i = 0;
+    while (i < count) {
+        if (ts->state == TS_NORMAL) {
+            const ByteSet &set = ts->inQuote ? stops : stopsOutsideQuotes;
+            size_t run = set.Find(buf + i, count - i);
+            if (run != 0) {
+                if (!PutRun(ts, s, buf + i, run)) {
+                    *outCount = 0;
+                    return 0;
+                }
+                i = static_cast<uint16_t>(i + run);
+                continue;
+            }
+        }
+        if (TextPutByte(fo, buf[i]) == ByteFailed) {
+            *outCount = 0;
+            return 0;
+        }
+        ++i;
+    }
+    *outCount = count;
+    return 1;
+}
+
+}  // namespace txf
