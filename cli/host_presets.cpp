@@ -37,19 +37,24 @@ constexpr HostPreset kHostPresets[] = {
      COMPRESS_RECORDS, false},
 };
 
+bool WriteAll(int fd, const char *p, size_t n) {
+    while (n != 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 bool CopyFd(int from, int to) {
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = read(from, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(to, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-        }
+        if (n <= 0) return n == 0;
+        if (!WriteAll(to, buf.data(), static_cast<size_t>(n))) return false;
     }
 }
 
@@ -98,8 +103,14 @@ int GiveEachCrItsLf(const char *command, int in, int *converted) {
     int status = EXIT_OK;
     int rawFd = open(raw.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int outFd = open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (rawFd < 0 || outFd < 0 || !CopyFd(in, rawFd) || close(rawFd) != 0) {
-        status = fail(std::string("reading the stream: ") + std::strerror(errno));
+    bool copied = rawFd >= 0 && outFd >= 0 && CopyFd(in, rawFd);
+    int err = errno;
+    if (rawFd >= 0 && close(rawFd) != 0 && copied) {
+        copied = false;
+        err = errno;
+    }
+    if (!copied) {
+        status = fail(std::string("staging the stream: ") + std::strerror(err));
     } else if (!drive || txfile_host_mount(drive, dir.c_str()) != 0) {
         status = fail("no spare drive letter for the stream");
     } else {
@@ -115,7 +126,7 @@ int GiveEachCrItsLf(const char *command, int in, int *converted) {
                 status = LibraryFailure();
             } else if (got == 0) {
                 break;
-            } else if (write(outFd, buf.data(), got) != got) {
+            } else if (!WriteAll(outFd, buf.data(), got)) {
                 status = fail(std::string("staging the stream: ") + std::strerror(errno));
             }
         }
