@@ -30,8 +30,11 @@ TEST_F(CppMatch, IteratesWithInfoAndFilters) {
     ASSERT_EQ(2u, seen.size());
     for (const txfile::Match &m : seen) {
         SCOPED_TRACE(m.name);
-        EXPECT_EQ(m.name == "C:\\A.TXT" ? 4u : 2u, m.info.size);
-        EXPECT_TRUE(m.info.attributes & FA_ARCHIVE);
+        // MatchInfo is packed: its fields are read by value, never bound to a reference.
+        const uint32_t size = m.info.size;
+        const FileAttributeBits attributes = m.info.attributes;
+        EXPECT_EQ(m.name == "C:\\A.TXT" ? 4u : 2u, size);
+        EXPECT_TRUE(attributes & FA_ARCHIVE);
         EXPECT_GE(m.info.date.year, 100);  // 2000 or later
     }
     EXPECT_FALSE(run.error());
