@@ -108,6 +108,28 @@ TEST_F(Transfer, HostNamesBecomeLocalNames) {
     EXPECT_EQ("z", get("inbox/X.TXT"));
 }
 
+TEST_F(Transfer, TabsBothWays) {
+    put("TABS.TXT", "a\tb\n\tc\n");
+    EXPECT_EQ("a   b\n    c\n", ok("txfile send --text-flags=0002 --tab=4 TABS.TXT"));
+    ok("txfile receive --text-flags=0001 --tab=8 SPACES.TXT", "a       b\n        c\n");
+    EXPECT_EQ("a\tb\n\tc\n", get("SPACES.TXT"));
+}
+
+TEST_F(Transfer, AFullDriveOrTooManyFilesIsReported) {
+    ok("mkdir small");
+    Result full =
+        sh("head -c 10000 /dev/zero | TXFILE_QUOTA_Q=5000 txfile --drive Q=small "
+           "receive 'Q:\\BIG.DAT'");
+    EXPECT_EQ(1, full.status);
+    EXPECT_EQ(
+        "txfile: Out of disk space (error 12)\ntxfile: receive: 'Q:\\BIG.DAT' is incomplete\n",
+        full.err);
+    put("A.TXT", "a");
+    Result files = sh("TXFILE_FILES=0 txfile send A.TXT");
+    EXPECT_EQ(1, files.status);
+    EXPECT_EQ("txfile: Too many files (error 8)\n", files.err);
+}
+
 TEST_F(Transfer, MistakesGetAClearMessage) {
     put("A.TXT", "a\r\n");
     struct Case {
