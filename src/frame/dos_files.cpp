@@ -28,7 +28,19 @@ struct OpenFile {
     int drive = 0;
     bool canRead = false, canWrite = false;
     uint16_t info = 0;
+    // A date and time set through the handle: it holds until the close, whatever is
+    // written after it (the close writes it again, as DOS does).
+    bool timeSet = false;
+    time_t setTime = 0;
 };
+
+void ApplyTime(int fd, time_t t) {
+    struct timespec ts[2];
+    ts[0].tv_sec = t;
+    ts[0].tv_nsec = 0;
+    ts[1] = ts[0];
+    futimens(fd, ts);
+}
 
 std::vector<OpenFile> &Handles() {
     static auto *handles = new std::vector<OpenFile>;  // never destroyed
@@ -153,7 +165,10 @@ uint16_t DosClose(uint16_t handle) {
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
-    if (f->fd >= 0) close(f->fd);
+    if (f->fd >= 0) {
+        if (f->timeSet) ApplyTime(f->fd, f->setTime);
+        close(f->fd);
+    }
     *f = OpenFile{};
     return DOS_OK;
 }
@@ -264,7 +279,10 @@ uint16_t DosGetFileTime(uint16_t handle, uint16_t *time, uint16_t *date) {
     if (!f) return DOS_INVALID_HANDLE;
     time_t t = std::time(nullptr);
     struct stat st;
-    if (f->device == DeviceKind::None && fstat(f->fd, &st) == 0) t = st.st_mtime;
+    if (f->timeSet)
+        t = f->setTime;
+    else if (f->device == DeviceKind::None && fstat(f->fd, &st) == 0)
+        t = st.st_mtime;
     uint16_t tm, dt;
     PackDosTime(t, &tm, &dt);
     if (time) *time = tm;
@@ -293,6 +311,8 @@ uint16_t DosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     ts[0].tv_nsec = 0;
     ts[1] = ts[0];
     if (futimens(f->fd, ts) != 0) return DosErrorFromErrno(errno);
+    f->timeSet = true;
+    f->setTime = t;
     return DOS_OK;
 }
 
