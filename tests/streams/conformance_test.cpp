@@ -71,6 +71,39 @@ TEST_F(StreamConformance, GetSizeFailures) {
     }
 }
 
+// Truncating: the flush's failure or the cutting write's DOS failure, each recorded.
+TEST_F(StreamConformance, TruncateFailures) {
+    writeHostFile("F.BIN", Pattern(100));
+    struct Case {
+        const char *what;
+        bool writeFirst;
+        unsigned failNth;  // the DOS call that fails: the flush's write, else the cut
+        uint16_t error;
+        size_t sizeAfter;
+    } cases[] = {
+        {"the cut fails", false, 1, 9, 100},
+        {"the flush fails", true, 1, 9, 100},
+        {"the cut after the flush fails", true, 2, 9, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHostFile("F.BIN", Pattern(100));
+        uint16_t h = Open("F.BIN", 2);
+        int32_t pos = 10;
+        ASSERT_EQ(0, TXFILESETPOS(h, 0, &pos));
+        if (c.writeFirst) {
+            ASSERT_TRUE(WriteAll(h, "xyz"));
+        }
+        TXFILEERRORCLEAR();
+        txfile_host_fail_dos_call(c.failNth);
+        EXPECT_EQ(0, TXFILETRUNCATE(h));
+        EXPECT_EQ(c.error, TXFILEERRORVAL());
+        txfile_host_fail_dos_call(0);
+        TXFILECLOSE(h);
+        EXPECT_EQ(c.sizeAfter, readHostFile("F.BIN").size());
+    }
+}
+
 // The Ctrl-Z and withheld spaces at close go to a stream that can take them; a stream
 // that is reading closes without them, without a failure and without recording one.
 TEST_F(StreamConformance, CloseOfAReadingTextFile) {
