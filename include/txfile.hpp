@@ -7,6 +7,11 @@
 // forms, as in std::filesystem: one that stores the outcome in a std::error_code& and
 // one that throws std::system_error.
 //
+// The library records a code when a call fails and keeps it through later successes,
+// so each operation here clears the thread's code (TXFILEERRORCLEAR) before its call:
+// the code it reports is the one that call recorded. A failure that records none is
+// reported as errc::misc.
+//
 //     std::error_code ec;
 //     txfile::File f = txfile::File::create("C:\\OUT.TXT", true, ec);
 //     if (!ec) f.set_translation(TM_CR_BEFORE_LF, 8, ec);
@@ -90,8 +95,8 @@ inline void clear_error() noexcept { TXFILEERRORCLEAR(); }
 
 namespace detail {
 
-// A failed export has recorded its code; a code of 0 would read as success, so it
-// stands in as "misc" then.
+// A failed export has recorded its code, or none (0, which would read as success: it
+// stands in as "misc" then).
 inline void fail(std::error_code &ec) noexcept {
     ec = last_error();
     if (!ec) ec = make_error_code(errc::misc);
@@ -149,18 +154,21 @@ class File {
     // 2 read and write).
     static File open(std::string_view name, uint16_t mode, std::error_code &ec) {
         std::string n = detail::c_name(name);
+        TXFILEERRORCLEAR();
         return adopt(TXFILEOPEN(n.data(), mode), ec);
     }
     // TXFILECREATE2: a new file; an existing one is replaced only with `replace`.
     static File create(std::string_view name, bool replace, std::error_code &ec,
                        uint16_t mode = kDefaultMode) {
         std::string n = detail::c_name(name);
+        TXFILEERRORCLEAR();
         return adopt(TXFILECREATE2(n.data(), replace ? 1 : 0, mode), ec);
     }
     // TXFILEAPPEND2: positioned at the end; a final Ctrl-Z is taken back on request.
     static File append(std::string_view name, bool take_back_ctrl_z, bool create_when_missing,
                        std::error_code &ec, uint16_t mode = kDefaultMode) {
         std::string n = detail::c_name(name);
+        TXFILEERRORCLEAR();
         return adopt(
             TXFILEAPPEND2(n.c_str(), take_back_ctrl_z ? 1 : 0, create_when_missing ? 1 : 0, mode),
             ec);
@@ -194,6 +202,7 @@ class File {
     // TXFILECLOSE. The file is closed (and this object empty) even when it fails.
     void close(std::error_code &ec) noexcept {
         uint16_t h = std::exchange(handle_, 0);
+        TXFILEERRORCLEAR();
         if (TXFILECLOSE(h))
             ec.clear();
         else
@@ -209,6 +218,7 @@ class File {
     std::size_t read(std::span<std::byte> buffer, std::error_code &ec) noexcept {
         uint16_t got = 0;
         auto count = static_cast<uint16_t>(buffer.size() < 65535 ? buffer.size() : 65535);
+        TXFILEERRORCLEAR();
         if (TXFILEREAD(handle_, buffer.data(), count, &got))
             ec.clear();
         else
@@ -226,23 +236,26 @@ class File {
     }
     std::size_t read(std::span<uint8_t> buffer) { return read(std::as_writable_bytes(buffer)); }
 
-    // TXFILEWRITE: all of `data`, in calls of at most 65535 bytes; gives the bytes the
-    // library accepted (all of them unless ec is set).
+    // TXFILEWRITE: all of `data`, in calls of at most 65535 bytes; gives the sum of the
+    // counts the calls report (the bytes taken, or on a compressed or framed file the
+    // library's own count). A framed file's write must not end inside a length word, so
+    // give such a file at most 65535 bytes at a time, cut between records.
     std::size_t write(std::span<const std::byte> data, std::error_code &ec) noexcept {
-        std::size_t done = 0;
+        std::size_t at = 0, reported = 0;
         ec.clear();
+        TXFILEERRORCLEAR();
         do {
-            std::size_t left = data.size() - done;
+            std::size_t left = data.size() - at;
             auto count = static_cast<uint16_t>(left < 65535 ? left : 65535);
             uint16_t put = 0;
-            if (!TXFILEWRITE(handle_, data.data() + done, count, &put)) {
+            if (!TXFILEWRITE(handle_, data.data() + at, count, &put)) {
                 detail::fail(ec);
-                return done + put;
+                return reported + put;
             }
-            done += put;
-            if (put == 0) break;
-        } while (done < data.size());
-        return done;
+            reported += put;
+            at += count;
+        } while (at < data.size());
+        return reported;
     }
     std::size_t write(std::span<const uint8_t> data, std::error_code &ec) noexcept {
         return write(std::as_bytes(data), ec);
@@ -271,6 +284,7 @@ class File {
     // TXFILESETPOS: gives the new absolute position.
     int32_t seek(int32_t offset, seek_from from, std::error_code &ec) noexcept {
         int32_t position = offset;
+        TXFILEERRORCLEAR();
         detail::from_result(TXFILESETPOS(handle_, static_cast<uint16_t>(from), &position), ec);
         if (!ec) return position;
         if (handle_ == 0) ec = make_error_code(errc::invalid_handle);  // the export gives -1
@@ -283,8 +297,7 @@ class File {
         return p;
     }
 
-    // TXFILEGETSIZE. Its failure value 0 is also a size, so the thread's error code is
-    // cleared first and looked at afterwards.
+    // TXFILEGETSIZE. Its failure value 0 is also a size: the thread's code tells.
     uint32_t size(std::error_code &ec) const noexcept {
         TXFILEERRORCLEAR();
         uint32_t n = TXFILEGETSIZE(handle_);
@@ -300,14 +313,21 @@ class File {
     }
 
     // TXFILEFLUSH, TXFILETRUNCATE, TXFILEINSERTDATA.
-    void flush(std::error_code &ec) noexcept { one_or_fail(TXFILEFLUSH(handle_), ec); }
-    void truncate(std::error_code &ec) noexcept { one_or_fail(TXFILETRUNCATE(handle_), ec); }
+    void flush(std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
+        one_or_fail(TXFILEFLUSH(handle_), ec);
+    }
+    void truncate(std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
+        one_or_fail(TXFILETRUNCATE(handle_), ec);
+    }
     void insert(std::span<const std::byte> data, std::error_code &ec) noexcept {
         auto count = static_cast<uint16_t>(data.size() < 65535 ? data.size() : 65535);
         if (count != data.size()) {
             ec = make_error_code(errc::insert_too_large);
             return;
         }
+        TXFILEERRORCLEAR();
         one_or_fail(TXFILEINSERTDATA(handle_, data.data(), count), ec);
     }
     void insert(std::span<const uint8_t> data, std::error_code &ec) noexcept {
@@ -324,6 +344,7 @@ class File {
 
     // TXFILESETTRANSLATION: the text mode (TM_* flags; 0 switches it off).
     void set_translation(uint16_t flags, uint16_t tab_width, std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
         detail::from_result(TXFILESETTRANSLATION(handle_, flags, tab_width), ec);
     }
     void set_translation(uint16_t flags, uint16_t tab_width = 8) {
@@ -337,6 +358,7 @@ class File {
     // switches a translation that XF_ENABLE allows on and off.
     void set_charset(uint16_t source, uint16_t target, uint16_t flags, uint16_t variant,
                      std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
         detail::from_result(TXFILESETCHARSETFLAGS(handle_, source, target, flags, variant), ec);
     }
     void set_charset(uint16_t source, uint16_t target, uint16_t flags = XF_ENABLE,
@@ -346,6 +368,7 @@ class File {
         detail::throw_if(ec, "TXFILESETCHARSETFLAGS");
     }
     void set_charset_state(bool on, std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
         detail::from_result(TXFILESETCHARSETSTATE(handle_, on ? 1 : 0), ec);
     }
     void set_charset_state(bool on) {
@@ -356,6 +379,7 @@ class File {
 
     // TXFILESETCOMPRESSION: a COMPRESS_* method or COMPRESS_RECORDS.
     void set_compression(uint16_t method, std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
         detail::from_result(TXFILESETCOMPRESSION(handle_, method), ec);
     }
     void set_compression(uint16_t method) {
@@ -367,6 +391,7 @@ class File {
     // TXFILEGETDATE / TXFILESETDATE: the file's date and time.
     FileDateTime date(std::error_code &ec) const noexcept {
         FileDateTime d{};
+        TXFILEERRORCLEAR();
         one_or_fail(TXFILEGETDATE(handle_, &d), ec);
         return d;
     }
@@ -377,6 +402,7 @@ class File {
         return d;
     }
     void set_date(const FileDateTime &d, std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
         one_or_fail(TXFILESETDATE(handle_, &d), ec);
     }
     void set_date(const FileDateTime &d) {
@@ -432,9 +458,9 @@ struct Match {
 };
 
 // One matching run (TXFILEINITMATCH ... TXFILEDONEMATCH). Move-only; the destructor ends
-// the run. Each step clears the thread's error code first, so that a step that gives no
-// entry tells by error() whether it met a failure or the end of the run (the library
-// records error 9 for a directory search that ends while it skips entries).
+// the run. A step that gives no entry tells by error() whether it met a failure or the
+// end of the run (the library records error 9 for a directory search that ends while
+// it skips entries).
 class MatchRun {
   public:
     MatchRun() noexcept = default;
@@ -458,6 +484,7 @@ class MatchRun {
                           std::error_code &ec) {
         std::string p(pattern);
         MatchRun run;
+        TXFILEERRORCLEAR();
         run.handle_ =
             TXFILEINITMATCH(p.c_str(), filter.flags, filter.latest ? &*filter.latest : nullptr,
                             filter.earliest ? &*filter.earliest : nullptr,

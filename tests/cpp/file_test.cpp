@@ -220,6 +220,26 @@ TEST_F(CppFile, FailuresCarryTheLibrarysCode) {
     }
 }
 
+TEST_F(CppFile, ACodeLeftFromAnEarlierFailureIsNotReported) {
+    EXPECT_EQ(0, TXFILEVALIDATEFILENAME("LONGFILENAME.TXT"));  // records 18
+    std::error_code ec;
+    File f = File::create("R.DAT", true, ec);
+    ASSERT_FALSE(ec);
+    f.set_compression(COMPRESS_RECORDS);
+    // Half a length word: the record writer fails without recording a code.
+    f.write(std::string_view("\x05"), ec);
+    EXPECT_EQ(errc::misc, ec) << ec.message();
+    // The record then comes whole; the count is the library's: data bytes and one for
+    // the end of the record.
+    EXPECT_EQ(3u, f.write(std::string_view("\x02\x00"
+                                           "ab",
+                                           4),
+                          ec));
+    EXPECT_FALSE(ec) << ec.message();
+    f.close();
+    EXPECT_EQ("ab\xff", readHostFile("R.DAT"));  // without a text mode the end is FFh
+}
+
 TEST_F(CppFile, ThrowingFormsThrowTheCode) {
     try {
         File::open("MISSING.TXT");
