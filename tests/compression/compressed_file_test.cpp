@@ -140,6 +140,20 @@ TEST_F(CompressedFile, SettingRules) {
     EXPECT_EQ(TXFILECLOSE(h), 1);
 }
 
+TEST_F(CompressedFile, StateIsReleasedBySwitchingOffAndByClosing) {
+    writeHostFile("A.TXT", "abc");
+    size_t before = txfile_host_heap_in_use();
+    uint16_t h = Open("C:\\A.TXT");
+    size_t open = txfile_host_heap_in_use();
+    EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RAW), 0);
+    EXPECT_GT(txfile_host_heap_in_use(), open);
+    EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_OFF), 0);
+    EXPECT_EQ(txfile_host_heap_in_use(), open);
+    EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_TEXT), 0);
+    EXPECT_EQ(TXFILECLOSE(h), 1);
+    EXPECT_EQ(txfile_host_heap_in_use(), before);
+}
+
 TEST_F(CompressedFile, UnknownMethodIsKeptAndFailsEveryTransfer) {
     writeHostFile("A.TXT", "abc");
     uint16_t h = Open("C:\\A.TXT");
