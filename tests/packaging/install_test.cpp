@@ -115,6 +115,8 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, Layout) {
     const std::string files[] = {"include/txfile.h",
                                  "include/txfile.hpp",
+                                 "share/man/man1/txfile.1",
+                                 "share/bash-completion/completions/txfile",
                                  "include/txfile_host.h",
                                  "bin/txfile",
                                  libdir_ + "/libtxfile.a",

@@ -49,6 +49,57 @@ std::vector<Example> ConsoleExamples(const std::string &readme) {
     return examples;
 }
 
+// The text of every block fenced as ```<kind>.
+std::vector<std::string> Blocks(const std::string &readme, const std::string &kind) {
+    std::vector<std::string> blocks;
+    std::istringstream in(readme);
+    bool inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!inBlock && line == "```" + kind) {
+            inBlock = true;
+            blocks.emplace_back();
+        } else if (inBlock && line == "```") {
+            inBlock = false;
+        } else if (inBlock) {
+            blocks.back() += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+// The API sketches compile against the headers as they are: each is the body of a
+// function that has the few names the sketch takes as given.
+TEST(Readme, ApiSketchesCompile) {
+    const fs::path source = TXFILE_SOURCE_DIR;
+    const std::string readme = ReadWholeFile(source / "README.md");
+    const std::string include = ShellQuote((source / "include").string());
+    struct Kind {
+        const char *fence;
+        const char *compiler;
+        const char *prologue;
+    } kinds[] = {
+        {"c", "cc -std=c99 -Wall -Wextra -Werror -x c",
+         "#include <txfile.h>\n"
+         "void sketch(const char *block, uint16_t length) {\n"
+         "    uint16_t written;\n"},
+        {"cpp", "c++ -std=c++20 -Wall -Wextra -Werror -x c++",
+         "#include <txfile.hpp>\n#include <array>\n#include <iostream>\n"
+         "void consume(std::span<std::byte>);\n"
+         "void sketch() {\n"},
+    };
+    for (const Kind &k : kinds) {
+        std::vector<std::string> blocks = Blocks(readme, k.fence);
+        ASSERT_FALSE(blocks.empty()) << k.fence;
+        for (const std::string &block : blocks) {
+            SCOPED_TRACE(block);
+            txftest::ShellResult r =
+                txftest::RunBash(std::string(k.compiler) + " -fsyntax-only -I " + include + " -",
+                                 k.prologue + block + "}\n");
+            EXPECT_EQ(0, r.status) << r.err;
+        }
+    }
+}
+
 TEST(Readme, ExamplesGiveWhatTheyShow) {
     const fs::path source = TXFILE_SOURCE_DIR;
     std::vector<Example> examples = ConsoleExamples(ReadWholeFile(source / "README.md"));
