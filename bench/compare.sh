@@ -195,16 +195,21 @@ if want xlat; then
 fi
 
 if want dbcs; then
-  for c in "sjis SHIFT_JIS jis ISO-2022-JP" "sjis SHIFT_JIS euc EUC-JP" \
-           "jis ISO-2022-JP sjis SHIFT_JIS" "euc EUC-JP sjis SHIFT_JIS"; do
+  # Sending turns the PC's Shift-JIS into the host's code, receiving turns it back.
+  for c in "send sjis SHIFT_JIS ISO-2022-JP" "send sjis SHIFT_JIS EUC-JP" \
+           "receive jis ISO-2022-JP SHIFT_JIS" "receive euc EUC-JP SHIFT_JIS"; do
     set -- $c
-    p=$(median "iconv -f $2 -t $4 '$w/in.$1' > '$w/o.iconv'")
-    o=$(median "'$X' send --no-progress --from=$2 --to=$4 '$w/in.$1' -o '$w/o.dbcs'")
-    # The seven-bit form may shift to JIS Roman where iconv shifts to ASCII; compare the
-    # text both give back in Shift-JIS.
-    iconv -f "$4" -t SHIFT_JIS "$w/o.dbcs" 2>/dev/null | cmp -s - <(iconv -f "$4" -t SHIFT_JIS "$w/o.iconv") \
-      || { echo "$2->$4: outputs differ" >&2; exit 1; }
-    row "dbcs $2->$4 (send)" "$o" "$p" "ratio >= 2"
+    p=$(median "iconv -f $3 -t $4 '$w/in.$2' > '$w/o.iconv'")
+    if [ "$1" = send ]; then
+      o=$(median "'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.dbcs'")
+    else
+      o=$(median "'$X' receive --no-progress --from=$3 --to=$4 -i '$w/in.$2' '$w/o.dbcs'")
+    fi
+    # The seven-bit form may shift to JIS Roman where iconv shifts to ASCII: compare the
+    # text both give in Shift-JIS.
+    cmp -s <(iconv -f "$4" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$4" -t SHIFT_JIS "$w/o.iconv") \
+      || { echo "$3->$4: outputs differ" >&2; exit 1; }
+    row "dbcs $3->$4 ($1)" "$o" "$p" "ratio >= 2"
   done
 fi
 

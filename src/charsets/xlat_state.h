@@ -94,6 +94,14 @@ int16_t XlatReadDoubleByte(FileObject *fo, XlatState *st, int16_t c);
 // set): 1 when *byte (possibly changed) is to be written now, after the byte string in
 // outQueue; 0 when it is held.
 int16_t HostDecodeByte(XlatState *st, uint8_t *byte);
+// The writer's block path when a host double-byte stream becomes Shift-JIS
+// (dbcs_write_block.cpp): what XlatWriteBytes gives, most bytes without the byte path.
+bool DbcsWriteFastApplies(const FileObject *fo, const XlatState *st);
+int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                       uint16_t *outCount);
+// The writer's byte loop: XlatPutByte for each byte of the block (the reference of the
+// block paths).
+int16_t XlatWriteBytes(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount);
 // The host double-byte code that a block shows: 51, 52, 54, 55, 57, 73, or 0.
 uint16_t DetectJapaneseCode(const uint8_t *buffer, uint16_t count);
 

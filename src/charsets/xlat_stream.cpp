@@ -256,6 +256,12 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
         }
     }
     if (WriteFastPathApplies(fo, st)) return WriteBlockFast(fo, st, buf, count, outCount);
+    if (DbcsWriteFastApplies(fo, st)) return DbcsWriteBlock(fo, st, buf, count, outCount);
+    return XlatWriteBytes(fo, buf, count, outCount);
+}
+
+int16_t XlatWriteBytes(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    *outCount = 0;
     uint16_t n = 0;
     while (n < count) {
         int16_t r = XlatPutByte(fo, buf[n]);

@@ -1,0 +1,122 @@
+// The double-byte writer's block path against the byte loop (XlatPutByte for each byte):
+// host streams of every Japanese code, valid and damaged, cut at every offset and in
+// calls of many sizes, with and without a text mode below.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charsets/xlat_state.h"
+#include "streams/file_object.h"
+#include "support/temp_drive.h"
+#include "txfile.h"
+
+namespace {
+
+struct NameBuf {
+    char buf[TXFILE_NAME_MAX] = {};
+    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
+};
+
+// Host text: designations (whole, cut short, unknown), seven- and eight-bit pairs, SS2
+// and SS3, line ends, stray high bytes.
+std::string HostStream(unsigned seed, size_t size) {
+    static const char *kPieces[] = {"\x1B$B",  "\x1B(B", "\x1B(J", "\x1B$@",   "\x1B(I",
+                                    "\x1B$(D", "\x1B$",  "\x1B(",  "\x1BK",    "\x1BH",
+                                    "\x1B$A",  "\x1B",   "\r\n",   "\x8E\xB1", "\x8F\xB0\xA1",
+                                    "abc ",    "\x0E",   "\x0F"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        unsigned kind = rng() % 8;
+        if (kind < 2) {
+            s += kPieces[rng() % std::size(kPieces)];
+        } else if (kind < 5) {
+            for (unsigned k = rng() % 12; k; --k) {  // seven-bit pairs
+                s.push_back(static_cast<char>(0x21 + rng() % 0x5E));
+                s.push_back(static_cast<char>(0x21 + rng() % 0x5E));
+            }
+        } else if (kind < 7) {
+            for (unsigned k = rng() % 12; k; --k) {  // eight-bit pairs
+                s.push_back(static_cast<char>(0xA1 + rng() % 0x5E));
+                s.push_back(static_cast<char>(0xA1 + rng() % 0x5E));
+            }
+        } else {
+            s.push_back(static_cast<char>(rng() % 256));
+        }
+    }
+    s.resize(size);
+    return s;
+}
+
+const uint16_t kHostCodes[] = {52, 53, 54, 55, 56, 57, 73};
+const uint16_t kChunks[] = {4096, 1, 2, 3, 17, 4095, 61440, 5, 4097};
+
+class DbcsWriteBlock : public txftest::TempDrive {
+  protected:
+    // The file written from `data` by TXFILEWRITE (blocks) or the byte loop, in calls of
+    // the sizes `cuts` gives in turn.
+    std::string Write(const std::string &data, uint16_t source, uint16_t textFlags, bool blocks,
+                      const std::vector<size_t> &cuts) {
+        NameBuf n("OUT.TXT");
+        uint16_t h = TXFILECREATE(n.buf, 1);
+        EXPECT_NE(h, 0);
+        if (textFlags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        }
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, source, 51, XF_ENABLE, 0), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        size_t at = 0;
+        for (size_t k = 0; at < data.size(); ++k) {
+            size_t len = std::min(cuts[k % cuts.size()], data.size() - at);
+            uint16_t put = 0;
+            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+            auto count = static_cast<uint16_t>(len);
+            EXPECT_EQ(
+                blocks ? TXFILEWRITE(h, p, count, &put) : txf::XlatWriteBytes(fo, p, count, &put),
+                1);
+            EXPECT_EQ(put, count);
+            at += len;
+        }
+        EXPECT_EQ(TXFILECLOSE(h), 1);
+        return readHostFile("OUT.TXT");
+    }
+};
+
+TEST_F(DbcsWriteBlock, TheBlockPathApplies) {
+    NameBuf n("OUT.TXT");
+    uint16_t h = TXFILECREATE(n.buf, 1);
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 53, 51, XF_ENABLE, 0), 0);
+    txf::FileObject *fo = txf::LookupFile(h);
+    EXPECT_TRUE(txf::DbcsWriteFastApplies(fo, fo->xlat));
+    TXFILECLOSE(h);
+}
+
+TEST_F(DbcsWriteBlock, RandomStreamsInCallsOfManySizes) {
+    const std::vector<size_t> cuts(std::begin(kChunks), std::end(kChunks));
+    for (uint16_t code : kHostCodes) {
+        for (uint16_t text : {uint16_t{0}, uint16_t{TM_CR_BEFORE_LF | TM_SPACES_TO_TABS}}) {
+            for (unsigned seed = 1; seed <= 3; ++seed) {
+                std::string in = HostStream(seed * 31 + code, 40000);
+                ASSERT_EQ(Write(in, code, text, true, cuts), Write(in, code, text, false, cuts))
+                    << "code " << code << " text " << text << " seed " << seed;
+            }
+        }
+    }
+}
+
+// Every cut of a short stream into two calls: pairs and designations split at each
+// offset go the byte path's way.
+TEST_F(DbcsWriteBlock, EveryCutOfAShortStream) {
+    for (uint16_t code : kHostCodes) {
+        std::string in = HostStream(code, 300);
+        for (size_t cut = 1; cut < in.size(); ++cut) {
+            const std::vector<size_t> cuts = {cut, in.size()};
+            ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
+                << "code " << code << " cut " << cut;
+        }
+    }
+}
+
+}  // namespace
