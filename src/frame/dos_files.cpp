@@ -160,17 +160,19 @@ uint16_t DosExtendedCreate(const char *name, uint8_t accessMode, uint16_t attrib
                         ifMissing == 0, attributes, handle);
 }
 
+// A close that fails still gives the handle up, as close(2) does: the caller has no
+// way to close it again, so keeping it would leak it.
 uint16_t DosClose(uint16_t handle) {
     ExportLock lock;
-    if (uint16_t fault = CountDosCall()) return fault;
+    uint16_t fault = CountDosCall();
     OpenFile *f = FileOf(handle);
-    if (!f) return DOS_INVALID_HANDLE;
+    if (!f) return fault ? fault : uint16_t{DOS_INVALID_HANDLE};
     if (f->fd >= 0) {
         if (f->timeSet) ApplyTime(f->fd, f->setTime);
         close(f->fd);
     }
     *f = OpenFile{};
-    return DOS_OK;
+    return fault ? fault : uint16_t{DOS_OK};
 }
 
 uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {

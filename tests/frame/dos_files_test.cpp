@@ -376,8 +376,22 @@ TEST_F(DosFiles, TheNthDosCallFailsAndCallsAreCounted) {
     EXPECT_EQ('b', buf[0]);
     txfile_host_fail_dos_call_with(1, txf::DOS_ACCESS_DENIED);
     EXPECT_EQ(txf::DOS_ACCESS_DENIED, txf::DosClose(h));
-    EXPECT_EQ(0, txf::DosClose(h));
+    // The failed close gave the handle up all the same.
+    EXPECT_EQ(txf::DOS_INVALID_HANDLE, txf::DosClose(h));
     EXPECT_EQ(6u, txfile_host_dos_calls());
+}
+
+// A failing close does not leak its handle: with one handle allowed, a file can be
+// opened again after its close failed.
+TEST_F(DosFiles, AFailedCloseGivesItsHandleUp) {
+    txfile_host_set_file_limit(1);
+    writeHostFile("F.TXT", "abc");
+    uint16_t h = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(0, txf::DosOpenFile("F.TXT", 0, &h)) << i;
+        txfile_host_fail_dos_call(1);
+        EXPECT_EQ(txf::DOS_GENERAL_FAILURE, txf::DosClose(h));
+    }
 }
 
 TEST_F(DosFiles, DevicesInEveryDirectory) {
