@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Builds the default configuration and runs every test. With "asan" as the first
-# argument, the AddressSanitizer + UndefinedBehaviorSanitizer build instead.
+# The test command of the README and of CI:
+#   scripts/test.sh          the default build and its tests, the asan build (Address-,
+#                            Leak- and UndefinedBehaviorSanitizer) and its tests, then a
+#                            short run of every fuzz target
+#   scripts/test.sh PRESET   one build (default, asan or tsan) and its tests
+#   scripts/test.sh fuzz     the short fuzz run alone
+# FUZZ_SECONDS is each fuzz target's share of the short run (default 5; 0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=${1:-default}
 scripts/install-deps.sh
-cmake --preset "$preset" -G Ninja >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)"
-ctest --preset "$preset" -j"$(nproc)"
-# A short run of every fuzz target (FUZZ_SECONDS each, default 20; 0 skips it).
-if [ "$preset" = default ] && [ "${FUZZ_SECONDS:-20}" != 0 ]; then
-  fuzz/run.sh all "${FUZZ_SECONDS:-20}"
-fi
+
+run_preset() {
+  cmake --preset "$1" -G Ninja >/dev/null
+  cmake --build --preset "$1" -j"$(nproc)"
+  ctest --preset "$1" -j"$(nproc)"
+}
+
+fuzz_smoke() {
+  if [ "${FUZZ_SECONDS:-5}" != 0 ]; then fuzz/run.sh all "${FUZZ_SECONDS:-5}"; fi
+}
+
+case "${1:-all}" in
+  all)
+    run_preset default
+    run_preset asan
+    fuzz_smoke
+    ;;
+  fuzz) fuzz_smoke ;;
+  *) run_preset "$1" ;;
+esac
