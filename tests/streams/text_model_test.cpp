@@ -2,6 +2,7 @@
 // values and random flags: every value read, every byte written, the record count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -229,6 +230,57 @@ TEST_F(TextModel, WriterFollowsTheRules) {
         model.Finish();
         ASSERT_EQ(1, TXFILECLOSE(h));
         ASSERT_TRUE(model.out == readHostFile("OUT.TXT"));
+    }
+}
+
+// The block paths of TXFILEREAD and TXFILEWRITE, in chunks of random sizes over files
+// that span several buffers, give what the model gives byte by byte.
+TEST_F(TextModel, BlockPathsFollowTheRules) {
+    std::mt19937 rng(91011);
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes;
+        size_t len = rng() % 12000;
+        for (size_t i = 0; i < len; ++i) {
+            // Long plain runs between the bytes that need the conversion.
+            int c = rng() % 4 ? 'a' + static_cast<int>(rng() % 26) : kAlphabet[rng() % 14];
+            bytes.push_back(static_cast<char>(c));
+        }
+        uint16_t flags = static_cast<uint16_t>(rng() | 1u);
+        uint16_t tab = static_cast<uint16_t>(1 + rng() % 8);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " flags " << flags << " tab " << tab);
+
+        uint16_t h = Create("OUT.TXT");
+        ASSERT_EQ(0, TXFILESETTRANSLATION(h, flags, tab));
+        WriterModel writer{flags, tab, {}};
+        for (size_t at = 0; at < bytes.size();) {
+            size_t n = std::min<size_t>(1 + rng() % 5000, bytes.size() - at);
+            uint16_t put = 0;
+            ASSERT_EQ(1, TXFILEWRITE(h, bytes.data() + at, static_cast<uint16_t>(n), &put));
+            ASSERT_EQ(n, put);
+            for (size_t i = at; i < at + n; ++i) writer.Put(static_cast<uint8_t>(bytes[i]));
+            at += n;
+        }
+        writer.Finish();
+        ASSERT_EQ(1, TXFILECLOSE(h));
+        ASSERT_TRUE(writer.out == readHostFile("OUT.TXT"));
+
+        writeHostFile("IN.TXT", bytes);
+        h = Open("IN.TXT", 0);
+        ASSERT_EQ(0, TXFILESETTRANSLATION(h, flags, tab));
+        ReaderModel reader{flags, tab, bytes};
+        std::string want;
+        for (int v; (v = reader.Get()) != -1;) want.push_back(static_cast<char>(v & 0xFF));
+        std::string got;
+        std::vector<char> buf(6000);
+        for (;;) {
+            uint16_t n = static_cast<uint16_t>(1 + rng() % 6000), read = 0;
+            ASSERT_EQ(1, TXFILEREAD(h, buf.data(), n, &read));
+            if (read == 0) break;
+            got.append(buf.data(), read);
+        }
+        ASSERT_TRUE(want == got);
+        ASSERT_EQ(1, TXFILECLOSE(h));
     }
 }
 
