@@ -19,6 +19,10 @@ struct InstalledTables {
     bool ansiToOem = false, oemToAnsi = false, upper = false, oemUnicode = false;
     uint8_t a2o[256], o2a[256], up[256];
     uint16_t oemUni[256];
+    // For the installed oemUni: the first OEM byte of each code point below 100h (0 for
+    // none), made when first asked for.
+    bool reverseReady = false;
+    uint8_t reverse[256];
 };
 InstalledTables g_tables;
 
@@ -67,6 +71,7 @@ void SetOemUnicodeTable(const uint16_t *oemToUnicode) {
     ExportLock lock;
     g_tables.built = true;
     g_tables.oemUnicode = oemToUnicode != nullptr;
+    g_tables.reverseReady = false;
     if (oemToUnicode) std::memcpy(g_tables.oemUni, oemToUnicode, sizeof g_tables.oemUni);
 }
 
@@ -185,6 +190,21 @@ bool UnicodeToOem(uint32_t u, uint8_t *out) {
     if (u == 0) return false;
     if (u < 0x80 && !g_tables.oemUnicode) {
         *out = static_cast<uint8_t>(u);
+        return true;
+    }
+    BuildTables();
+    if (g_tables.oemUnicode && u < 0x100) {
+        // The answer of the search below, from a table (names are matched by the
+        // thousand).
+        if (!g_tables.reverseReady) {
+            std::memset(g_tables.reverse, 0, sizeof g_tables.reverse);
+            for (int c = 255; c >= 1; --c)
+                if (g_tables.oemUni[c] < 0x100)
+                    g_tables.reverse[g_tables.oemUni[c]] = static_cast<uint8_t>(c);
+            g_tables.reverseReady = true;
+        }
+        if (g_tables.reverse[u] == 0) return false;
+        *out = g_tables.reverse[u];
         return true;
     }
     for (int c = 1; c < 256; ++c)
