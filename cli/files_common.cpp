@@ -25,9 +25,13 @@ bool ParseDateArg(const char *text, FileDateTime *out) {
         }
     }
     if (*rest != '\0') return false;
-    if (year < 1900 || year > 2155 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+    if (year < 1900 || year > 2155 || month < 1 || month > 12 || day < 1 || hour > 23 ||
         minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
         return false;
+    // A day the month does not have would be carried into the next month by the host.
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
     *out = FileDateTime{static_cast<uint8_t>(day),         static_cast<uint8_t>(month),
                         static_cast<uint8_t>(year - 1900), static_cast<uint8_t>(second),
                         static_cast<uint8_t>(minute),      static_cast<uint8_t>(hour)};

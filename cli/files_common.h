@@ -6,8 +6,8 @@
 #include "txfile.h"
 
 // A date on the command line: YYYY-MM-DD, optionally followed by HH:MM or HH:MM:SS
-// (after a space or a "T"), or "now". False when the text is not a date of that form (or lies
-// outside 1900..2155).
+// (after a space or a "T"), or "now". False when the text is not a date of that form, names
+// a day its month does not have, or lies outside 1900..2155.
 bool ParseDateArg(const char *text, FileDateTime *out);
 // YYYY-MM-DD HH:MM:SS
 std::string FormatDateIso(const FileDateTime &d);

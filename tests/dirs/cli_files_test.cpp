@@ -159,6 +159,17 @@ TEST_F(CliFiles, Date) {
     EXPECT_EQ("txfile: date: NOSUCH.TXT: Invalid file name (error 5)\n", r.out);
     r = Txfile(dir_.path(), "date data.csv --set 1970-01-01");
     EXPECT_EQ(2, r.status);
+    // A day the month does not have is no date (the host would carry it into March).
+    for (const char *bad : {"2023-02-29", "2024-02-30", "2024-04-31", "2024-13-01", "2024-00-10"}) {
+        r = Txfile(dir_.path(), std::string("date data.csv --set ") + bad);
+        EXPECT_EQ(2, r.status) << bad;
+        EXPECT_NE(std::string::npos, r.out.find("is not a date")) << bad << ": " << r.out;
+        EXPECT_EQ(2, Txfile(dir_.path(), std::string("ls --newer ") + bad).status) << bad;
+    }
+    r = Txfile(dir_.path(), "date data.csv --set 2024-02-29");
+    EXPECT_EQ("data.csv: 2024-02-29 00:00:00\n", r.out);
+    r = Txfile(dir_.path(), "date data.csv --set 2000-02-29");
+    EXPECT_EQ("data.csv: 2000-02-29 00:00:00\n", r.out);
     EXPECT_EQ(0, Txfile(dir_.path(), "date data.csv --set now").status);
 }
 
