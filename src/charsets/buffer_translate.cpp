@@ -174,12 +174,14 @@ extern "C" TXFILE_API int16_t TXFILETRANSLATEFILENAMEEXT(char *lpSrc, char *lpDs
     if (flags & XF_NAME_ESCAPE) {
         EscapeFileName(lpSrc, lpDst, source, target, flags);
     } else {
-        // The room of the destination is that of the string the caller put in it.
-        auto room = [](const char *s) {
-            size_t n = std::strlen(s) + 1;
-            return static_cast<int16_t>(n > 0x7FFF ? 0x7FFF : n);
+        // The room of the destination is that of the string the caller put in it. The
+        // name's NUL is not translated: a PC code page's table turns it into a space.
+        auto length = [](const char *s) {
+            size_t n = std::strlen(s);
+            return static_cast<int16_t>(n >= 0x7FFF ? 0x7FFE : n);
         };
-        TXFILETRANSLATEBUFFEREXT(lpSrc, room(lpSrc), lpDst, room(lpDst), source, target, flags, 0);
+        TXFILETRANSLATEBUFFEREXT(lpSrc, length(lpSrc), lpDst,
+                                 static_cast<int16_t>(length(lpDst) + 1), source, target, flags, 0);
     }
     return 0;
 }

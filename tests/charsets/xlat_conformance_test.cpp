@@ -20,8 +20,8 @@
 namespace {
 
 constexpr uint16_t kDecMcs = 5, kRoman8 = 6, kLineDraw = 7, kLatin1 = 15, kArabicIso = 20,
-                   kCp1251 = 25, kCp1252 = 26, kCp437 = 31, kCp864 = 39, kJapaneseTerminal = 44,
-                   kUnicodeText = 47;
+                   kCp1251 = 25, kCp1252 = 26, kCp437 = 31, kCp850 = 32, kCp864 = 39,
+                   kJapaneseTerminal = 44, kUnicodeText = 47;
 constexpr uint16_t kFileBuild = XB_FALLBACK | XB_KEEP_CONTROLS;
 
 // ---- Table building ---------------------------------------------------------------------
@@ -343,6 +343,21 @@ TEST(XlatBufferEdges, NoMemoryForTheStateLeavesTheDestination) {
               16);
     txfile_host_fail_allocation(0);
     EXPECT_EQ(TXFILEERRORVAL(), 16);
+}
+
+TEST(XlatNameEdges, PlainNameTranslationOfPcSets) {
+    // A name between two PC code pages: the terminating NUL is not a character.
+    char src[] = "AB\x82";
+    char dst[128];
+    std::memset(dst, 'x', 127);
+    dst[127] = 0;
+    ASSERT_EQ(TXFILETRANSLATEFILENAMEEXT(src, dst, kCp437, kCp850, XF_ENABLE), 0);
+    EXPECT_STREQ(dst, "AB\x82");
+    // A PC name for a double-byte host ends with the sequence back to single bytes.
+    char sjis[] = "\x88\x9F";
+    std::memset(dst, 'x', 127);
+    ASSERT_EQ(TXFILETRANSLATEFILENAMEEXT(sjis, dst, 51, 53, XF_ENABLE), 0);
+    EXPECT_STREQ(dst, "\x1B$B0!\x1B(J");
 }
 
 }  // namespace
