@@ -1,5 +1,6 @@
 // txfile mkdir, rm, mv and date: the directory, delete, rename and date calls of the
 // library on DOS names of the mounted drives.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ const char kRmHelp[] =
     "\n"
     "Deletes each file, or removes each empty directory; a name that is not there is\n"
     "fine. A read-only file, a directory that is not empty and the current directory are\n"
-    "refused. The last part of each name must fit 8.3.\n"
+    "refused. The last part of each name must fit 8.3; wildcards are not taken.\n"
     "\n"
     "Example:\n"
     "  $ txfile rm REPORT.BAK OLDDIR\n";
@@ -60,6 +61,14 @@ static int RunMkdir(int argc, char **argv) {
 }
 
 static int RunRm(int argc, char **argv) {
+    // DOS deletes no wildcard name, and the library takes one that names nothing as
+    // already gone: refuse it rather than report a deletion that did not happen.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-' && std::strpbrk(argv[i], "*?"))
+            return cli::UsageError("rm",
+                                   "'%s': wildcards are not expanded; name each file "
+                                   "(txfile ls '%s' lists them)",
+                                   argv[i], argv[i]);
     return ForEachName("rm", kRmHelp, argc, argv, [](const char *n) { return TXFILEDELETE(n); });
 }
 

@@ -137,6 +137,12 @@ TEST_F(CliFiles, MkdirRmMv) {
     EXPECT_FALSE(fs::exists(dir_.path() / "data.csv"));
     EXPECT_EQ(0, Txfile(dir_.path(), "rm 'IN\\OLD\\R94.TXT' 'IN\\OLD' IN").status);
     EXPECT_FALSE(fs::exists(dir_.path() / "IN"));
+    // A wildcard names no file to DOS: refused, and nothing is deleted.
+    r = Txfile(dir_.path(), "rm '*.TXT' DATA.CSV");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("wildcards are not expanded")) << r.out;
+    EXPECT_TRUE(fs::exists(dir_.path() / "NOTES.TXT"));
+    EXPECT_EQ(2, Txfile(dir_.path(), "rm 'REPOR?.TXT'").status);
     EXPECT_EQ(2, Txfile(dir_.path(), "rm").status);
     EXPECT_EQ(2, Txfile(dir_.path(), "mv A").status);
 }
