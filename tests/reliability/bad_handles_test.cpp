@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,11 @@ TEST_F(BadHandles, EveryHandleExportRefusesEveryKindOfBadHandle) {
     TXFILEDONEMATCH(run);
     EXPECT_EQ(1, TXFILECLOSE(live));
     RecordProperty("bad_handle_calls", tried_);
-    std::printf("bad-handle calls tried: %d over %zu exports\n", tried_, Exports().size());
+    std::set<std::string> exports;
+    for (const HandleExport &e : Exports())
+        exports.insert(std::string(e.name).substr(0, std::strcspn(e.name, "(")));
+    std::printf("bad-handle calls tried: %d, over %zu forms of %zu exports\n", tried_,
+                Exports().size(), exports.size());
 }
 
 // Closing twice, finishing a run twice, and using a handle after its run ended: the

@@ -215,6 +215,21 @@ TEST_F(FaultInjection, EveryDosCallFailsInTurn) {
     Report("DOS call faults");
 }
 
+// The same with DOS refusing access (5): the mapped code is 1 wherever the call is.
+void FailWithAccessDenied(unsigned long n) { txfile_host_fail_dos_call_with(n, 5); }
+
+TEST_F(FaultInjection, EveryDosCallIsRefusedInTurn) {
+    for (const Transfer &t : kTransfers) {
+        txfile_host_reset_counters();
+        Outcome good = Run(t, Input(t));
+        ASSERT_TRUE(good.ok) << t.name;
+        unsigned long calls = txfile_host_dos_calls();
+        for (unsigned long n = 1; n <= calls + 1; ++n)
+            RunWithFault(t, good, FailWithAccessDenied, n, 1, txfile_host_dos_calls);
+    }
+    Report("DOS calls refused");
+}
+
 TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
     for (const Transfer &t : kTransfers) {
         txfile_host_reset_counters();
