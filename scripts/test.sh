@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command of the README and of CI:
 #   scripts/test.sh          the default build and its tests, the asan build (Address-,
-#                            Leak- and UndefinedBehaviorSanitizer) and its tests, then a
-#                            short run of every fuzz target
+#                            Leak- and UndefinedBehaviorSanitizer) and its tests, the
+#                            thread tests under ThreadSanitizer, then a short run of
+#                            every fuzz target
 #   scripts/test.sh PRESET   one build (default, asan or tsan) and its tests
 #   scripts/test.sh fuzz     the short fuzz run alone
 # FUZZ_SECONDS is each fuzz target's share of the short run (default 5; 0 skips it).
@@ -16,6 +17,12 @@ run_preset() {
   ctest --preset "$1" -j"$(nproc)"
 }
 
+tsan_threads() {
+  cmake --preset tsan -G Ninja >/dev/null
+  cmake --build --preset tsan -j"$(nproc)" --target test_reliability
+  build/tsan/tests/test_reliability --gtest_filter='Threads*'
+}
+
 fuzz_smoke() {
   if [ "${FUZZ_SECONDS:-5}" != 0 ]; then fuzz/run.sh all "${FUZZ_SECONDS:-5}"; fi
 }
@@ -24,6 +31,7 @@ case "${1:-all}" in
   all)
     run_preset default
     run_preset asan
+    tsan_threads
     fuzz_smoke
     ;;
   fuzz) fuzz_smoke ;;
