@@ -1,0 +1,139 @@
+// Matching runs and name operations against the finer points callers rely on: the order
+// of the filters, what the name buffer holds when a run ends, which search flags reach
+// DOS, the volume label and "." / ".." records, and device names in the existence test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "dates/date_records.h"
+#include "support/temp_drive.h"
+#include "txfile.h"
+#include "txfile_host.h"
+
+namespace fs = std::filesystem;
+
+using txftest::Date;
+
+namespace {
+
+class MatchConformance : public txftest::TempDrive {
+  protected:
+    void SetUp() override {
+        TempDrive::SetUp();
+        writeHostFile("A.TXT", "a");
+        writeHostFile("WORK/B.TXT", "bb");
+        writeHostFile("WORK/C.TXT", "ccc");
+        fs::create_directory(host("WORK/SUB"));
+    }
+
+    // The outcome of the first TXFILEGETMATCHEXTENDED call of a run: "result/error name".
+    static std::string First(const char *pattern, uint16_t flags, const FileDateTime *latest,
+                             const char *exclusions) {
+        uint16_t h = TXFILEINITMATCH(pattern, flags, latest, nullptr, exclusions);
+        EXPECT_NE(0, h) << pattern;
+        char name[128] = "";
+        TXFILEERRORCLEAR();
+        int r = TXFILEGETMATCHEXTENDED(h, name, nullptr);
+        std::string out = std::to_string(r) + "/" + std::to_string(TXFILEERRORVAL()) + " " + name;
+        TXFILEDONEMATCH(h);
+        return out;
+    }
+};
+
+}  // namespace
+
+// Kind, then the dates, then the exclusions: a date that cannot be read stops the run
+// even on an entry that the exclusions would have left out, while an entry the kind
+// filter rejects is never opened.
+TEST_F(MatchConformance, FiltersRunInTheirOrder) {
+    const FileDateTime any = Date(1, 1, 207, 0, 0, 0);
+    struct Case {
+        const char *pattern;
+        uint16_t flags;
+        const FileDateTime *latest;
+        const char *exclusions, *outcome;
+    };
+    const Case cases[] = {
+        // "." is a directory: its date cannot be read (1), although "*" would exclude it.
+        {"C:\\WORK\\*.*", MF_DIRECTORIES | MF_FILES, &any, "*", "0/1 C:\\WORK\\."},
+        // Directories only: the files are rejected by kind before any date is read.
+        {"C:\\WORK\\*.TXT", MF_DIRECTORIES, &any, nullptr, "0/9 C:\\WORK\\C.TXT"},
+        // Every entry excluded: 9 at the end, the buffer holds the last name examined.
+        {"C:\\WORK\\*.TXT", 0, &any, "*.TXT", "0/9 C:\\WORK\\C.TXT"},
+        {"C:\\WORK\\*.TXT", 0, &any, "B.*", "1/0 C:\\WORK\\C.TXT"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.outcome, First(c.pattern, c.flags, c.latest, c.exclusions))
+            << c.pattern << " " << c.flags;
+}
+
+// Only bits 1 to 6 of the search flags reach DOS; bit 0 matters only beside bit 5.
+TEST_F(MatchConformance, SearchFlagsThatReachDos) {
+    ASSERT_EQ(0, txfile_host_set_volume_label('C', "LABEL"));
+    struct Case {
+        const char *pattern;
+        uint16_t flags;
+        const char *names;
+    };
+    const Case cases[] = {
+        {"C:\\WORK\\*.*", 0xFF81, "C:\\WORK\\B.TXT C:\\WORK\\C.TXT"},  // as flags 0
+        {"C:\\WORK\\*.*", MF_FILES, "C:\\WORK\\B.TXT C:\\WORK\\C.TXT"},
+        {"C:\\WORK\\*.*", 0xFF80 | MF_DIRECTORIES, "C:\\WORK\\. C:\\WORK\\.. C:\\WORK\\SUB"},
+        {"C:\\WORK\\*.*", MF_VOLUME, ""},  // the label is in the root only
+        {"C:\\*.*", MF_VOLUME, "C:\\LABEL"},
+        {"C:\\WORK\\.", MF_DIRECTORIES, "C:\\WORK\\."},
+        {"C:\\WORK\\..", MF_DIRECTORIES, "C:\\WORK\\.."},
+        {"C:\\WORK\\.", 0, ""},  // "." is a directory
+    };
+    for (const Case &c : cases) {
+        uint16_t h = TXFILEINITMATCH(c.pattern, c.flags, nullptr, nullptr, nullptr);
+        ASSERT_NE(0, h);
+        std::string names;
+        char name[128];
+        while (TXFILEGETMATCH(h, name)) names += (names.empty() ? "" : " ") + std::string(name);
+        TXFILEDONEMATCH(h);
+        EXPECT_EQ(c.names, names) << c.pattern << " " << c.flags;
+    }
+}
+
+// The records of the label and of "." and "..": no attribute bit for a label, the
+// directory bit for the others, size 0; the reserved word and bits 6-15 untouched.
+TEST_F(MatchConformance, LabelAndDotRecords) {
+    ASSERT_EQ(0, txfile_host_set_volume_label('C', "LABEL"));
+    struct Case {
+        const char *pattern;
+        uint16_t flags, attributes;
+    };
+    const Case cases[] = {
+        {"C:\\*.*", MF_VOLUME, 0},
+        {"C:\\WORK\\.", MF_DIRECTORIES, FA_DIRECTORY},
+        {"C:\\WORK\\..", MF_DIRECTORIES, FA_DIRECTORY},
+    };
+    for (const Case &c : cases) {
+        uint16_t h = TXFILEINITMATCH(c.pattern, c.flags, nullptr, nullptr, nullptr);
+        MatchInfo info;
+        std::memset(&info, 0xFF, sizeof info);
+        char name[128];
+        ASSERT_EQ(1, TXFILEGETMATCHEXTENDED(h, name, &info)) << c.pattern;
+        TXFILEDONEMATCH(h);
+        EXPECT_EQ(0xFFFF, info.reserved);
+        EXPECT_EQ(0u, info.size);
+        EXPECT_EQ(0xFFC0 | c.attributes, info.attributes) << c.pattern;
+        EXPECT_GE(info.date.year, 80) << c.pattern;
+    }
+}
+
+// A device is there in every directory: the existence test asks DOS about the full
+// name in the current directory and finds it.
+TEST_F(MatchConformance, DevicesExistEverywhere) {
+    for (const char *name : {"LPT1", "nul", "C:\\WORK\\PRN", "NUL.TXT"}) {
+        TXFILEERRORCLEAR();
+        EXPECT_EQ(1, TXFILEEXISTS(name)) << name;
+        EXPECT_EQ(0, TXFILEERRORVAL()) << name;
+    }
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILEEXISTS("LPT4"));
+    EXPECT_EQ(5, TXFILEERRORVAL());
+}
