@@ -3,32 +3,25 @@
 // large as the caller says, and the destination always ends in a NUL within its room.
 // The input: source, target, flags (2 bytes), variant, room, then the text.
 #include <cstring>
-#include <span>
 #include <vector>
 
-#include "charsets/charset_registry.h"
+#include "charsets/translation_args.h"
 #include "fuzz_drive.h"
 #include "txfile.h"
 
 namespace {
 
-uint16_t PickSet(uint8_t b) {
-    static const uint16_t often[] = {15, 5, 6, 51, 31};
-    if (b & 0x80) return often[b % 5];
-    std::span<const txf::CharSetEntry> all = txf::AllCharSets();
-    return all[b % all.size()].id;
-}
+// The national base sets, the PC's double-byte set and a DOS set come up more often.
+const uint16_t kOften[] = {15, 5, 6, 51, 31};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     txffuzz::MountDrive();
     txffuzz::Reader in{data, size};
-    uint16_t source = PickSet(in.byte());
-    uint16_t target = PickSet(in.byte());
-    uint16_t flags = in.word();
-    uint8_t v = in.byte();
-    uint16_t variant = v < 0xF0 ? v % 18 : v;
+    const txffuzz::TranslationArgs a = txffuzz::ReadTranslationArgs(in, kOften);
+    const uint16_t source = a.source, target = a.target, flags = a.flags, variant = a.variant;
+    const uint8_t v = a.variantByte;
     uint8_t r = in.byte();
     size_t length = in.n < 2000 ? in.n : 2000;
 

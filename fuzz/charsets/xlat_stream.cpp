@@ -3,22 +3,16 @@
 // optional text mode, and switched off and on part way. The input: source, target,
 // flags (2 bytes), variant, text flags, chunk size, direction, then the data.
 #include <cstdio>
-#include <span>
 #include <vector>
 
-#include "charsets/charset_registry.h"
+#include "charsets/translation_args.h"
 #include "fuzz_drive.h"
 #include "txfile.h"
 
 namespace {
 
 // The base sets of the national variants come up more often than the rest.
-uint16_t PickSet(uint8_t b) {
-    static const uint16_t national[] = {15, 5, 6};
-    if (b & 0x80) return national[b % 3];
-    std::span<const txf::CharSetEntry> all = txf::AllCharSets();
-    return all[b % all.size()].id;
-}
+const uint16_t kNationalBases[] = {15, 5, 6};
 
 const uint16_t kTextFlags[] = {0, TM_LF_ENDS_LINE | TM_EOL_AS_CRLF,
                                TM_CRLF_ENDS_LINE | TM_EOL_AS_LF | TM_TAB_STOPS,
@@ -29,12 +23,8 @@ const uint16_t kTextFlags[] = {0, TM_LF_ENDS_LINE | TM_EOL_AS_CRLF,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     txffuzz::MountDrive();
     txffuzz::Reader in{data, size};
-    uint16_t source = PickSet(in.byte());
-    uint16_t target = PickSet(in.byte());
-    // The library's own bits (9 to 11) are the caller's to give too: they must not hurt.
-    uint16_t flags = in.word();
-    uint8_t v = in.byte();
-    uint16_t variant = v < 0xF0 ? v % 18 : v;
+    // The library's own flag bits (9 to 11) are the caller's to give too: they must not hurt.
+    const txffuzz::TranslationArgs a = txffuzz::ReadTranslationArgs(in, kNationalBases);
     uint8_t t = in.byte();
     uint16_t textFlags = kTextFlags[t & 3];
     uint16_t chunk = static_cast<uint16_t>(in.byte() % 64 + 1);
@@ -56,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     FUZZ_CHECK(h != 0);
     if (textFlags) FUZZ_CHECK(TXFILESETTRANSLATION(h, textFlags, 8) == 0);
-    int16_t rc = TXFILESETCHARSETFLAGS(h, source, target, flags, variant);
+    int16_t rc = TXFILESETCHARSETFLAGS(h, a.source, a.target, a.flags, a.variant);
     FUZZ_CHECK(rc == 0 || (rc > 0 && rc <= 20));
     std::vector<uint8_t> buf(chunk);
     uint16_t calls = 0;

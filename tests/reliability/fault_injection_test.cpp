@@ -192,6 +192,19 @@ class FaultInjection : public txftest::TempDrive {
         return fired;
     }
 
+    // For every transfer, the fault-free run counts the calls; then each of them fails
+    // in turn, and one more past the last.
+    void FailEachInTurn(void (*arm)(unsigned long), unsigned long (*counter)(), uint16_t code) {
+        for (const Transfer &t : kTransfers) {
+            txfile_host_reset_counters();
+            Outcome good = Run(t, Input(t));
+            ASSERT_TRUE(good.ok) << t.name;
+            unsigned long calls = counter();
+            for (unsigned long n = 1; n <= calls + 1; ++n)
+                RunWithFault(t, good, arm, n, code, counter);
+        }
+    }
+
     void Report(const char *what) {
         std::printf("%s: %d runs, %d faults fired, %d reported as failures, all survived\n", what,
                     injected_, fired_, failed_);
@@ -204,14 +217,7 @@ class FaultInjection : public txftest::TempDrive {
 };
 
 TEST_F(FaultInjection, EveryDosCallFailsInTurn) {
-    for (const Transfer &t : kTransfers) {
-        txfile_host_reset_counters();
-        Outcome good = Run(t, Input(t));
-        ASSERT_TRUE(good.ok) << t.name;
-        unsigned long calls = txfile_host_dos_calls();
-        for (unsigned long n = 1; n <= calls + 1; ++n)
-            RunWithFault(t, good, txfile_host_fail_dos_call, n, 9, txfile_host_dos_calls);
-    }
+    FailEachInTurn(txfile_host_fail_dos_call, txfile_host_dos_calls, 9);
     Report("DOS call faults");
 }
 
@@ -219,26 +225,12 @@ TEST_F(FaultInjection, EveryDosCallFailsInTurn) {
 void FailWithAccessDenied(unsigned long n) { txfile_host_fail_dos_call_with(n, 5); }
 
 TEST_F(FaultInjection, EveryDosCallIsRefusedInTurn) {
-    for (const Transfer &t : kTransfers) {
-        txfile_host_reset_counters();
-        Outcome good = Run(t, Input(t));
-        ASSERT_TRUE(good.ok) << t.name;
-        unsigned long calls = txfile_host_dos_calls();
-        for (unsigned long n = 1; n <= calls + 1; ++n)
-            RunWithFault(t, good, FailWithAccessDenied, n, 1, txfile_host_dos_calls);
-    }
+    FailEachInTurn(FailWithAccessDenied, txfile_host_dos_calls, 1);
     Report("DOS calls refused");
 }
 
 TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
-    for (const Transfer &t : kTransfers) {
-        txfile_host_reset_counters();
-        Outcome good = Run(t, Input(t));
-        ASSERT_TRUE(good.ok) << t.name;
-        unsigned long allocations = txfile_host_allocations();
-        for (unsigned long n = 1; n <= allocations + 1; ++n)
-            RunWithFault(t, good, txfile_host_fail_allocation, n, 10, txfile_host_allocations);
-    }
+    FailEachInTurn(txfile_host_fail_allocation, txfile_host_allocations, 10);
     Report("allocation faults");
 }
 
