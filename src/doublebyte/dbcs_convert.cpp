@@ -160,7 +160,7 @@ int16_t HostToMicroDbcs(uint16_t c, uint16_t *result, uint16_t set) {
             switch (set) {
                 case 59:
                     ok = In(lead, 0x81, 0xFE);
-                    if (UnusedTrail(trail)) v = NOT_MAPPED;
+                    if (ok && UnusedTrail(trail)) v = NOT_MAPPED;
                     break;
                 case 60:
                     if (In(lead, 0x81, 0xA0)) {
@@ -180,6 +180,7 @@ int16_t HostToMicroDbcs(uint16_t c, uint16_t *result, uint16_t set) {
                     break;
                 case 77:
                     ok = In(lead, 0x81, 0xFE);
+                    if (!ok) break;  // fails with the code as it came
                     if (In(trail, 0x30, 0x39) || trail == 0x9F)
                         v = WithTrail(c, SwapTrail(trail, 1));
                     else if (In(trail, 0x20, 0x2F) || In(trail, 0x7F, 0x9E) || trail == 0xFF)

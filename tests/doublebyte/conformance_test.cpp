@@ -133,6 +133,7 @@ const Case kCases[] = {
     {ToPc, 59, 0xA4A1, 1, 0xA4A1},
     {ToPc, 59, 0xA480, 1, 0x2020},
     {ToPc, 59, 0x8040, 0, 0x2040},
+    {ToPc, 59, 0x803F, 0, 0x203F},  // a failure keeps the code's own second byte
 
     // 60: through the tables; bytes outside them are not mapped.
     {ToHost, 60, 0xA47F, 1, 0x2020},
@@ -168,6 +169,9 @@ const Case kCases[] = {
     {ToPc, 77, 0xA140, 1, 0xA140},
     {ToPc, 77, 0xA1A0, 1, 0xA1A0},
     {ToPc, 77, 0x8041, 0, 0x2041},
+    {ToPc, 77, 0x8030, 0, 0x2030},  // a failure keeps the code's own second byte
+    {ToPc, 77, 0xFF9F, 0, 0x209F},
+    {ToPc, 77, 0x7F20, 0, 0x2020},
 };
 
 std::string Name(const Case &c) {
