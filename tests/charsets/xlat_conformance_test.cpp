@@ -212,9 +212,9 @@ TEST(XlatFileTableRules, DecTargetSideAndSourceSide) {
     EXPECT_EQ(t[0xFF], 0x5B);
 }
 
-// ---- The reader and writer while suspended ----------------------------------------------
+// ---- The reader and writer of a file ----------------------------------------------
 
-class XlatSuspended : public txftest::TempDrive {
+class XlatFiles : public txftest::TempDrive {
   protected:
     uint16_t Open(const char *name) {
         std::string n = name;
@@ -238,7 +238,7 @@ class XlatSuspended : public txftest::TempDrive {
     }
 };
 
-TEST_F(XlatSuspended, SwitchingFlushesTheFileOnlyWhenTranslating) {
+TEST_F(XlatFiles, SwitchingFlushesTheFileOnlyWhenTranslating) {
     uint16_t h = Create("PLAIN.TXT");
     Write(h, "abc");
     EXPECT_EQ(TXFILESETCHARSETSTATE(h, 0), 0);
@@ -250,7 +250,7 @@ TEST_F(XlatSuspended, SwitchingFlushesTheFileOnlyWhenTranslating) {
     TXFILECLOSE(h);
 }
 
-TEST_F(XlatSuspended, DeadKeysStillActWithoutTheTable) {
+TEST_F(XlatFiles, DeadKeysStillActWithoutTheTable) {
     // Writer: a held accent survives the switch and composes; the table is not applied.
     uint16_t h = Create("W.TXT");
     ASSERT_EQ(TXFILESETCHARSETFLAGS(h, kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5), 0);
@@ -273,14 +273,14 @@ TEST_F(XlatSuspended, DeadKeysStillActWithoutTheTable) {
     TXFILECLOSE(h);
 }
 
-TEST_F(XlatSuspended, AccentFollowedByAnotherAccentIsDropped) {
+TEST_F(XlatFiles, AccentFollowedByAnotherAccentIsDropped) {
     // The second accent is not held: it is written through the table, where the national
     // set shows a diaeresis at "~".
     xlattest::WriteTranslated("A.TXT", "^^a~~", kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5);
     EXPECT_EQ(readHostFile("A.TXT"), "^a\xA8");
 }
 
-TEST_F(XlatSuspended, WriterResults) {
+TEST_F(XlatFiles, WriterResults) {
     uint16_t h = Create("RES.TXT");
     ASSERT_EQ(TXFILESETCHARSETFLAGS(h, kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5), 0);
     txf::FileObject *fo = txf::LookupFile(h);
@@ -289,6 +289,35 @@ TEST_F(XlatSuspended, WriterResults) {
     EXPECT_EQ(txf::XlatPutByte(fo, 'x'), 'x');
     TXFILECLOSE(h);
     EXPECT_EQ(readHostFile("RES.TXT"), "\xEAx");
+}
+
+// The byte chain (dead keys keep the block paths off it) passes a failure below up as a
+// failed block with nothing counted.
+TEST_F(XlatFiles, FailureBelowTheByteChain) {
+    writeHostFile("BIG.TXT", std::string(5000, 'a'));
+    uint16_t h = Open("BIG.TXT");
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_OUT, 5), 0);
+    char buf[100];
+    uint16_t got = 77;
+    TXFILEERRORCLEAR();
+    txfile_host_fail_dos_call(1);
+    EXPECT_EQ(TXFILEREAD(h, buf, sizeof buf, &got), 0);
+    txfile_host_fail_dos_call(0);
+    EXPECT_EQ(got, 0);
+    EXPECT_NE(TXFILEERRORVAL(), 0);
+    TXFILECLOSE(h);
+
+    h = Create("OUT.TXT");
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, kRoman8, kCp1252, XF_ENABLE | XF_NATIONAL_IN, 5), 0);
+    std::string data(5000, 'b');
+    uint16_t put = 77;
+    TXFILEERRORCLEAR();
+    txfile_host_fail_dos_call(1);
+    EXPECT_EQ(TXFILEWRITE(h, data.data(), static_cast<uint16_t>(data.size()), &put), 0);
+    txfile_host_fail_dos_call(0);
+    EXPECT_EQ(put, 0);
+    EXPECT_NE(TXFILEERRORVAL(), 0);
+    TXFILECLOSE(h);
 }
 
 // ---- Buffers and names ------------------------------------------------------------------
