@@ -121,8 +121,10 @@ void EscapeFileName(char *lpSrc, char *lpDst, uint16_t source, uint16_t target, 
     } else if (target == 51) {
         size_t i = 0;
         while (src[i] != 0 && o < room) {
+            // "__00" would cut the name at a NUL: it is copied as it stands.
             if (src[i] == '_' && src[i + 1] == '_' && src[i + 2] != 0 && src[i + 3] != 0 &&
-                HexValue(src[i + 2]) >= 0 && HexValue(src[i + 3]) >= 0) {
+                HexValue(src[i + 2]) >= 0 && HexValue(src[i + 3]) >= 0 &&
+                HexValue(src[i + 2]) + HexValue(src[i + 3]) != 0) {
                 lpDst[o++] = static_cast<char>(HexValue(src[i + 2]) * 16 + HexValue(src[i + 3]));
                 i += 4;
             } else {

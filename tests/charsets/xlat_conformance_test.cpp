@@ -389,4 +389,11 @@ TEST(XlatNameEdges, PlainNameTranslationOfPcSets) {
     EXPECT_STREQ(dst, "\x1B$B0!\x1B(J");
 }
 
+TEST(XlatNameEdges, AnEscapedNulDoesNotCutTheName) {
+    char src[] = "A__00B__e9";
+    char dst[128];
+    ASSERT_EQ(TXFILETRANSLATEFILENAMEEXT(src, dst, kCp1252, 51, XF_NAME_ESCAPE), 0);
+    EXPECT_STREQ(dst, "A__00B\xE9");
+}
+
 }  // namespace
