@@ -65,6 +65,22 @@ TEST_F(Transfer, WindowsTextToAUnixHostInLatin1AndBack) {
     EXPECT_EQ("5  \n", ok("txfile send --host=unix --from=CP1252 --to=ISO-8859-1 EURO.TXT"));
 }
 
+TEST_F(Transfer, ASevenBitNationalHostAndBack) {
+    put("GRUSS.TXT",
+        "Gr\xfc\xdf"
+        "e aus K\xf6ln, \xc4rger in \xdc"
+        "bersee\r\n");
+    // German 7-bit: Ä [  Ö \  Ü ]  ä {  ö |  ü }  ß ~
+    std::string stream =
+        ok("txfile send --host=unix --from=CP1252 --to=DEC-MCS --national=german "
+           "--xlat-flags=0x30 GRUSS.TXT");
+    EXPECT_EQ("Gr}~e aus K|ln, [rger in ]bersee\n", stream);
+    ok("txfile receive --host=unix --from=DEC-MCS --to=CP1252 --national=german "
+       "--xlat-flags=0x50 BACK.TXT",
+       stream);
+    EXPECT_EQ(get("GRUSS.TXT"), get("BACK.TXT"));
+}
+
 TEST_F(Transfer, CompressedRoundTripsOverTheOtherLayers) {
     std::string text;
     for (int i = 0; i < 400; ++i)
