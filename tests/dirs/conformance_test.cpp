@@ -118,9 +118,12 @@ TEST_F(MatchConformance, LabelAndDotRecords) {
         char name[128];
         ASSERT_EQ(1, TXFILEGETMATCHEXTENDED(h, name, &info)) << c.pattern;
         TXFILEDONEMATCH(h);
-        EXPECT_EQ(0xFFFF, info.reserved);
-        EXPECT_EQ(0u, info.size);
-        EXPECT_EQ(0xFFC0 | c.attributes, info.attributes) << c.pattern;
+        // Copies: the packed record's fields need not be aligned.
+        const uint16_t reserved = info.reserved, attributes = info.attributes;
+        const uint32_t size = info.size;
+        EXPECT_EQ(0xFFFF, reserved);
+        EXPECT_EQ(0u, size);
+        EXPECT_EQ(0xFFC0 | c.attributes, attributes) << c.pattern;
         EXPECT_GE(info.date.year, 80) << c.pattern;
     }
 }
