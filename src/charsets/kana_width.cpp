@@ -57,7 +57,9 @@ void KanaToFullWidth(FileObject *fo, XlatState *st, uint8_t *first, uint8_t *sec
     if (st->memCursor) {
         if (st->memCursor < st->memEnd) m = *st->memCursor++;
     } else if (fo->stream) {
-        m = StreamGetByte(fo->stream);
+        // Through the text mode when it is on, so that a line end after the katakana
+        // still arrives as one.
+        m = TextOrStreamGet(fo);
     }
     bool voiced = m == 0xDE && (In(k, 0xB6, 0xC4) || In(k, 0xCA, 0xCE) || k == 0xB3);
     bool semiVoiced = m == 0xDF && In(k, 0xCA, 0xCE);

@@ -217,6 +217,23 @@ TEST_F(DbcsConformance, KanjiOutBeforeLineEndsAndAtTheEnd) {
     EXPECT_EQ(TXFILECLOSE(h), 1);
 }
 
+// The mark looked for after a half-width katakana comes through the text mode, so a line
+// end right after the katakana is still a line end.
+TEST_F(DbcsConformance, FullWidthKanaBeforeALineEnd) {
+    writeHostFile("IN.TXT", "\xb1\r\nA\r\n\xb6\xde\r\n\xb6");
+    char name[] = "IN.TXT";
+    uint16_t h = TXFILEOPEN(name, 0);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(TXFILESETTRANSLATION(h, TM_CRLF_ENDS_LINE, 8), 0);
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 51, 53, E | XF_KANA_FULL, 0), 0);
+    char buf[64];
+    uint16_t n = 0;
+    ASSERT_EQ(TXFILEREAD(h, buf, sizeof buf, &n), 1);
+    EXPECT_EQ(Hex(Bytes(buf, n)),
+              Hex("\x1b$B%\"\x1b(J\xff\x41\xff\x1b$B%,\x1b(J\xff\x1b$B%+\x1b(J"));
+    EXPECT_EQ(TXFILECLOSE(h), 1);
+}
+
 // ---- Detection -----------------------------------------------------------------------------
 
 TEST(DbcsDetect, EachRule) {
