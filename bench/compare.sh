@@ -6,7 +6,8 @@
 #   SIZE_MIB=32 RUNS=3 bench/compare.sh   # a quick run
 # Settings (environment): SIZE_MIB (256), RUNS (5), ENTRIES (100000, the matching case),
 # MEM_MIB (1024, the size of the memory case), NO_BUILD=1 to use build/release as it is,
-# ONLY=regex to run only the cases whose name matches.
+# ONLY=regex to run only the groups whose name matches (plain, text, xlat, dbcs, compress,
+# match, mem), TMPDIR (where the files go; default /dev/shm when it is writable).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${SIZE_MIB:-256}
@@ -24,7 +25,15 @@ fi
 txfile=$PWD/build/release/txfile
 [ -x "$txfile" ] || { echo "no $txfile" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/txfile-compare-XXXXXX")
+# The files go to memory (/dev/shm) unless TMPDIR says otherwise: the page cache is warm
+# by construction and the disk's write-back, which other work on the machine shares,
+# stays out of the times.
+tmp=${TMPDIR:-}
+if [ -z "$tmp" ]; then
+  tmp=/tmp
+  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+fi
+work=$(mktemp -d "$tmp/txfile-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bytes=$((mib * 1024 * 1024))
 
@@ -252,7 +261,7 @@ if want mem; then
 fi
 
 echo
-echo "txfile side by side, $mib MiB files, median of $runs runs (seconds); ratio = peer / ours"
+echo "txfile side by side, $mib MiB files in $tmp, median of $runs runs (seconds); ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %9s %9s %8s  %s\n' case ours peer ratio goal
 printf '%s\n' "${rows[@]}"

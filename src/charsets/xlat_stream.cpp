@@ -10,6 +10,7 @@
 #include "frame/windows.h"
 #include "streams/byte_scan.h"
 #include "streams/layer_hooks.h"
+#include "streams/streams.h"
 #include "txfile.h"
 
 namespace txf {
@@ -50,6 +51,17 @@ int16_t ReadBlockFast(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     const uint8_t *table = (st->flags & XF_ACTIVE) ? st->table : IdentityTable.data();
     uint16_t n = 0;
     while (n < count) {
+        if (s->count == 0 && count - n >= 2 * StreamBufferSize && StreamCanRefill(s)) {
+            // Whole blocks in one DOS read straight into the caller's buffer, translated
+            // there; the stream is left as the refills would have left it.
+            uint16_t got = 0;
+            auto want = static_cast<uint16_t>((count - n) / StreamBufferSize * StreamBufferSize);
+            if (!DirectRead(s, buf + n, want, &got)) return 0;
+            if (got == 0) break;
+            MapBytes(table, buf + n, buf + n, got);
+            n = static_cast<uint16_t>(n + got);
+            continue;
+        }
         if (s->count == 0) {
             int16_t v = StreamFill(s);
             if (v == EndOfFile) break;
@@ -74,6 +86,22 @@ int16_t WriteBlockFast(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
     const uint8_t *table = (st->flags & XF_ACTIVE) ? st->table : IdentityTable.data();
     uint16_t n = 0;
     while (n < count) {
+        if (s->count == 0 && count - n > StreamBufferSize && (s->mode & SB_WRITE)) {
+            // The blocks the flushes would write one at a time go to DOS translated, a
+            // few at a time; the last block stays in the buffer as it would have.
+            if (StreamFlush(s, EndOfFile) < 0) return 0;
+            uint8_t block[4 * StreamBufferSize];
+            auto whole =
+                static_cast<uint16_t>((count - n - 1) / StreamBufferSize * StreamBufferSize);
+            while (whole != 0) {
+                uint16_t k = whole < sizeof block ? whole : static_cast<uint16_t>(sizeof block);
+                MapBytes(table, buf + n, block, k);
+                if (!DirectWrite(s, block, k)) return 0;
+                n = static_cast<uint16_t>(n + k);
+                whole = static_cast<uint16_t>(whole - k);
+            }
+            continue;
+        }
         if (s->count == 0) {
             if (StreamFlush(s, table[buf[n]]) < 0) return 0;
             ++n;
