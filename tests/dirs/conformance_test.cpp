@@ -92,7 +92,10 @@ TEST_F(MatchConformance, SearchFlagsThatReachDos) {
         ASSERT_NE(0, h);
         std::string names;
         char name[128];
-        while (TXFILEGETMATCH(h, name)) names += (names.empty() ? "" : " ") + std::string(name);
+        while (TXFILEGETMATCH(h, name)) {
+            if (!names.empty()) names.push_back(' ');
+            names.append(name);
+        }
         TXFILEDONEMATCH(h);
         EXPECT_EQ(c.names, names) << c.pattern << " " << c.flags;
     }
