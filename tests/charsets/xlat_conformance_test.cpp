@@ -156,6 +156,11 @@ TEST(XlatSetup, WhichErrorWins) {
     // A length of 0 succeeds before a missing set fails.
     TXFILEERRORCLEAR();
     EXPECT_EQ(TXFILESETUPXLAT(kUnicodeText, kCp437, buf, 0, 0x20, kFileBuild), 1);
+    // A missing set gives 0, records nothing and leaves the caller's buffer.
+    std::memset(buf, 0xEE, sizeof buf);
+    EXPECT_EQ(TXFILESETUPXLAT(kUnicodeText, kCp437, buf, 4, 0x20, kFileBuild), 0);
+    EXPECT_EQ(TXFILEERRORVAL(), 0);
+    EXPECT_EQ(buf[0], 0xEE);
     // A length above 256 is an error even for a missing set.
     EXPECT_EQ(TXFILESETUPXLAT(kUnicodeText, kCp437, buf, 300, 0x20, kFileBuild), 0);
     EXPECT_EQ(TXFILEERRORVAL(), 16);
@@ -210,6 +215,25 @@ TEST(XlatFileTableRules, DecTargetSideAndSourceSide) {
     // The same variant over 8859-1 takes y diaeresis from FFh.
     txf::BuildFileTable(kLatin1, kLatin1, XF_ENABLE | XF_NATIONAL_OUT, 2, t);
     EXPECT_EQ(t[0xFF], 0x5B);
+}
+
+TEST(XlatFileTableRules, TargetSideLooksUpWithTheOemPassesExchanged) {
+    uint8_t t[256];
+    // OEM source bytes to a German terminal: the 437 bytes of A diaeresis and sharp s.
+    txf::BuildFileTable(kCp1252, kLatin1, XF_ENABLE | XF_OEM_IN | XF_NATIONAL_OUT, 9, t);
+    EXPECT_EQ(t[0x8E], 0x5B);
+    EXPECT_EQ(t[0xE1], 0x7E);
+    EXPECT_EQ(t[0x82], 0xE9);  // e acute is no national character
+}
+
+TEST(XlatFileTableRules, AccentModeWhenEitherSetIsHp) {
+    uint8_t t[256];
+    // A national target of 8859-1 with HP Roman-8 as the source still sets the mode.
+    EXPECT_EQ(txf::BuildFileTable(kRoman8, kLatin1, XF_ENABLE | XF_NATIONAL_OUT, 5, t),
+              txf::ACCENT_CIRCUMFLEX);
+    // No national set applied (1252 has none): no mode.
+    EXPECT_EQ(txf::BuildFileTable(kCp1252, kRoman8, XF_ENABLE | XF_NATIONAL_IN, 5, t),
+              txf::ACCENT_NONE);
 }
 
 // ---- The reader and writer of a file ----------------------------------------------
@@ -387,6 +411,13 @@ TEST(XlatNameEdges, PlainNameTranslationOfPcSets) {
     std::memset(dst, 'x', 127);
     ASSERT_EQ(TXFILETRANSLATEFILENAMEEXT(sjis, dst, 51, 53, XF_ENABLE), 0);
     EXPECT_STREQ(dst, "\x1B$B0!\x1B(J");
+}
+
+TEST(XlatNameEdges, NullDestination) {
+    char src[] = "A";
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(TXFILETRANSLATEFILENAMEEXT(src, nullptr, kCp1252, 51, XF_NAME_ESCAPE), 16);
+    EXPECT_EQ(TXFILEERRORVAL(), 16);
 }
 
 TEST(XlatNameEdges, AnEscapedNulDoesNotCutTheName) {
