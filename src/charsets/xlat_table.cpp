@@ -167,9 +167,11 @@ uint16_t ApplyNationalSet(uint8_t *fileTable, uint16_t source, uint16_t target, 
             const auto &r0 = (*ns->rows)[0];
             const auto &rn = (*ns->rows)[variant];
             // The reverse table finds the source byte that gives each national character.
+            // It is built without fallbacks: a character that the source lacks gives 20h
+            // and is passed over, where a fallback would hand its position to a plain
+            // letter ("A" for A tilde, "O" for O stroke from 437).
             uint8_t reverse[256];
-            const uint8_t *y =
-                GetXlatTable(target, source, 256, 0x20, XB_FALLBACK | XB_KEEP_CONTROLS);
+            const uint8_t *y = GetXlatTable(target, source, 256, 0x20, XB_KEEP_CONTROLS);
             if (y) std::memcpy(reverse, y, sizeof reverse);
             uint16_t swapped = flags & ~(XF_OEM_IN | XF_OEM_OUT);
             if (flags & XF_OEM_IN) swapped |= XF_OEM_OUT;

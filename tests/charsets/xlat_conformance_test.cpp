@@ -226,6 +226,35 @@ TEST(XlatFileTableRules, TargetSideLooksUpWithTheOemPassesExchanged) {
     EXPECT_EQ(t[0x82], 0xE9);  // e acute is no national character
 }
 
+// A national character that the source set lacks takes no source byte: its fallback
+// letter must not be sent to the national position.
+TEST(XlatFileTableRules, NationalCharactersTheSourceLacksLeaveLettersAlone) {
+    struct Case {
+        uint16_t source, target, variant;
+        uint8_t letter;
+    } cases[] = {
+        {kCp437, kLatin1, 1, 'O'},    // O stroke is not in 437
+        {kCp437, kLatin1, 14, 'A'},   // nor A tilde
+        {kCp437, kLatin1, 14, 'o'},   // nor o tilde
+        {kCp1251, kLatin1, 9, 'A'},   // Cyrillic text to a German terminal
+        {kCp1251, kLatin1, 9, 's'},   // sharp s falls back to "s"
+        {kCp1251, kLatin1, 17, 'P'},  // pound falls back to "P"
+        {kCp1251, kDecMcs, 2, 'y'},   // y diaeresis
+        {kCp1251, kRoman8, 4, 'a'},
+    };
+    for (const Case &c : cases) {
+        uint8_t t[256];
+        txf::BuildFileTable(c.source, c.target, XF_ENABLE | XF_NATIONAL_OUT, c.variant, t);
+        EXPECT_EQ(t[c.letter], c.letter)
+            << c.source << "->" << c.target << " variant " << c.variant << " " << c.letter;
+    }
+    // Where the source holds the character, its byte still goes to the national position.
+    uint8_t t[256];
+    txf::BuildFileTable(kCp850, kLatin1, XF_ENABLE | XF_NATIONAL_OUT, 1, t);
+    EXPECT_EQ(t[0x9D], 0x5C);  // O stroke of 850 at "\"
+    EXPECT_EQ(t['O'], 'O');
+}
+
 TEST(XlatFileTableRules, AccentModeWhenEitherSetIsHp) {
     uint8_t t[256];
     // A national target of 8859-1 with HP Roman-8 as the source still sets the mode.
