@@ -94,6 +94,14 @@ int16_t XlatReadDoubleByte(FileObject *fo, XlatState *st, int16_t c);
 // set): 1 when *byte (possibly changed) is to be written now, after the byte string in
 // outQueue; 0 when it is held.
 int16_t HostDecodeByte(XlatState *st, uint8_t *byte);
+// The reader's block path when a Shift-JIS file goes out in a host double-byte code
+// (dbcs_read_block.cpp): what XlatReadBytes gives, most bytes without the byte path.
+bool DbcsReadFastApplies(const FileObject *fo, const XlatState *st);
+int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                      uint16_t *outCount);
+// The reader's byte loop: XlatGetByte until the block is full or the file ends (the
+// reference of the block paths).
+int16_t XlatReadBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount);
 // The writer's block path when a host double-byte stream becomes Shift-JIS
 // (dbcs_write_block.cpp): what XlatWriteBytes gives, most bytes without the byte path.
 bool DbcsWriteFastApplies(const FileObject *fo, const XlatState *st);

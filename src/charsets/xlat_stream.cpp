@@ -257,6 +257,12 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
         return 0;
     }
     if (ReadFastPathApplies(fo, st)) return ReadBlockFast(fo, st, buf, count, outCount);
+    if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);
+    return XlatReadBytes(fo, buf, count, outCount);
+}
+
+int16_t XlatReadBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    *outCount = 0;
     uint16_t n = 0;
     while (n < count) {
         int16_t v = XlatGetByte(fo);

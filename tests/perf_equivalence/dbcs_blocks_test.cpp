@@ -1,6 +1,7 @@
-// The double-byte writer's block path against the byte loop (XlatPutByte for each byte):
-// host streams of every Japanese code, valid and damaged, cut at every offset and in
-// calls of many sizes, with and without a text mode below.
+// The double-byte block paths against the byte loops they stand in for (XlatPutByte and
+// XlatGetByte for each byte): host streams of every Japanese code into Shift-JIS, and
+// Shift-JIS text out to each of them, valid and damaged, cut at every offset and in
+// calls of many sizes, the writer with and without a text mode below.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -115,6 +116,97 @@ TEST_F(DbcsWriteBlock, EveryCutOfAShortStream) {
             const std::vector<size_t> cuts = {cut, in.size()};
             ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
                 << "code " << code << " cut " << cut;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Shift-JIS text: pairs of every lead range (some without a host form), half-width
+// katakana, lone lead bytes, line ends, ASCII.
+std::string ShiftJisStream(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        unsigned kind = rng() % 10;
+        if (kind < 4) {
+            s.push_back(static_cast<char>(0x81 + rng() % 0x1F));  // leads 81..9F
+            s.push_back(static_cast<char>(0x40 + rng() % 0xBD));
+        } else if (kind < 5) {
+            s.push_back(static_cast<char>(0xE0 + rng() % 0x1D));  // leads E0..FC
+            s.push_back(static_cast<char>(0x40 + rng() % 0xBD));
+        } else if (kind < 6) {
+            s.push_back(static_cast<char>(0xA1 + rng() % 0x3F));  // half-width katakana
+        } else if (kind < 7) {
+            s.push_back(static_cast<char>(rng() % 256));
+        } else {
+            s.append(rng() % 6, static_cast<char>('a' + rng() % 26));
+            if (rng() % 4 == 0) s += "\r\n";
+        }
+    }
+    s.resize(size);
+    return s;
+}
+
+const uint16_t kHostTargets[] = {52, 53, 54, 55, 56, 57, 73};
+
+class DbcsReadBlock : public txftest::TempDrive {
+  protected:
+    // The file read through TXFILEREAD (blocks) or the byte loop, in calls of the sizes
+    // `calls` gives in turn.
+    std::string Read(const std::string &data, uint16_t target, bool blocks,
+                     const std::vector<uint16_t> &calls) {
+        writeHostFile("IN.TXT", data);
+        NameBuf n("IN.TXT");
+        uint16_t h = TXFILEOPEN(n.buf, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, 51, target, XF_ENABLE, 0), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        std::string out;
+        std::vector<uint8_t> buf(65536);
+        for (size_t k = 0;; ++k) {
+            uint16_t want = calls[k % calls.size()], got = 0;
+            int16_t rc = blocks ? TXFILEREAD(h, buf.data(), want, &got)
+                                : txf::XlatReadBytes(fo, buf.data(), want, &got);
+            EXPECT_EQ(rc, 1);
+            if (rc != 1 || got == 0) break;
+            out.append(reinterpret_cast<char *>(buf.data()), got);
+        }
+        TXFILECLOSE(h);
+        return out;
+    }
+};
+
+TEST_F(DbcsReadBlock, TheBlockPathApplies) {
+    writeHostFile("IN.TXT", "x");
+    NameBuf n("IN.TXT");
+    uint16_t h = TXFILEOPEN(n.buf, 0);
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 51, 53, XF_ENABLE, 0), 0);
+    txf::FileObject *fo = txf::LookupFile(h);
+    EXPECT_TRUE(txf::DbcsReadFastApplies(fo, fo->xlat));
+    TXFILECLOSE(h);
+}
+
+TEST_F(DbcsReadBlock, RandomTextInCallsOfManySizes) {
+    const std::vector<uint16_t> calls = {4096, 1, 2, 3, 17, 4095, 61440, 5, 4097};
+    for (uint16_t target : kHostTargets)
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::string in = ShiftJisStream(seed * 17 + target, 40000);
+            ASSERT_EQ(Read(in, target, true, calls), Read(in, target, false, calls))
+                << "target " << target << " seed " << seed;
+        }
+}
+
+// Every cut of a short text by the first call: pairs split by the block's end.
+TEST_F(DbcsReadBlock, EveryCutOfAShortText) {
+    for (uint16_t target : kHostTargets) {
+        std::string in = ShiftJisStream(target, 300);
+        for (uint16_t cut = 1; cut < 320; ++cut) {
+            const std::vector<uint16_t> calls = {cut, 4096};
+            ASSERT_EQ(Read(in, target, true, calls), Read(in, target, false, calls))
+                << "target " << target << " cut " << cut;
         }
     }
 }
