@@ -153,6 +153,67 @@ bool ListDirectory(const std::string &dir, DirListing *out) {
     return true;
 }
 
+// The last listing of a directory, kept to resolve names in it without listing it again
+// (resolving every alias of a large directory would otherwise list it once per name).
+// The directory counts as unchanged while its inode and times are the ones seen before
+// the listing was read. A listing is kept only when the directory's modification time
+// lay a few seconds in the past then: any later change of its entries stamps a later
+// time, even on file systems that keep times in steps of two seconds.
+struct CachedListing {
+    ino_t inode = 0;
+    timespec mtime = {}, ctime = {};
+    uint16_t oemCodePage = 0;
+    DirListing listing;
+    std::map<std::string, std::string> byUpperName;  // OEM capitals -> first host name
+};
+
+std::map<std::string, CachedListing> &ListingCache() {
+    static auto *cache = new std::map<std::string, CachedListing>;  // never destroyed
+    return *cache;
+}
+
+bool SameTime(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The cached listing of `dir` when it is still that of the directory, else nullptr.
+const CachedListing *CachedListingOf(const std::string &dir) {
+    auto &cache = ListingCache();
+    auto it = cache.find(dir);
+    if (it == cache.end()) return nullptr;
+    struct stat st;
+    const CachedListing &c = it->second;
+    if (stat(dir.c_str(), &st) != 0 || st.st_ino != c.inode || !SameTime(st.st_mtim, c.mtime) ||
+        !SameTime(st.st_ctim, c.ctime) || Host().oemCodePage != c.oemCodePage) {
+        cache.erase(it);
+        return nullptr;
+    }
+    return &c;
+}
+
+// Lists `dir`, and keeps the listing when the directory is old enough (see above).
+bool ListDirectoryCached(const std::string &dir, DirListing *out) {
+    struct stat before;
+    bool stable = stat(dir.c_str(), &before) == 0;
+    if (!ListDirectory(dir, out)) return false;
+    auto &cache = ListingCache();
+    cache.erase(dir);
+    const time_t now = std::time(nullptr);
+    if (!stable || now - before.st_mtim.tv_sec < 5) return true;
+    if (cache.size() >= 16) cache.clear();
+    CachedListing &c = cache[dir];
+    c.inode = before.st_ino;
+    c.mtime = before.st_mtim;
+    c.ctime = before.st_ctim;
+    c.oemCodePage = Host().oemCodePage;
+    c.listing = *out;
+    for (const std::string &name : out->names) {
+        std::string oem;
+        if (Utf8ToOem(name, &oem)) c.byUpperName.emplace(OemUpper(oem), name);  // names sorted
+    }
+    return true;
+}
+
 // The host name in `dir` that a DOS component names, or "". Of several names equal
 // but for case the first in byte order wins, as in the listing.
 std::string LookUp(const std::string &dir, const std::string &oemComponent) {
@@ -160,6 +221,13 @@ std::string LookUp(const std::string &dir, const std::string &oemComponent) {
     struct stat st;
     if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
     std::string want = OemUpper(oemComponent);
+    if (const CachedListing *c = CachedListingOf(dir)) {
+        auto it = c->byUpperName.find(want);
+        if (it != c->byUpperName.end()) return it->second;
+        for (size_t i = 0; i < c->listing.names.size(); ++i)
+            if (c->listing.dos[i] == want) return c->listing.names[i];
+        return {};
+    }
     DIR *d = opendir(dir.c_str());
     if (!d) return {};
     std::string best;
@@ -175,7 +243,7 @@ std::string LookUp(const std::string &dir, const std::string &oemComponent) {
     if (found || want.find('~') == std::string::npos) return best;
     // Only an alias has a "~" DOS could not find otherwise.
     DirListing listing;
-    if (!ListDirectory(dir, &listing)) return {};
+    if (!ListDirectoryCached(dir, &listing)) return {};
     for (size_t i = 0; i < listing.names.size(); ++i)
         if (listing.dos[i] == want) return listing.names[i];
     return {};
@@ -331,7 +399,7 @@ std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostNa
 bool ListDirectoryForFind(const std::string &dir, std::vector<std::string> *names,
                           std::vector<std::string> *dosNames) {
     DirListing listing;
-    if (!ListDirectory(dir, &listing)) return false;
+    if (!ListDirectoryCached(dir, &listing)) return false;
     *names = std::move(listing.names);
     *dosNames = std::move(listing.dos);
     return true;

@@ -1,9 +1,12 @@
 // Matching runs and name operations against the finer points callers rely on: the order
 // of the filters, what the name buffer holds when a run ends, which search flags reach
 // DOS, the volume label and "." / ".." records, and device names in the existence test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -141,5 +144,64 @@ TEST_F(MatchConformance, DevicesExistEverywhere) {
     }
     TXFILEERRORCLEAR();
     EXPECT_EQ(0, TXFILEEXISTS("LPT4"));
+    EXPECT_EQ(5, TXFILEERRORVAL());
+}
+
+namespace {
+
+class AliasConformance : public txftest::TempDrive {
+  protected:
+    // The host name a DOS name resolves to, or "" when it names nothing.
+    std::string Resolve(const char *dosName) {
+        char path[4096];
+        if (txfile_host_resolve(dosName, path, sizeof path) != 0) return "";
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return "";
+        return fs::path(path).filename().string();
+    }
+    // Dates the folder's last change an hour back, as for a folder of older files.
+    void Age(const char *dir) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, host(dir).c_str(), times, 0));
+    }
+};
+
+}  // namespace
+
+// Aliases and names in other letter case resolve by what the folder holds now, also
+// in a folder that has not changed for a while and changes between two look-ups.
+TEST_F(AliasConformance, LookUpsFollowTheFolder) {
+    writeHostFile("WORK/a long name.text", "1");
+    writeHostFile("WORK/a long note.text", "2");
+    writeHostFile("WORK/Report.txt", "3");
+    Age("WORK");
+    EXPECT_EQ("a long name.text", Resolve("C:\\WORK\\ALONGN~1.TEX"));
+    EXPECT_EQ("a long note.text", Resolve("C:\\WORK\\ALONGN~2.TEX"));
+    EXPECT_EQ("Report.txt", Resolve("C:\\WORK\\REPORT.TXT"));
+    EXPECT_EQ("", Resolve("C:\\WORK\\ALONGN~3.TEX"));
+
+    // The first entry goes and another comes: it takes the freed alias.
+    fs::remove(host("WORK/a long name.text"));
+    writeHostFile("WORK/a long nail.text", "4");
+    EXPECT_EQ("a long nail.text", Resolve("C:\\WORK\\ALONGN~1.TEX"));
+    EXPECT_EQ("a long note.text", Resolve("C:\\WORK\\ALONGN~2.TEX"));
+
+    // A name equal but for case that comes first in byte order wins from now on.
+    Age("WORK");
+    EXPECT_EQ("Report.txt", Resolve("C:\\WORK\\report.txt"));
+    writeHostFile("WORK/REPORT.txt", "5");
+    EXPECT_EQ("REPORT.txt", Resolve("C:\\WORK\\report.txt"));
+
+    // The library's own calls see the same.
+    Age("WORK");
+    uint16_t h = TXFILEINITMATCH("C:\\WORK\\*.TEX", 0, nullptr, nullptr, nullptr);
+    char name[128];
+    ASSERT_EQ(1, TXFILEGETMATCH(h, name));
+    TXFILEDONEMATCH(h);
+    EXPECT_EQ(1, TXFILEEXISTS(name)) << name;
+    fs::remove(host("WORK/a long nail.text"));
+    fs::remove(host("WORK/a long note.text"));
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(0, TXFILEEXISTS(name)) << name;
     EXPECT_EQ(5, TXFILEERRORVAL());
 }
