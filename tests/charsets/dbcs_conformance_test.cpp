@@ -96,6 +96,21 @@ class DbcsConformance : public txftest::TempDrive {
         writeHostFile("IN.TXT", c.in);
         return xlattest::ReadTranslated("IN.TXT", c.source, c.target, c.flags, 0);
     }
+    // A file with CR LF line ends read through the text mode (a line end reads as FFh)
+    // and the translation 51 to 53.
+    Bytes ReadLines(const Bytes &file, uint16_t flags) {
+        writeHostFile("IN.TXT", file);
+        char name[] = "IN.TXT";
+        uint16_t h = TXFILEOPEN(name, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETTRANSLATION(h, TM_CRLF_ENDS_LINE, 8), 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, 51, 53, flags, 0), 0);
+        char buf[64];
+        uint16_t n = 0;
+        EXPECT_EQ(TXFILEREAD(h, buf, sizeof buf, &n), 1);
+        EXPECT_EQ(TXFILECLOSE(h), 1);
+        return Bytes(buf, n);
+    }
     Bytes Write(const StreamCase &c) {
         xlattest::WriteTranslated("OUT.TXT", c.in, c.source, c.target, c.flags, 0);
         return readHostFile("OUT.TXT");
@@ -204,34 +219,15 @@ TEST_F(DbcsConformance, Writes) {
 
 // The reader ends every run with kanjiOut before a line end, and before the end of input.
 TEST_F(DbcsConformance, KanjiOutBeforeLineEndsAndAtTheEnd) {
-    writeHostFile("IN.TXT", "\x88\x9f\r\n\xb1\r\nA\r\n\x88\x9f");
-    char name[] = "IN.TXT";
-    uint16_t h = TXFILEOPEN(name, 0);
-    ASSERT_NE(h, 0);
-    ASSERT_EQ(TXFILESETTRANSLATION(h, TM_CRLF_ENDS_LINE, 8), 0);
-    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 51, 53, E, 0), 0);
-    char buf[64];
-    uint16_t n = 0;
-    ASSERT_EQ(TXFILEREAD(h, buf, sizeof buf, &n), 1);
-    EXPECT_EQ(Hex(Bytes(buf, n)), Hex("\x1b$B0!\x1b(J\xff\x1b(I1\x1b(J\xff\x41\xff\x1b$B0!\x1b(J"));
-    EXPECT_EQ(TXFILECLOSE(h), 1);
+    EXPECT_EQ(Hex(ReadLines("\x88\x9f\r\n\xb1\r\nA\r\n\x88\x9f", E)),
+              Hex("\x1b$B0!\x1b(J\xff\x1b(I1\x1b(J\xff\x41\xff\x1b$B0!\x1b(J"));
 }
 
 // The mark looked for after a half-width katakana comes through the text mode, so a line
 // end right after the katakana is still a line end.
 TEST_F(DbcsConformance, FullWidthKanaBeforeALineEnd) {
-    writeHostFile("IN.TXT", "\xb1\r\nA\r\n\xb6\xde\r\n\xb6");
-    char name[] = "IN.TXT";
-    uint16_t h = TXFILEOPEN(name, 0);
-    ASSERT_NE(h, 0);
-    ASSERT_EQ(TXFILESETTRANSLATION(h, TM_CRLF_ENDS_LINE, 8), 0);
-    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 51, 53, E | XF_KANA_FULL, 0), 0);
-    char buf[64];
-    uint16_t n = 0;
-    ASSERT_EQ(TXFILEREAD(h, buf, sizeof buf, &n), 1);
-    EXPECT_EQ(Hex(Bytes(buf, n)),
+    EXPECT_EQ(Hex(ReadLines("\xb1\r\nA\r\n\xb6\xde\r\n\xb6", E | XF_KANA_FULL)),
               Hex("\x1b$B%\"\x1b(J\xff\x41\xff\x1b$B%,\x1b(J\xff\x1b$B%+\x1b(J"));
-    EXPECT_EQ(TXFILECLOSE(h), 1);
 }
 
 // ---- Detection -----------------------------------------------------------------------------
