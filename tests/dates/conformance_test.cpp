@@ -6,6 +6,7 @@
 #include "dates/file_date.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
+#include "txfile_host.h"
 
 using txftest::Date;
 using txftest::Show;
@@ -52,4 +53,33 @@ TEST_F(DateConformance, DateSetThroughAHandleHoldsUntilTheClose) {
         EXPECT_EQ(Show(set), Show(got)) << c.name << " after the close";
     }
     EXPECT_EQ("hello more", readHostFile("LATER.TXT"));
+}
+
+// Reading a date by name opens, asks and closes: a failure of the close after a good
+// reading fails the call too, and a failure anywhere leaves the caller's record alone.
+TEST_F(DateConformance, EveryStepOfADateByNameCounts) {
+    writeHostFile("A.TXT", "a");
+    struct Case {
+        unsigned long failingCall;  // 1 open, 2 get time, 3 close
+        uint16_t code;
+        unsigned long calls;  // DOS calls made: the file is closed after a failed ask
+    };
+    const Case cases[] = {{1, 1, 1}, {2, 1, 3}, {3, 1, 3}, {0, 0, 3}};
+    for (const Case &c : cases) {
+        FileDateTime got = Date(9, 9, 99, 9, 9, 9);
+        txfile_host_reset_counters();
+        if (c.failingCall) txfile_host_fail_dos_call_with(c.failingCall, 5);  // access denied
+        EXPECT_EQ(c.code, txf::GetFileDate(0, "A.TXT", &got)) << c.failingCall;
+        txfile_host_fail_dos_call(0);
+        EXPECT_EQ(c.calls, txfile_host_dos_calls()) << c.failingCall;
+        if (c.code) {
+            EXPECT_EQ(Show(Date(9, 9, 99, 9, 9, 9)), Show(got)) << c.failingCall;
+        }
+    }
+    // The same three steps when setting.
+    const FileDateTime set = Date(7, 3, 94, 30, 5, 14);
+    txfile_host_reset_counters();
+    txfile_host_fail_dos_call_with(3, 5);
+    EXPECT_EQ(1, txf::SetFileDate(0, "A.TXT", &set));
+    txfile_host_fail_dos_call(0);
 }

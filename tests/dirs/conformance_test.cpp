@@ -1,6 +1,7 @@
 // Matching runs and name operations against the finer points callers rely on: the order
 // of the filters, what the name buffer holds when a run ends, which search flags reach
-// DOS, the volume label and "." / ".." records, and device names in the existence test.
+// DOS, the volume label and "." / ".." records, devices in the existence test, and
+// alias look-ups in a folder that changes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -70,6 +71,26 @@ TEST_F(MatchConformance, FiltersRunInTheirOrder) {
     for (const Case &c : cases)
         EXPECT_EQ(c.outcome, First(c.pattern, c.flags, c.latest, c.exclusions))
             << c.pattern << " " << c.flags;
+}
+
+// With both date filters an entry's date is read once: the DOS calls of one accepted
+// name are those of one reading (open, ask, close) and the look-ahead.
+TEST_F(MatchConformance, AnEntrysDateIsReadOnce) {
+    const FileDateTime early = Date(1, 1, 80, 0, 0, 0), late = Date(1, 1, 207, 0, 0, 0);
+    struct Case {
+        const FileDateTime *latest, *earliest;
+        unsigned long calls;
+    };
+    const Case cases[] = {{nullptr, nullptr, 1}, {&late, nullptr, 4}, {nullptr, &early, 4},
+                          {&late, &early, 4}};
+    for (const Case &c : cases) {
+        uint16_t h = TXFILEINITMATCH("C:\\WORK\\*.TXT", 0, c.latest, c.earliest, nullptr);
+        char name[128];
+        txfile_host_reset_counters();
+        EXPECT_EQ(1, TXFILEGETMATCH(h, name));
+        EXPECT_EQ(c.calls, txfile_host_dos_calls()) << !!c.latest << !!c.earliest;
+        TXFILEDONEMATCH(h);
+    }
 }
 
 // Only bits 1 to 6 of the search flags reach DOS; bit 0 matters only beside bit 5.
