@@ -81,8 +81,8 @@ TEST_F(MatchConformance, AnEntrysDateIsReadOnce) {
         const FileDateTime *latest, *earliest;
         unsigned long calls;
     };
-    const Case cases[] = {{nullptr, nullptr, 1}, {&late, nullptr, 4}, {nullptr, &early, 4},
-                          {&late, &early, 4}};
+    const Case cases[] = {
+        {nullptr, nullptr, 1}, {&late, nullptr, 4}, {nullptr, &early, 4}, {&late, &early, 4}};
     for (const Case &c : cases) {
         uint16_t h = TXFILEINITMATCH("C:\\WORK\\*.TXT", 0, c.latest, c.earliest, nullptr);
         char name[128];
