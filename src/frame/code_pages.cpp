@@ -297,7 +297,14 @@ std::string OemUpper(const std::string &oem) {
             c = static_cast<char>(b - 32);
         } else if (b >= 0x80) {
             uint8_t up;
-            if (UnicodeToOem(UnicodeUpper(OemToUnicode(b)), &up)) c = static_cast<char>(up);
+            uint32_t u = UnicodeUpper(OemToUnicode(b));
+            if (UnicodeToOem(u, &up)) {
+                c = static_cast<char>(up);
+            } else if (u >= 0xC0 && u <= 0xDE) {
+                // A capital the OEM set lacks becomes its plain letter, as in DOS's
+                // upper-case table and in what AnsiToOem gives for the ANSI capital.
+                c = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYT"[u - 0xC0];
+            }
         }
     }
     return out;

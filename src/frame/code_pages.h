@@ -18,7 +18,8 @@ std::string OemToUtf8(const std::string &oem);
 // UTF-8 to OEM bytes; false when the name is not valid UTF-8 or has a character that
 // the OEM set lacks.
 bool Utf8ToOem(const std::string &utf8, std::string *oem);
-// Upper-cases OEM bytes through Unicode.
+// Upper-cases OEM bytes through Unicode; a Latin capital the OEM set lacks becomes
+// its plain letter (è of 437 becomes E).
 std::string OemUpper(const std::string &oem);
 
 }  // namespace txf

@@ -11,6 +11,7 @@
 
 #include "frame/dos.h"
 #include "support/temp_drive.h"
+#include "txfile.h"
 #include "txfile_host.h"
 
 namespace fs = std::filesystem;
@@ -222,3 +223,36 @@ TEST_F(DosFind, SearchesCountAsDosCallsAndCanBeFailed) {
 }
 
 }  // namespace
+
+// Host names with small letters whose capitals the OEM set lacks (è, à, ï of 437) show
+// with the plain capital, as DOS upper-cases them, and the name shown opens the file.
+class AccentedNames : public txftest::TempDrive {};
+
+TEST_F(AccentedNames, ShownNamesOpenTheirFiles) {
+    const char *names[] = {"cr\u00E8me.txt", "\u00E0bc.txt", "na\u00EFve.txt", "creme.txt",
+                           "caf\u00E9.txt"};
+    for (const char *n : names) writeHostFile(n, n);
+    uint16_t m = TXFILEINITMATCH("C:\\*.TXT", MF_FILES, nullptr, nullptr, nullptr);
+    ASSERT_NE(0, m);
+    char found[TXFILE_NAME_MAX];
+    std::set<std::string> reached;
+    std::vector<std::string> shown;
+    while (TXFILEGETMATCH(m, found)) {
+        shown.push_back(found);
+        char open[TXFILE_NAME_MAX];
+        std::strcpy(open, found);
+        uint16_t h = TXFILEOPEN(open, 0);
+        ASSERT_NE(0, h) << found << ": error " << TXFILEERRORVAL();
+        char buf[64] = {};
+        uint16_t got = 0;
+        EXPECT_EQ(1, TXFILEREAD(h, buf, sizeof buf - 1, &got));
+        TXFILECLOSE(h);
+        EXPECT_TRUE(reached.insert(buf).second) << found << " reached " << buf << " again";
+    }
+    TXFILEDONEMATCH(m);
+    EXPECT_EQ(std::size(names), reached.size());
+    // Of CRÈME and CREME, both shown as CREME.TXT, the first host name in byte order keeps
+    // the name and the other gets an alias.
+    EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "C:\\CREME.TXT"));
+    EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "C:\\ABC.TXT"));
+}
