@@ -23,8 +23,9 @@ static const char kLsHelp[] =
     "stands for the rest of the base name or of the extension, \"?\" for one character;\n"
     "*.* takes every name, * only names without an extension. The pattern may start with\n"
     "a directory (WORK\\*.TXT, C:\\DOCS\\*.*); without one the current directory is searched\n"
-    "and the names are shown without it. Host names that do not fit 8.3 show as their\n"
-    "short aliases (LONGFI~1.TXT).\n"
+    "and the names are shown without it. A directory's own name matches the directory\n"
+    "(listed with --dirs); DOCS\\*.* lists what it holds. Host names that do not fit 8.3\n"
+    "show as their short aliases (LONGFI~1.TXT).\n"
     "  --newer DATE    leave out entries written before DATE (an equal date is kept)\n"
     "  --older DATE    leave out entries written after DATE (an equal date is kept)\n"
     "                  DATE: YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', or now\n"
@@ -185,8 +186,21 @@ static int RunLs(int argc, char **argv) {
             std::printf("%s\n", e.name.c_str());
     }
     if (entries.empty()) {
-        std::fprintf(stderr, "txfile: ls: nothing matches %s\n",
-                     cli::FromLibraryName(pattern).c_str());
+        // A pattern that names a directory matches the directory itself, not what it
+        // holds: say how to list its contents.
+        std::string shown = cli::FromLibraryName(pattern);
+        std::string dir = pattern;
+        uint16_t bits = 0;
+        bool isDir = !shown.empty() && !(flags & MF_DIRECTORIES) &&
+                     !std::strpbrk(pattern.c_str(), "*?") &&
+                     TXFILEGETATTRIBUTES(dir.data(), &bits) && (bits & FA_DIRECTORY);
+        if (isDir) {
+            std::string sep = std::strchr("\\/:", shown.back()) ? "" : "\\";
+            std::fprintf(stderr, "txfile: ls: %s is a directory: list it with '%s%s*.*'\n",
+                         shown.c_str(), shown.c_str(), sep.c_str());
+        } else {
+            std::fprintf(stderr, "txfile: ls: nothing matches %s\n", shown.c_str());
+        }
         return EXIT_LIBRARY;
     }
     return EXIT_OK;

@@ -115,6 +115,15 @@ TEST_F(CliFiles, LsFilters) {
     EXPECT_EQ("SUB\\.\nSUB\\..\nSUB\\INNER\n", r.out);
     r = Txfile(dir_.path(), "ls '*.*' --dirs --newer 2000-01-01");
     EXPECT_EQ("SUB\n", r.out);
+    // A directory's name matches the directory, which only --dirs lists: say so.
+    for (const char *args : {"ls SUB", "ls 'SUB\\'"}) {
+        r = Txfile(dir_.path(), args);
+        EXPECT_EQ(1, r.status) << args;
+        EXPECT_NE(std::string::npos, r.out.find("is a directory: list it with 'SUB\\*.*'"))
+            << args << ": " << r.out;
+    }
+    r = Txfile(dir_.path(), "ls 'SUB\\INNER\\NOPE.TXT'");
+    EXPECT_EQ("txfile: ls: nothing matches SUB\\INNER\\NOPE.TXT\n", r.out);
 }
 
 TEST_F(CliFiles, MkdirRmMv) {
