@@ -8,6 +8,7 @@
 
 #include "doublebyte/dbcs.h"
 #include "frame/windows.h"
+#include "support/temp_drive.h"
 #include "txfile.h"
 
 namespace {
@@ -294,6 +295,48 @@ TEST(DbcsSteps, Set60TableLayout) {
     EXPECT_EQ(table[at] | table[at + 1] << 8, txf::NOT_MAPPED);
     txf::GlobalUnlock(handle);
     txf::GlobalFree(handle);
+}
+
+// A translation that targets set 60 releases MicroToHostTable, one that comes from it
+// HostToMicroTable; the next conversion loads the table again. The host layer numbers
+// global blocks in turn, so the block a table is loaded into is the one after a probe.
+class DbcsRelease : public txftest::TempDrive {
+  protected:
+    // Loads the table that `convert` needs; gives its global handle.
+    static uint32_t LoadedBy(int16_t (*convert)(uint16_t, uint16_t *, uint16_t), uint16_t c) {
+        uint32_t probe = txf::GlobalAlloc(1);
+        txf::GlobalFree(probe);
+        uint16_t r = 0;
+        EXPECT_EQ(convert(c, &r, 60), 1);
+        return probe + 1;
+    }
+    static bool Live(uint32_t handle) {
+        if (!txf::GlobalLock(handle)) return false;
+        txf::GlobalUnlock(handle);
+        return true;
+    }
+};
+
+TEST_F(DbcsRelease, SetCharSetFlagsReleasesTheTableOfItsDirection) {
+    txf::ReleaseDbcsTables();
+    uint32_t toHost = LoadedBy(TXFILEMICRO2HOSTDBCS, 0xA440);
+    uint32_t toPc = LoadedBy(TXFILEHOST2MICRODBCS, 0xA1A2);
+    ASSERT_TRUE(Live(toHost));
+    ASSERT_TRUE(Live(toPc));
+    char name[] = "T.TXT";
+    uint16_t h = TXFILECREATE(name, 1);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 59, 60, XF_ENABLE, 0), 0);
+    EXPECT_FALSE(Live(toHost));
+    EXPECT_TRUE(Live(toPc));
+    ASSERT_EQ(TXFILESETCHARSETFLAGS(h, 60, 59, XF_ENABLE, 0), 0);
+    EXPECT_FALSE(Live(toPc));
+    EXPECT_EQ(TXFILECLOSE(h), 1);
+    uint16_t r = 0;
+    ASSERT_EQ(TXFILEMICRO2HOSTDBCS(0xA441, &r, 60), 1);
+    EXPECT_EQ(r, 0xA1CD);
+    ASSERT_EQ(TXFILEHOST2MICRODBCS(0xA1CD, &r, 60), 1);
+    EXPECT_EQ(r, 0xA441);
 }
 
 }  // namespace
