@@ -60,6 +60,14 @@ bool ReturnChainToMark(FileObject *fo, const XlatState *xlat) {
     return true;
 }
 
+// A read that fails inside a record whose length it has not delivered leaves no bytes
+// of that record where a later read would carry them from; forget the place so that a
+// later read refuses the record instead of copying from a stale buffer.
+int16_t FailInsideRecord(FileObject *fo) {
+    if (fo->recordLength > 0 && fo->recordFlag == 0) fo->carryData = nullptr;
+    return 0;
+}
+
 }  // namespace
 
 int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
@@ -76,7 +84,10 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
         // The record held back by the previous read must fit with its length word; a
         // smaller buffer is refused, leaving the record held so a larger one can take it.
         if (fo->recordLength + 2 > room) return Fail(ERR_MISC);
-        std::memmove(buf + 2, fo->carryData, static_cast<size_t>(fo->recordLength));
+        // After a failed read the record's bytes are nowhere: it cannot be finished.
+        if (fo->recordLength > 0 && !fo->carryData) return Fail(ERR_MISC);
+        if (fo->recordLength > 0)
+            std::memmove(buf + 2, fo->carryData, static_cast<size_t>(fo->recordLength));
         p = buf + 2 + fo->recordLength;
         room -= fo->recordLength + 2;
     }
@@ -94,10 +105,10 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
                 if (room == 0) break;
             }
             int16_t v = ByteSourceGet(fo);
-            if (v == ByteFailed) return 0;
+            if (v == ByteFailed) return FailInsideRecord(fo);
             if (v == EndOfFile || v == EndOfRecord) {
                 if (rescan) {
-                    if (!ReturnChainToMark(fo, &xlatAtMark)) return 0;
+                    if (!ReturnChainToMark(fo, &xlatAtMark)) return FailInsideRecord(fo);
                     rescan = false;
                     if (v == EndOfFile && fo->recordLength == 0) {
                         // An empty record at the very end of the file is not delivered.
@@ -125,7 +136,10 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
                 continue;
             }
             if (fo->recordFlag == 0) {
-                if (fo->recordLength == RecordLengthMax) return Fail(ERR_RECORD_TOO_LONG);
+                if (fo->recordLength == RecordLengthMax) {
+                    SetError(ERR_RECORD_TOO_LONG);
+                    return FailInsideRecord(fo);
+                }
                 ++fo->recordLength;
             }
             if (!rescan) {
@@ -142,7 +156,7 @@ int16_t RecordRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCo
         }
         // The record does not fit even at the start of a buffer: count it to its end, then
         // read it again from here.
-        if (!MarkChain(fo, &xlatAtMark)) return 0;
+        if (!MarkChain(fo, &xlatAtMark)) return FailInsideRecord(fo);
         rescan = true;
     }
     *outCount = static_cast<uint16_t>(p - buf);

@@ -529,6 +529,43 @@ TEST_F(Conformance, RecordReadLayout) {
     TXFILECLOSE(h);
 }
 
+// A read that fails inside a record whose length it has not delivered (a record longer
+// than 32767 bytes, a DOS read error) leaves no bytes to carry: later reads of the file
+// are refused with error 9 instead of copying from a stale place, and the file closes.
+TEST_F(Conformance, ReadsAfterAFailureInsideARecordAreRefused) {
+    for (uint16_t count : {65534, 1000}) {
+        uint16_t h = Open(Str(40000, 'r') + "\nok\n", TM_LF_ENDS_LINE);
+        ASSERT_EQ(TXFILESETCOMPRESSION(h, 32), 0);
+        std::vector<char> buf(65534, 0);
+        int16_t rc = 1;
+        Read(h, buf, count, &rc);
+        EXPECT_EQ(rc, 0) << count;
+        EXPECT_EQ(TXFILEERRORVAL(), 17) << count;
+        for (int i = 0; i < 2; ++i) {
+            TXFILEERRORCLEAR();
+            EXPECT_EQ(Read(h, buf, count, &rc), "") << count;
+            EXPECT_EQ(rc, 0) << count;
+            EXPECT_EQ(TXFILEERRORVAL(), 9) << count;
+        }
+        EXPECT_EQ(TXFILECLOSE(h), 1);
+    }
+    // The second block of a 5000-byte line cannot be read.
+    uint16_t h = Open(Str(5000, 'd') + "\n", TM_LF_ENDS_LINE);
+    ASSERT_EQ(TXFILESETCOMPRESSION(h, 32), 0);
+    std::vector<char> buf(6000, 0);
+    txfile_host_fail_dos_call(2);
+    int16_t rc = 1;
+    Read(h, buf, 6000, &rc);
+    txfile_host_fail_dos_call(0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(TXFILEERRORVAL(), 0);
+    TXFILEERRORCLEAR();
+    EXPECT_EQ(Read(h, buf, 6000, &rc), "");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(TXFILEERRORVAL(), 9);
+    EXPECT_EQ(TXFILECLOSE(h), 1);
+}
+
 TEST_F(Conformance, RecordWriteLengthWords) {
     struct {
         const char *name;
