@@ -295,4 +295,68 @@ TEST_F(FaultInjection, FullDiskAtEveryOffset) {
     RecordProperty("layered_quotas", layeredRuns);
 }
 
+// The name and directory exports under the same faults: a receiver's round of a new
+// numbered name, a folder, a rename, a matching run with a date filter and the file's
+// date, and the clean-up. Nothing a failing call took may stay behind, and a round
+// without faults afterwards puts everything back.
+TEST_F(FaultInjection, NameAndDirectoryCallsUnderFaults) {
+    writeHostFile("IN/REPORT.TXT", "report");
+    auto round = [this]() {
+        char newName[TXFILE_NAME_MAX];
+        TXFILEMAKENEWNAME("C:\\IN\\report.txt", newName);
+        char dir[] = "C:\\IN\\SUB";
+        TXFILECREATEDIR(dir);
+        TXFILERENAME("C:\\IN\\REPORT.TXT", "C:\\IN\\SUB\\R.TXT");
+        FileDateTime earliest{1, 1, 80, 0, 0, 0};
+        uint16_t m = TXFILEINITMATCH("C:\\IN\\SUB\\*.*", MF_FILES, nullptr, &earliest, "X.TXT");
+        char found[TXFILE_NAME_MAX];
+        MatchInfo info;
+        while (m && TXFILEGETMATCHEXTENDED(m, found, &info)) {
+        }
+        TXFILEDONEMATCH(m);
+        char attr[] = "C:\\IN\\SUB\\R.TXT";
+        FileAttributeBits bits = 0;
+        TXFILEGETATTRIBUTES(attr, &bits);
+        TXFILERENAME("C:\\IN\\SUB\\R.TXT", "C:\\IN\\REPORT.TXT");
+        TXFILEDELETE("C:\\IN\\SUB");
+        char path[] = "C:\\IN";
+        TXFILESETPATH(path);
+        char back[] = "C:\\";
+        TXFILESETPATH(back);
+    };
+    struct Kind {
+        void (*arm)(unsigned long);
+        unsigned long (*counter)();
+    } kinds[] = {{txfile_host_fail_dos_call, txfile_host_dos_calls},
+                 {FailWithAccessDenied, txfile_host_dos_calls},
+                 {txfile_host_fail_allocation, txfile_host_allocations}};
+    int runs = 0;
+    for (const Kind &k : kinds) {
+        txfile_host_reset_counters();
+        round();
+        unsigned long calls = k.counter();
+        for (unsigned long n = 1; n <= calls + 1; ++n) {
+            SCOPED_TRACE("fault at call " + std::to_string(n));
+            size_t heap = txfile_host_heap_in_use();
+            int fds = OpenDescriptors();
+            TXFILEERRORCLEAR();
+            txfile_host_reset_counters();
+            k.arm(n);
+            round();
+            k.arm(0);
+            // The last code recorded may be a later call's reaction to the fault (a
+            // delete told by a failed query that a folder is a file is refused with 1).
+            EXPECT_LE(TXFILEERRORVAL(), 20);
+            EXPECT_EQ(heap, txfile_host_heap_in_use());
+            EXPECT_EQ(fds, OpenDescriptors());
+            // Whatever failed, the clean-up of a later round puts the file back.
+            round();
+            EXPECT_EQ("report", readHostFile("IN/REPORT.TXT"));
+            ++runs;
+        }
+    }
+    std::printf("name and directory faults: %d runs, all survived\n", runs);
+    RecordProperty("runs", runs);
+}
+
 }  // namespace
