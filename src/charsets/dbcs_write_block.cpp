@@ -2,6 +2,8 @@
 // that stands for itself, and a whole pair in the current kanji set, go straight to the
 // layer below; shift sequences, a pair cut by the block's end and every other case take
 // the byte path (XlatPutByte). The bytes written are those of the byte path.
+#include <cstring>
+
 #include "charsets/xlat_state.h"
 #include "doublebyte/dbcs.h"
 #include "streams/layer_hooks.h"
@@ -37,6 +39,35 @@ bool JisFamily(uint16_t code) {
     }
 }
 
+// The conversions of one block's pairs, remembered by pair for the code they were made
+// for: text repeats its characters, and HostToMicroDbcs gives the same for the same pair.
+class PairMemo {
+  public:
+    int16_t Convert(uint16_t pair, uint16_t code, uint16_t *result) {
+        if (code != code_) {
+            std::memset(entry_, 0, sizeof entry_);  // no pair is 0: a lead byte is never 0
+            code_ = code;
+        }
+        const unsigned i = ((pair >> 8) & 0x3Fu) << 7 | (pair & 0x7Fu);
+        if ((entry_[i] >> 16) == pair) {
+            *result = static_cast<uint16_t>(entry_[i]);
+            return ok_[i];
+        }
+        uint16_t r = pair;
+        int16_t ok = HostToMicroDbcs(r, &r, code);
+        entry_[i] = static_cast<uint32_t>(pair) << 16 | r;
+        ok_[i] = static_cast<uint8_t>(ok);
+        *result = r;
+        return ok;
+    }
+
+  private:
+    static constexpr unsigned kSlots = 1u << 13;
+    uint32_t code_ = 0x10000;  // no code yet
+    uint32_t entry_[kSlots];   // the pair in the high half, its result in the low half
+    uint8_t ok_[kSlots];
+};
+
 int16_t Put(FileObject *fo, int16_t b) {
     return (fo->flags & FO_TEXT) ? TextPutByte(fo, b) : StreamPutByte(fo->stream, b);
 }
@@ -53,6 +84,7 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
                        uint16_t *outCount) {
     *outCount = 0;
     const bool euc = st->source == kEuc;
+    PairMemo memo;
     uint16_t n = 0;
     while (n < count) {
         const uint8_t b = buf[n];
@@ -89,8 +121,8 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
                 }
                 if (n + 1 < count) {
                     // The pair as the byte path converts it when its second byte comes.
-                    uint16_t r = static_cast<uint16_t>(b << 8 | buf[n + 1]);
-                    if (!HostToMicroDbcs(r, &r, code)) {
+                    uint16_t r = 0;
+                    if (!memo.Convert(static_cast<uint16_t>(b << 8 | buf[n + 1]), code, &r)) {
                         if (Put(fo, static_cast<uint8_t>(r >> 8)) < 0) return 0;  // one byte
                     } else {
                         Put(fo, static_cast<uint8_t>(r >> 8));  // its result goes unseen
