@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mem_chain.h"
@@ -170,6 +171,36 @@ TEST(ConformanceEncoders, HalvingAt255) {
     EXPECT_EQ(m.freqPos[1], 1);
 }
 
+// The model update of any position sequence (the decoder takes whatever positions the
+// stream names) agrees with the rule stepped out entry by entry.
+TEST(ConformanceEncoders, ModelUpdateOfAnyPositions) {
+    CompressState cs = FreshState(COMPRESS_RAW);
+    FreqEntry ref[256];
+    for (int i = 0; i < 256; ++i) ref[i] = {0, static_cast<uint8_t>(i)};
+    uint32_t x = 12345;
+    for (int step = 0; step < 40000; ++step) {
+        x = x * 1103515245u + 12345u;
+        // Mostly the front positions, so counts climb to 255 and halve.
+        uint16_t r = static_cast<uint16_t>((x >> 16) % (x & 0x100 ? 256 : 6));
+        UpdateFreq(cs, r);
+        unsigned c = ++ref[r].count;
+        if (r > 0 && ref[r - 1].count < c) {
+            unsigned t = r - 1u;
+            while (t > 0 && ref[t - 1].count < c) --t;
+            std::swap(ref[t], ref[r]);
+            if (c == 255)
+                for (FreqEntry &e : ref) e.count = static_cast<uint8_t>(e.count / 2);
+        } else if (r == 0 && c == 255) {
+            for (FreqEntry &e : ref) e.count = static_cast<uint8_t>(e.count / 2);
+        }
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(cs.freqList[i].count, ref[i].count) << step << " " << i;
+            ASSERT_EQ(cs.freqList[i].symbol, ref[i].symbol) << step << " " << i;
+            ASSERT_EQ(cs.freqPos[cs.freqList[i].symbol], i) << step;
+        }
+    }
+}
+
 // ---- Decoders --------------------------------------------------------------------------
 
 struct DecodeCase {
@@ -225,6 +256,18 @@ TEST(ConformanceDecoders, RepeatCodeCounts) {
         {"cut inside a code", 2, {0x7E, 0x23}, {}, 2, 0},
     };
     for (const DecodeCase &c : cases) CheckDecode(c);
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x7E) continue;
+        CheckDecode({"plain", 2, {static_cast<uint8_t>(b)}, {static_cast<int16_t>(b)}, 1, 1});
+        size_t n = static_cast<uint8_t>(b - 32);
+        if (n == 0) n = 256;
+        CheckDecode({"every k",
+                     2,
+                     {0x7E, static_cast<uint8_t>(b), 0x58},
+                     Rep(n, 0x58),
+                     3,
+                     static_cast<uint32_t>(n)});
+    }
 }
 
 // Emits the code of value v in the encoder's model, keeping both models in step.
@@ -402,6 +445,9 @@ TEST_F(Conformance, RefusedSettingKeepsTheFirst) {
     ASSERT_EQ(TXFILESETCOMPRESSION(h, 1), 0);
     EXPECT_EQ(TXFILESETCOMPRESSION(h, 2), 13);
     EXPECT_EQ(Read(h, buf, 64), S({0x41, 0x82, 0x42}));
+    // The caller's count is the coded bytes; the file's count the bytes read from it.
+    EXPECT_EQ(TXFILEGETBYTESREAD(h, 1), 3u);
+    EXPECT_EQ(TXFILEGETBYTESREAD(h, 0), 4u);
     TXFILECLOSE(h);
     // After off, the file reads plainly again.
     h = Open("A  B");
@@ -463,6 +509,17 @@ TEST_F(Conformance, BytesWrittenSelector2) {
         ASSERT_EQ(Write(h, c.stream, &got), 1) << c.name;
         EXPECT_EQ(TXFILEGETBYTESWRITTEN(h, 2), c.selector2) << c.name;
         TXFILECLOSE(h);
+    }
+    EXPECT_EQ(readHostFile("OUT.DAT"), "AB\r\nC\r\n");
+    // A record end reaches a plain file as the byte 0xFF.
+    {
+        uint16_t h = Create();
+        ASSERT_EQ(TXFILESETCOMPRESSION(h, 1), 0);
+        uint16_t got = 0;
+        ASSERT_EQ(Write(h, S({0x41, 0x85, 0xFF}), &got), 1);
+        EXPECT_EQ(got, 3);
+        TXFILECLOSE(h);
+        EXPECT_EQ(readHostFile("OUT.DAT"), "A     \xff");
     }
     // Under text mode the decoders' count is the bytes before the line-end conversion:
     // the record end counts one, the file gets CR LF.
