@@ -1,38 +1,25 @@
 // txfile charsets: every set of the registry listed with its number, name and kind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "charsets/charset_registry.h"
+#include "support/shell.h"
 
 namespace txf {
 namespace {
 
-struct Output {
-    int status;
-    std::string text;
-};
+using Output = txftest::ShellResult;
 
 Output RunCharsets(const std::string &args) {
-    std::string cmd = std::string(TXFILE_CLI) + " charsets " + args + " 2>/dev/null";
-    FILE *p = popen(cmd.c_str(), "r");
-    Output o{-1, ""};
-    if (!p) return o;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.text.append(buf, n);
-    int st = pclose(p);
-    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return o;
+    return txftest::RunBash(std::string(TXFILE_CLI) + " charsets " + args);
 }
 
 TEST(CharsetsCommand, ListsEverySetOnceWithItsNumberNameAndKind) {
     Output o = RunCharsets("");
     ASSERT_EQ(o.status, 0);
-    std::istringstream lines(o.text);
+    std::istringstream lines(o.out);
     std::string line;
     size_t count = 0;
     while (std::getline(lines, line)) {
@@ -56,13 +43,13 @@ TEST(CharsetsCommand, ListsEverySetOnceWithItsNumberNameAndKind) {
 TEST(CharsetsCommand, AliasesAndUsage) {
     Output o = RunCharsets("--aliases");
     ASSERT_EQ(o.status, 0);
-    EXPECT_NE(o.text.find("CP1252"), std::string::npos);
-    EXPECT_NE(o.text.find("WINDOWS-1252"), std::string::npos);
-    EXPECT_NE(o.text.find("(SJIS, SHIFT-JIS"), std::string::npos);
+    EXPECT_NE(o.out.find("CP1252"), std::string::npos);
+    EXPECT_NE(o.out.find("WINDOWS-1252"), std::string::npos);
+    EXPECT_NE(o.out.find("(SJIS, SHIFT-JIS"), std::string::npos);
     EXPECT_EQ(RunCharsets("--bogus").status, 2);
     Output help = RunCharsets("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.text.find("usage: txfile charsets"), std::string::npos);
+    EXPECT_NE(help.out.find("usage: txfile charsets"), std::string::npos);
 }
 
 }  // namespace

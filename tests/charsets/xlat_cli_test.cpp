@@ -1,36 +1,20 @@
 // The table and xlat commands, and the character-set options of send and receive,
 // against iconv.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 #include "xlat_support.h"
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-};
+using CliRun = txftest::ShellResult;
 
-// Runs the command line through the shell with `input` on standard input.
-CliRun Shell(const std::string &args, const std::string &input, const txftest::TempDir &dir) {
-    std::string in = (dir.path() / "stdin.bin").string();
-    std::ofstream(in, std::ios::binary) << input;
-    std::string cmd = std::string(TXFILE_CLI) + " " + args + " < '" + in + "' 2>/dev/null";
-    FILE *p = popen(cmd.c_str(), "r");
-    CliRun r{-1, {}};
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = p ? pclose(p) : -1;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+// Runs txfile with `args` through the shell with `input` on standard input.
+CliRun Shell(const std::string &args, const std::string &input) {
+    return txftest::RunBash(std::string(TXFILE_CLI) + " " + args, input);
 }
 
 std::string AllBytes() {
@@ -66,12 +50,11 @@ void ExpectLikeIconv(const std::string &out, const std::vector<int> &want) {
 }
 
 TEST(XlatCommand, XlatGivesWhatIconvGives) {
-    txftest::TempDir dir;
-    CliRun r = Shell("xlat --from=CP1252 --to=CP437", AllBytes(), dir);
+    CliRun r = Shell("xlat --from=CP1252 --to=CP437", AllBytes());
     ASSERT_EQ(r.status, 0);
     ExpectLikeIconv(r.out, IconvBytes1252To437());
     // Numbers and other spellings name the same sets.
-    CliRun same = Shell("xlat --from=26 --to=ibm437", AllBytes(), dir);
+    CliRun same = Shell("xlat --from=26 --to=ibm437", AllBytes());
     EXPECT_EQ(same.out, r.out);
 }
 
@@ -79,8 +62,8 @@ TEST(XlatCommand, SendGivesWhatIconvGives) {
     txftest::TempDir dir;
     std::string file = (dir.path() / "all.bin").string();
     std::ofstream(file, std::ios::binary) << AllBytes();
-    CliRun r = Shell("send --no-progress --from=CP1252 --to=CP437 --xlat-flags=0x10 '" + file + "'",
-                     "", dir);
+    CliRun r =
+        Shell("send --no-progress --from=CP1252 --to=CP437 --xlat-flags=0x10 '" + file + "'", "");
     ASSERT_EQ(r.status, 0);
     ExpectLikeIconv(r.out, IconvBytes1252To437());
 }
@@ -89,46 +72,40 @@ TEST(XlatCommand, ReceiveTranslatesIntoTheFile) {
     txftest::TempDir dir;
     std::string file = (dir.path() / "got.txt").string();
     CliRun r =
-        Shell("receive --no-progress --from=CP437 --to=CP1252 '" + file + "'", "caf\x82 \x8E", dir);
+        Shell("receive --no-progress --from=CP437 --to=CP1252 '" + file + "'", "caf\x82 \x8E");
     ASSERT_EQ(r.status, 0);
-    std::ifstream f(file, std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, "caf\xE9 \xC4");
+    EXPECT_EQ(txftest::ReadWholeFile(file), "caf\xE9 \xC4");
 }
 
 TEST(XlatCommand, NationalAndDeadKeys) {
-    txftest::TempDir dir;
-    EXPECT_EQ(
-        Shell("xlat --from=CP1252 --to=ISO-8859-1 --national=german", "\xC4rger \xDF", dir).out,
-        "[rger ~");
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=ISO-8859-1 --national=german", "\xC4rger \xDF").out,
+              "[rger ~");
     // HP Roman-8 French: dead keys both ways, a 0 byte kept between them.
     std::string text("\xEA\xEAt\0\xEB", 5);
-    CliRun hp = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text, dir);
+    CliRun hp = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text);
     EXPECT_EQ(hp.out, std::string("^e^et\0~e", 8));
-    EXPECT_EQ(Shell("xlat --from=HP-ROMAN8 --to=CP1252 --national=5", hp.out, dir).out, text);
+    EXPECT_EQ(Shell("xlat --from=HP-ROMAN8 --to=CP1252 --national=5", hp.out).out, text);
 }
 
 TEST(XlatCommand, DoubleByteLinesAgainstIconv) {
-    txftest::TempDir dir;
     const std::string utf8 =
         "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ABC\n\u30ab\u30bf\u30ab\u30ca "
         "\u6f22\u5b57\n";
     auto sjis = xlattest::Iconv("UTF-8", "SHIFT_JIS", utf8);
     ASSERT_TRUE(sjis);
-    CliRun jis = Shell("xlat --from=SHIFT_JIS --to=ISO-2022-JP", *sjis, dir);
+    CliRun jis = Shell("xlat --from=SHIFT_JIS --to=ISO-2022-JP", *sjis);
     ASSERT_EQ(jis.status, 0);
     EXPECT_EQ(xlattest::Iconv("ISO-2022-JP", "UTF-8", jis.out), utf8);
-    EXPECT_EQ(Shell("xlat --from=ISO-2022-JP --to=SHIFT_JIS", jis.out, dir).out, *sjis);
-    CliRun euc = Shell("xlat --from=SHIFT_JIS --to=EUC-JP", *sjis, dir);
+    EXPECT_EQ(Shell("xlat --from=ISO-2022-JP --to=SHIFT_JIS", jis.out).out, *sjis);
+    CliRun euc = Shell("xlat --from=SHIFT_JIS --to=EUC-JP", *sjis);
     EXPECT_EQ(euc.out, xlattest::Iconv("SHIFT_JIS", "EUC-JP", *sjis));
 }
 
 TEST(XlatCommand, LongInputGoesInPieces) {
-    txftest::TempDir dir;
     std::string line;
     for (int i = 0; i < 2000; ++i) line += "caf\xE9 ";
     std::string text = line + "\n" + line;
-    CliRun r = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text, dir);
+    CliRun r = Shell("xlat --from=CP1252 --to=HP-ROMAN8 --national=french", text);
     ASSERT_EQ(r.status, 0);
     std::string want;
     for (char c : text) want += c == '\xE9' ? '{' : c;
@@ -136,25 +113,23 @@ TEST(XlatCommand, LongInputGoesInPieces) {
 }
 
 TEST(XlatCommand, TablePrintsTheGrid) {
-    txftest::TempDir dir;
-    CliRun r = Shell("table CP1252 CP437", "", dir);
+    CliRun r = Shell("table CP1252 CP437", "");
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("E_: 85 A0 83 61 84 86 91 87 8A 82"), std::string::npos) << r.out;
-    CliRun bin = Shell("table --binary --default=3F --build-flags=0 ISO-8859-1 CP437", "", dir);
+    CliRun bin = Shell("table --binary --default=3F --build-flags=0 ISO-8859-1 CP437", "");
     ASSERT_EQ(bin.out.size(), 256u);
     EXPECT_EQ(static_cast<uint8_t>(bin.out[0xE9]), 0x82);
     EXPECT_EQ(static_cast<uint8_t>(bin.out[0xA4]), 0x3F);
 }
 
 TEST(XlatCommand, UsageErrors) {
-    txftest::TempDir dir;
-    EXPECT_EQ(Shell("xlat --from=NOSUCHSET --to=CP437", "x", dir).status, 2);
-    EXPECT_EQ(Shell("xlat --from=CP1252", "x", dir).status, 2);
-    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --xlat-flags=zz", "x", dir).status, 2);
-    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=klingon", "x", dir).status, 2);
-    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=german", "x", dir).status, 2);
-    EXPECT_EQ(Shell("table CP1252", "", dir).status, 2);
-    EXPECT_EQ(Shell("table CP1252 UNICODE", "", dir).status, 1);
+    EXPECT_EQ(Shell("xlat --from=NOSUCHSET --to=CP437", "x").status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252", "x").status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --xlat-flags=zz", "x").status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=klingon", "x").status, 2);
+    EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=german", "x").status, 2);
+    EXPECT_EQ(Shell("table CP1252", "").status, 2);
+    EXPECT_EQ(Shell("table CP1252 UNICODE", "").status, 1);
 }
 
 }  // namespace

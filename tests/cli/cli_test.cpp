@@ -11,24 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = txftest::ShellResult;
+using txftest::ReadWholeFile;
 
 // Runs the built txfile with `args` in the directory `cwd`.
 Result RunCli(const std::vector<std::string> &args, const fs::path &cwd) {
@@ -53,8 +43,8 @@ Result RunCli(const std::vector<std::string> &args, const fs::path &cwd) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outFile),
-            ReadFile(errFile)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+            ReadWholeFile(outFile), ReadWholeFile(errFile)};
 }
 
 // A working directory (drive C: by default) with a folder SUB, and a second folder for D:.

@@ -1,34 +1,18 @@
 // txfile dbcs to-host / to-pc: results, failures and usage errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line; stderr is discarded.
-CliRun RunShell(const std::string &cmd) {
-    FILE *p = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (!p) return {-1, ""};
-    std::string out;
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int st = pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
+using CliRun = txftest::ShellResult;
 
 // Runs the built txfile with a shell-quoted argument string.
 CliRun Txfile(const std::string &args) {
-    return RunShell(std::string("'") + TXFILE_CLI + "' " + args);
+    return txftest::RunBash(std::string("'") + TXFILE_CLI + "' " + args);
 }
 
 TEST(DbcsCli, Converts) {
@@ -67,7 +51,7 @@ class DbcsTransfer : public ::testing::Test {
     }
     // A shell pipeline run in the directory; standard output and the exit status.
     CliRun Shell(const std::string &pipeline) {
-        return RunShell("cd '" + dir_.path().string() + "' && " + pipeline);
+        return txftest::RunBash("cd '" + dir_.path().string() + "' && " + pipeline);
     }
     std::string tx_ = std::string("'") + TXFILE_CLI + "'";
     txftest::TempDir dir_;

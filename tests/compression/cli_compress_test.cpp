@@ -9,23 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using txftest::ReadWholeFile;
 
 void WriteFile(const fs::path &p, const std::string &bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -84,7 +78,7 @@ TEST_F(CompressCli, EveryMethodComesBackByteForByte) {
             std::string opt = std::string("--compress=") + method;
             ASSERT_EQ(RunCli({"send", opt, file, "-o", "stream"}, dir.path()), 0) << method;
             ASSERT_EQ(RunCli({"receive", opt, "-i", "stream", "back"}, dir.path()), 0) << method;
-            EXPECT_EQ(ReadFile(at("back")), ReadFile(at(file))) << method << " " << file;
+            EXPECT_EQ(ReadWholeFile(at("back")), ReadWholeFile(at(file))) << method << " " << file;
             fs::remove(at("back"));
         }
     }
@@ -99,7 +93,7 @@ TEST_F(CompressCli, RecordsSurviveAnyCutOfTheStream) {
         RunCli({"send", "--compress=records", "--text-flags=0008", "lines.txt", "-o", "stream"},
                dir.path()),
         0);
-    std::string stream = ReadFile(at("stream"));
+    std::string stream = ReadWholeFile(at("stream"));
     ASSERT_GT(stream.size(), lines.size());
     // Pieces of odd sizes from a pipe; the file itself is also cut by the 64 KB calls.
     std::vector<std::string> pieces;
@@ -112,12 +106,12 @@ TEST_F(CompressCli, RecordsSurviveAnyCutOfTheStream) {
     ASSERT_EQ(
         RunCli({"receive", "--compress=records", "--text-flags=0040", "back"}, dir.path(), pieces),
         0);
-    EXPECT_EQ(ReadFile(at("back")), lines);
+    EXPECT_EQ(ReadWholeFile(at("back")), lines);
     ASSERT_EQ(
         RunCli({"receive", "--compress=records", "--text-flags=0040", "-i", "stream", "back2"},
                dir.path()),
         0);
-    EXPECT_EQ(ReadFile(at("back2")), lines);
+    EXPECT_EQ(ReadWholeFile(at("back2")), lines);
 }
 
 TEST_F(CompressCli, BadMethodIsAUsageError) {

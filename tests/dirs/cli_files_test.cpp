@@ -3,35 +3,24 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = txftest::ShellResult;
 
 // Runs the command in `dir` (mounted as C: by default) with stderr folded into stdout.
 Result Txfile(const fs::path &dir, const std::string &args, const std::string &env = "") {
-    std::string cmd = "cd '" + dir.string() + "' && env -u TXFILE_DRIVE -u TXFILE_WININI " + env +
-                      " " + TXFILE_CLI + " " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    Result r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return txftest::RunBash("cd '" + dir.string() + "' && env -u TXFILE_DRIVE -u TXFILE_WININI " +
+                                env + " " + TXFILE_CLI + " " + args,
+                            "", true);
 }
 
 void Write(const fs::path &p, const std::string &bytes) {

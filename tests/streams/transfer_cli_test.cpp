@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
-#include "support/temp_drive.h"
+#include "support/shell.h"
 
 namespace txftest {
 namespace {
@@ -24,12 +23,7 @@ class TransferCliTest : public ::testing::Test {
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
     std::string Cli() const { return std::string("'") + TXFILE_CLI + "'"; }
-    std::string Read(const std::string &rel) const {
-        std::ifstream in(dir_.path() / rel, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string &rel) const { return ReadWholeFile(dir_.path() / rel); }
     void Write(const std::string &rel, const std::string &bytes) const {
         fs::create_directories((dir_.path() / rel).parent_path());
         std::ofstream(dir_.path() / rel, std::ios::binary) << bytes;
