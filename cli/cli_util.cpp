@@ -1,14 +1,17 @@
 #include "cli_util.h"
 
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "txfile.h"
+#include "txfile_host.h"
 
 namespace cli {
 
@@ -169,6 +172,30 @@ bool ReadAll(std::string *out, std::FILE *in) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) out->append(buf, n);
     return !std::ferror(in);
+}
+
+bool WriteFully(int fd, const char *p, size_t n) {
+    while (n != 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int MountDriveOption(const char *command, const std::string &spec) {
+    if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+        return UsageError(command, "--drive wants L=DIR, not '%s'", spec.c_str());
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(spec.substr(2), ec);
+    if (ec || !std::filesystem::is_directory(dir, ec) ||
+        txfile_host_mount(letter, dir.c_str()) != 0)
+        return UsageError(command, "--drive %c: no such directory '%s'", letter,
+                          spec.substr(2).c_str());
+    return EXIT_OK;
 }
 
 namespace {

@@ -74,6 +74,15 @@ int LibraryFailure();
 bool ParseNumber(const std::string &text, long long min, long long max, long long *out);
 // All bytes of a stream (standard input by default); false on a read error.
 bool ReadAll(std::string *out, std::FILE *in = stdin);
+// Writes all `n` bytes to the descriptor, again after an interrupted or short write;
+// false on a write error.
+bool WriteFully(int fd, const char *p, size_t n);
+
+// ---- Drives --------------------------------------------------------------------------
+
+// Mounts the drive of a "--drive L=DIR" value (DIR relative to the working directory);
+// EXIT_OK, or EXIT_USAGE after reporting.
+int MountDriveOption(const char *command, const std::string &spec);
 
 // ---- Names ---------------------------------------------------------------------------
 

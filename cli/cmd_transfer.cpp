@@ -308,17 +308,6 @@ bool Finish(const LocalName &n, bool noClobber) {
 
 // ---- Streams on this machine --------------------------------------------------------
 
-bool WriteFully(int fd, const char *p, size_t n) {
-    while (n != 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 ssize_t ReadSome(int fd, char *p, size_t n) {
     for (;;) {
         ssize_t r = read(fd, p, n);
@@ -364,14 +353,8 @@ int Parse(const char *command, const char *help, int argc, char **argv, cli::Tra
     if (!shortStream.empty()) o->stream = shortStream;
     if (!args.empty()) o->file = args[0];
     if (int s = cli::ResolveLayerOptions(command, o->direction, &o->layers)) return s;
-    for (const std::string &spec : o->drives) {
-        if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
-            return cli::UsageError(command, "--drive wants L=DIR, not '%s'", spec.c_str());
-        std::error_code ec;
-        fs::path dir = fs::absolute(spec.substr(2), ec);
-        if (ec || txfile_host_mount(static_cast<char>(std::toupper(spec[0])), dir.c_str()) != 0)
-            return cli::UsageError(command, "--drive: no such directory '%s'", spec.substr(2).c_str());
-    }
+    for (const std::string &spec : o->drives)
+        if (int s = cli::MountDriveOption(command, spec)) return s;
     return -1;
 }
 
@@ -427,7 +410,7 @@ int RunSend(int argc, char **argv) {
                 }
                 fill += got;
             }
-            if (status == EXIT_OK && !WriteFully(out, buf.data(), fill))
+            if (status == EXIT_OK && !cli::WriteFully(out, buf.data(), fill))
                 status = HostError("send", std::string("writing the stream: ") + std::strerror(errno));
             bar.update(TXFILEGETBYTESREAD(h, 0));
         }

@@ -37,24 +37,13 @@ constexpr HostPreset kHostPresets[] = {
      COMPRESS_RECORDS, false},
 };
 
-bool WriteAll(int fd, const char *p, size_t n) {
-    while (n != 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 bool CopyFd(int from, int to) {
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = read(from, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n == 0;
-        if (!WriteAll(to, buf.data(), static_cast<size_t>(n))) return false;
+        if (!WriteFully(to, buf.data(), static_cast<size_t>(n))) return false;
     }
 }
 
@@ -126,7 +115,7 @@ int GiveEachCrItsLf(const char *command, int in, int *converted) {
                 status = LibraryFailure();
             } else if (got == 0) {
                 break;
-            } else if (!WriteAll(outFd, buf.data(), got)) {
+            } else if (!WriteFully(outFd, buf.data(), got)) {
                 status = fail(std::string("staging the stream: ") + std::strerror(errno));
             }
         }

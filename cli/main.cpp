@@ -1,16 +1,13 @@
 // txfile: move files between this machine and host computers through the library's
 // conversion layers.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_util.h"
 #include "commands.h"
 #include "txfile.h"
-#include "txfile_host.h"
 
 #ifndef TXFILE_VERSION
 #define TXFILE_VERSION "unknown"
@@ -61,20 +58,6 @@ static void PrintUsage(std::FILE *out) {
     cli::PrintCommandList(out, kCommands);
 }
 
-// Mounts "L=DIR"; gives EXIT_OK or the usage error.
-static int MountDrive(const std::string &spec) {
-    if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
-        return cli::UsageError("", "--drive wants L=DIR, not '%s'", spec.c_str());
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(spec.substr(2), ec);
-    if (ec || !std::filesystem::is_directory(dir, ec) ||
-        txfile_host_mount(letter, dir.c_str()) != 0)
-        return cli::UsageError("", "--drive %c: no such directory '%s'", letter,
-                               spec.substr(2).c_str());
-    return EXIT_OK;
-}
-
 int main(int argc, char **argv) {
     std::vector<std::string> drives;
     std::string cd;
@@ -113,7 +96,7 @@ int main(int argc, char **argv) {
     if (!command) return cli::UsageError("", "unknown command '%s'", argv[i]);
 
     for (const std::string &spec : drives)
-        if (int status = MountDrive(spec)) return status;
+        if (int status = cli::MountDriveOption("", spec)) return status;
     if (haveCd) {
         std::string path = cli::ToLibraryName(cd);
         TXFILEERRORCLEAR();

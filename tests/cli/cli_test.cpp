@@ -130,6 +130,9 @@ TEST_F(Cli, StatusesAndOutputs) {
         {{"--drive", "C=/no/such/directory", "pwd"}, 2, "", "~no such directory"},
         {{"--drive", "1=.", "pwd"}, 2, "", "~--drive wants L=DIR"},
         {{"--drive", "C", "pwd"}, 2, "", "~--drive wants L=DIR"},
+        // send and receive take --drive as well, checked the same way.
+        {{"send", "--drive", "D=/no/such", "D:A"}, 2, "", "~--drive D: no such directory"},
+        {{"receive", "--drive", "1=.", "A.TXT"}, 2, "", "~--drive wants L=DIR"},
         {{"name"}, 2, "", "~Subcommands:"},
         {{"name", "bogus"}, 2, "", "~unknown subcommand 'bogus'"},
     };
