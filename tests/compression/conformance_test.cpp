@@ -4,6 +4,7 @@
 // both directions on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -552,6 +553,18 @@ TEST_F(Conformance, RecordEndsFromTextModeSource) {
     ASSERT_EQ(TXFILESETCOMPRESSION(h, 2), 0);
     EXPECT_EQ(Read(h, buf, 256), S({0x41, 0x7E, 0x23, 0xFF, 0x42, 0xFF, 0xFF, 0xFF}));
     TXFILECLOSE(h);
+    // Written back, method 2 expands 0xFF as the plain byte; method 1 as a line end.
+    for (uint16_t method : {2, 1}) {
+        h = Create(TM_EOL_AS_LF);
+        ASSERT_EQ(TXFILESETCOMPRESSION(h, method), 0);
+        uint16_t got = 0;
+        ASSERT_EQ(Write(h, S({0x41, 0xFF, 0x42}), &got), 1);
+        TXFILECLOSE(h);
+        EXPECT_EQ(readHostFile("OUT.DAT"), method == 2 ? "A\xff"
+                                                         "B"
+                                                       : "A\nB")
+            << method;
+    }
 }
 
 // ---- Record framing ----------------------------------------------------------------------
@@ -621,6 +634,43 @@ TEST_F(Conformance, ReadsAfterAFailureInsideARecordAreRefused) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(TXFILEERRORVAL(), 9);
     EXPECT_EQ(TXFILECLOSE(h), 1);
+}
+
+// Random files of short, empty and long lines (long ones rescanned across the stream's
+// blocks; CR LF line ends in every other file), read with buffers that only ever grow, as callers
+// must pass them: the stream is the lines framed, whatever the sizes.
+TEST_F(Conformance, RecordReadsWithGrowingBuffers) {
+    uint32_t x = 99;
+    auto rnd = [&x](uint32_t n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Str> lines(1 + rnd(30));
+        Str content, want;
+        for (Str &l : lines) {
+            size_t n = rnd(4) == 0 ? rnd(6000) : rnd(40);
+            for (size_t i = 0; i < n; ++i) l += static_cast<char>('A' + rnd(26));
+            content += l + (round % 2 ? "\r\n" : "\n");
+            want += Word(l.size()) + l + (l.size() % 2 ? S({0}) : "");
+        }
+        uint16_t h = Open(content, round % 2 ? TM_CRLF_ENDS_LINE : TM_LF_ENDS_LINE);
+        ASSERT_EQ(TXFILESETCOMPRESSION(h, 32), 0);
+        std::vector<char> buf(9000, 0);
+        uint16_t size = static_cast<uint16_t>(2 + rnd(200));
+        Str got;
+        for (int guard = 0; guard < 100000; ++guard) {
+            int16_t rc = 0;
+            Str piece = Read(h, buf, size, &rc);
+            ASSERT_EQ(rc, 1) << round << " error " << TXFILEERRORVAL();
+            if (piece.empty()) break;
+            got += piece;
+            if (rnd(5) == 0)
+                size = static_cast<uint16_t>(std::min<uint32_t>(9000, size + rnd(500)));
+        }
+        TXFILECLOSE(h);
+        ASSERT_EQ(got, want) << round;
+    }
 }
 
 TEST_F(Conformance, RecordWriteLengthWords) {
