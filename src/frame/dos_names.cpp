@@ -31,9 +31,24 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Bytes no DOS name may hold, wildcards included.
 bool BadNameByte(uint8_t c) { return c < 0x20 || std::strchr("\"*?<>|:", c) != nullptr; }
 
-// Bytes a DOS 8.3 name may show (besides letters, digits and the OEM high half).
+// True when the upper-case form of an OEM byte of the high half comes back as itself
+// through the Windows side: shown to a caller as ANSI and handed back, upper-cased and
+// converted to OEM. A byte that does not (the 437 alpha is "?" in 1252) could not be
+// used to open what it names.
+bool SurvivesAnsi(uint8_t c) {
+    char oem[2] = {OemUpper(std::string(1, static_cast<char>(c)))[0], 0};
+    char ansi[2], back[2];
+    OemToAnsiBuff(oem, ansi, 1);
+    ansi[1] = 0;
+    AnsiUpper(ansi);
+    AnsiToOemBuff(ansi, back, 1);
+    return back[0] == oem[0];
+}
+
+// Bytes a DOS 8.3 name may show (besides letters, digits and the OEM high half that
+// survives the Windows side).
 bool ShowableByte(uint8_t c) {
-    if (c >= 0x80) return true;
+    if (c >= 0x80) return SurvivesAnsi(c);
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }

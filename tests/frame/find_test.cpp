@@ -225,14 +225,15 @@ TEST_F(DosFind, SearchesCountAsDosCallsAndCanBeFailed) {
 }  // namespace
 
 // Host names with small letters whose capitals the OEM set lacks (è, à, ï of 437) show
-// with the plain capital, as DOS upper-cases them, and the name shown opens the file.
+// with the plain capital, as DOS upper-cases them, and every name shown opens its file.
 class AccentedNames : public txftest::TempDrive {};
 
 TEST_F(AccentedNames, ShownNamesOpenTheirFiles) {
+    // And names with a letter of the OEM set that the ANSI set lacks (alpha) get aliases.
     const char *names[] = {"cr\u00E8me.txt", "\u00E0bc.txt", "na\u00EFve.txt", "creme.txt",
-                           "caf\u00E9.txt"};
+                           "caf\u00E9.txt",  "\u03B1.txt",   "l\u03B1\x81n.t"};
     for (const char *n : names) writeHostFile(n, n);
-    uint16_t m = TXFILEINITMATCH("C:\\*.TXT", MF_FILES, nullptr, nullptr, nullptr);
+    uint16_t m = TXFILEINITMATCH("C:\\*.*", MF_FILES, nullptr, nullptr, nullptr);
     ASSERT_NE(0, m);
     char found[TXFILE_NAME_MAX];
     std::set<std::string> reached;
