@@ -15,9 +15,8 @@ runs=${RUNS:-5}
 entries=${ENTRIES:-100000}
 mem_mib=${MEM_MIB:-1024}
 only=${ONLY:-.}
-for tool in iconv gzip unix2dos dos2unix python3 find /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 2; }
-done
+. bench/lib.sh
+bench_need iconv gzip unix2dos dos2unix python3 find /usr/bin/time
 if [ -z "${NO_BUILD:-}" ]; then
   cmake --preset release -G Ninja >/dev/null
   cmake --build build/release -j2 --target txfile_cli >/dev/null

@@ -6,18 +6,13 @@
 #   MIB     size of each test file in MiB (default 32)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-txfile=${1:-}
-if [ -z "$txfile" ]; then
-  for t in build/release/txfile build/default/txfile; do [ -x "$t" ] && { txfile=$t; break; }; done
-fi
-[ -x "${txfile:-}" ] || { echo "build txfile first (cmake --build --preset release)" >&2; exit 2; }
-command -v gzip >/dev/null || { echo "gzip is needed (scripts/install-deps.sh)" >&2; exit 2; }
+. bench/lib.sh
+bench_txfile "${1:-}"
+bench_need gzip
 mib=${2:-32}
 runs=${RUNS:-3}
 bytes=$((mib * 1024 * 1024))
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/txfile-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_work
 
 # Text: the project's own prose and sources, repeated. Binary: the machine's shared
 # libraries, which hold code, tables and zero runs as real binaries do.
@@ -32,19 +27,6 @@ fill "$work/text.txt" README.md $(find src include -name '*.h' -o -name '*.cpp' 
 fill "$work/binary.bin" $(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -name 'lib*.so*' -type f -size +200k | sort | head -40)
 cat "$work/text.txt" "$work/binary.bin" > /dev/null  # in the page cache for every contender
 
-# Best wall time of $runs runs of a shell command, in seconds.
-best() {
-  local best_t="" t s e
-  for _ in $(seq "$runs"); do
-    s=$(date +%s.%N)
-    bash -c "$1"
-    e=$(date +%s.%N)
-    t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.4f", e - s }')
-    if [ -z "$best_t" ] || awk -v t="$t" -v b="$best_t" 'BEGIN { exit !(t < b) }'; then best_t=$t; fi
-  done
-  echo "$best_t"
-}
-
 mbs() { awk -v t="$1" -v n="$bytes" 'BEGIN { printf "%7.1f", n / 1048576 / t }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%6.2f", a / b }'; }
 size_pct() { awk -v c="$(stat -c %s "$1")" -v n="$bytes" 'BEGIN { printf "%5.1f%%", 100 * c / n }'; }
@@ -53,14 +35,14 @@ echo "compression of ${mib} MiB files (best of $runs runs), $txfile"
 echo "speeds in MiB/s of the uncompressed data; ratio = txfile time / gzip time"
 for kind in text binary; do
   f="$work/$kind.$([ $kind = text ] && echo txt || echo bin)"
-  gz_enc=$(best "gzip -1 -c '$f' > '$work/$kind.gz'")
-  gz_dec=$(best "gzip -d -c '$work/$kind.gz' > '$work/$kind.gunz'")
+  gz_enc=$(best bash -c "gzip -1 -c '$f' > '$work/$kind.gz'")
+  gz_dec=$(best bash -c "gzip -d -c '$work/$kind.gz' > '$work/$kind.gunz'")
   cmp -s "$f" "$work/$kind.gunz" || { echo "gzip round trip differs" >&2; exit 1; }
   printf '%-7s gzip -1        encode %s MiB/s  decode %s MiB/s  size %s\n' "$kind" \
     "$(mbs "$gz_enc")" "$(mbs "$gz_dec")" "$(size_pct "$work/$kind.gz")"
   for m in 2 8; do
-    enc=$(best "'$txfile' send --no-progress --compress=$m '$f' -o '$work/$kind.m$m'")
-    dec=$(best "rm -f '$work/$kind.back'; '$txfile' receive --no-progress --compress=$m -i '$work/$kind.m$m' '$work/$kind.back'")
+    enc=$(best bash -c "'$txfile' send --no-progress --compress=$m '$f' -o '$work/$kind.m$m'")
+    dec=$(best bash -c "rm -f '$work/$kind.back'; '$txfile' receive --no-progress --compress=$m -i '$work/$kind.m$m' '$work/$kind.back'")
     cmp -s "$f" "$work/$kind.back" || { echo "method $m round trip differs" >&2; exit 1; }
     printf '%-7s txfile method %s encode %s MiB/s  decode %s MiB/s  size %s   time ratio: encode %s  decode %s\n' \
       "$kind" "$m" "$(mbs "$enc")" "$(mbs "$dec")" "$(size_pct "$work/$kind.m$m")" \

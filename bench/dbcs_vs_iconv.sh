@@ -6,14 +6,11 @@
 #   bench/dbcs_vs_iconv.sh [BUILD_DIR] [MEGABYTES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+. bench/lib.sh
+bench_txfile "${1:+$1/txfile}"
 mb=${2:-32}
-txfile=$build/txfile
-[ -x "$txfile" ] || { echo "no $txfile: build the txfile_cli target first" >&2; exit 2; }
-command -v iconv >/dev/null || { echo "iconv is missing" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_need iconv
+bench_work
 
 # Japanese text: kanji, full-width kana and punctuation, ASCII words, line ends (no
 # backslash or tilde, which Shift-JIS and ISO-2022-JP readers show as yen and overline).
@@ -42,25 +39,6 @@ while len(out) < mb * 1024 * 1024:
 open(path, "wb").write(out)
 PY
 
-best() {  # best wall time of three runs, in nanoseconds
-    local best=0
-    for _ in 1 2 3; do
-        local t0 t1
-        t0=$(date +%s%N)
-        "$@"
-        t1=$(date +%s%N)
-        if [ "$best" = 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-    done
-    echo "$best"
-}
-
-report() {  # name, ns, reference ns
-    awk -v n="$1" -v t="$2" -v r="$3" 'BEGIN {
-        printf "%-34s %8.3f s", n, t / 1e9
-        if (r > 0) printf "   ratio %.2f (txfile / iconv)", t / r
-        printf "\n" }'
-}
-
 send() {  # TO OUT
     "$txfile" send --from=SHIFT_JIS --to="$1" "$work/in.sjis" >"$2"
 }
@@ -77,6 +55,6 @@ for to in ISO-2022-JP EUC-JP; do
         cmp -s <(iconv -f "$to" -t UTF-8 "$work/out.iconv") <(iconv -f "$to" -t UTF-8 "$work/out.txfile") ||
             { echo "$to outputs decode to different text" >&2; exit 1; }
     fi
-    report "iconv SHIFT_JIS -> $to" "$ti" 0
-    report "txfile send SHIFT_JIS -> $to" "$tt" "$ti"
+    bench_report "iconv SHIFT_JIS -> $to" "$ti" 0
+    bench_report "txfile send SHIFT_JIS -> $to" "$tt" "$ti"
 done

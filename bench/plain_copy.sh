@@ -5,37 +5,18 @@
 #   MIB     size of the test file in MiB (default 256)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-txfile=${1:-}
-if [ -z "$txfile" ]; then
-  for t in build/release/txfile build/default/txfile; do [ -x "$t" ] && { txfile=$t; break; }; done
-fi
-[ -x "${txfile:-}" ] || { echo "build txfile first (cmake --build --preset release)" >&2; exit 2; }
+. bench/lib.sh
+bench_txfile "${1:-}"
 mib=${2:-256}
 runs=${RUNS:-3}
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/txfile-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_work
 head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/big.bin"
 cat "$work/big.bin" > /dev/null  # in the page cache for every contender
 
-# Best wall time of $runs runs of a shell command, in seconds.
-best() {
-  local best_t="" t
-  for _ in $(seq "$runs"); do
-    local s e
-    s=$(date +%s.%N)
-    bash -c "$1"
-    e=$(date +%s.%N)
-    t=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.4f", e - s }')
-    if [ -z "$best_t" ] || awk -v t="$t" -v b="$best_t" 'BEGIN { exit !(t < b) }'; then best_t=$t; fi
-  done
-  echo "$best_t"
-}
-
 row() {  # name, our command, cat's command
   local ours theirs
-  ours=$(best "$2")
-  theirs=$(best "$3")
+  ours=$(best bash -c "$2")
+  theirs=$(best bash -c "$3")
   printf '%-28s txfile %7.3f s   cat %7.3f s   ratio %5.2f\n' "$1" "$ours" "$theirs" \
     "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
 }
@@ -69,8 +50,8 @@ PY
   "$txfile" receive --text=dos -i "$work/text.txt" "$work/dos.txt"
   row2() {  # like row, against another tool
     local ours theirs
-    ours=$(best "$2")
-    theirs=$(best "$3")
+    ours=$(best bash -c "$2")
+    theirs=$(best bash -c "$3")
     printf '%-28s txfile %7.3f s   %-9s %7.3f s   ratio %5.2f\n' "$1" "$ours" "$4" "$theirs" \
       "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
   }

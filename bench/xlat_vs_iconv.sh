@@ -7,16 +7,11 @@
 #   MIB     size of the text in MiB (default 64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-txfile=${1:-}
-if [ -z "$txfile" ]; then
-    for t in build/release/txfile build/default/txfile; do [ -x "$t" ] && { txfile=$t; break; }; done
-fi
-[ -x "${txfile:-}" ] || { echo "build txfile first (the txfile_cli target)" >&2; exit 2; }
+. bench/lib.sh
+bench_txfile "${1:-}"
 mb=${2:-64}
-command -v iconv >/dev/null || { echo "iconv is missing" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_need iconv
+bench_work
 
 # Text of characters both sets hold: ASCII letters and punctuation, accented Latin
 # letters, line ends.
@@ -38,25 +33,6 @@ while len(out) < mb * 1024 * 1024:
 open(path, "wb").write(out[: mb * 1024 * 1024])
 PY
 
-best() {  # best wall time of three runs, in nanoseconds
-    local best=0
-    for _ in 1 2 3; do
-        local t0 t1
-        t0=$(date +%s%N)
-        "$@"
-        t1=$(date +%s%N)
-        if [ "$best" = 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-    done
-    echo "$best"
-}
-
-report() {  # name, ns, reference ns
-    awk -v n="$1" -v t="$2" -v r="$3" 'BEGIN {
-        printf "%-28s %8.3f s", n, t / 1e9
-        if (r > 0) printf "   ratio %.2f (txfile / iconv)", t / r
-        printf "\n" }'
-}
-
 run_iconv() { iconv -f CP1252 -t CP437 "$work/in.1252" >"$work/out.iconv"; }
 run_xlat() { "$txfile" xlat --from=CP1252 --to=CP437 <"$work/in.1252" >"$work/out.xlat"; }
 run_send() {
@@ -68,11 +44,11 @@ cp "$work/in.1252" "$work/IN.125"
 t_iconv=$(best run_iconv)
 t_xlat=$(best run_xlat)
 cmp -s "$work/out.iconv" "$work/out.xlat" || { echo "txfile xlat and iconv differ" >&2; exit 1; }
-report "iconv -f CP1252 -t CP437" "$t_iconv" 0
-report "txfile xlat" "$t_xlat" "$t_iconv"
+bench_report "iconv -f CP1252 -t CP437" "$t_iconv" 0
+bench_report "txfile xlat" "$t_xlat" "$t_iconv"
 if "$txfile" send --help >/dev/null 2>&1; then
     t_send=$(best run_send)
     cmp -s "$work/out.iconv" "$work/out.send" || { echo "txfile send and iconv differ" >&2; exit 1; }
-    report "txfile send" "$t_send" "$t_iconv"
+    bench_report "txfile send" "$t_send" "$t_iconv"
 fi
 echo "input: $mb MiB of CP1252 text"
