@@ -541,6 +541,70 @@ TEST_F(Conformance, BytesWrittenSelector2) {
     EXPECT_EQ(readHostFile("OUT.DAT"), S({0x00, 0x01}));
 }
 
+// A failure below the coders fails the call with the error the failing layer recorded,
+// nothing reported and the caller's counters unchanged: a DOS read error on reading, a
+// full disk on writing.
+TEST_F(Conformance, FailuresBelowTheCodersFailTheCall) {
+    std::vector<char> buf(65534);
+    Str file(6000, 'x');
+    for (size_t i = 0; i < file.size(); i += 7) file[i] = ' ';
+    // The error a plain read of the same file gives when its second block fails.
+    uint16_t h = Open(file);
+    txfile_host_fail_dos_call(2);
+    int16_t rc = 1;
+    Read(h, buf, 65534, &rc);
+    txfile_host_fail_dos_call(0);
+    ASSERT_EQ(rc, 0);
+    uint16_t readError = TXFILEERRORVAL();
+    ASSERT_NE(readError, 0);
+    TXFILECLOSE(h);
+    for (uint16_t method : {1, 2, 4, 8, 32}) {
+        TXFILEERRORCLEAR();
+        h = Open(file, method == 32 ? TM_LF_ENDS_LINE : 0);
+        ASSERT_EQ(TXFILESETCOMPRESSION(h, method), 0);
+        txfile_host_fail_dos_call(2);
+        uint16_t got = 0xFFFF;
+        EXPECT_EQ(TXFILEREAD(h, buf.data(), 65534, &got), 0) << method;
+        txfile_host_fail_dos_call(0);
+        EXPECT_EQ(got, 0) << method;
+        EXPECT_EQ(TXFILEERRORVAL(), readError) << method;
+        EXPECT_EQ(TXFILEGETBYTESREAD(h, 1), 0u) << method;
+        TXFILECLOSE(h);
+    }
+    // Streams that expand to more than the disk holds.
+    auto coded = [](uint16_t method, size_t n) {
+        MemChain io;
+        io.in = Rep(n, 0x78);
+        io.raw.assign(n, 0x78);
+        CompressState cs = FreshState(method);
+        Bytes c = EncodeAll(cs, io);
+        return Str(c.begin(), c.end());
+    };
+    const std::pair<uint16_t, Str> streams[] = {
+        {1, Str(40, '\xfd')},
+        {2, coded(2, 6000)},
+        {4, coded(4, 6000)},
+        {8, coded(8, 6000)},
+        {32, Word(6000) + Str(6000, 'w')},
+    };
+    for (const auto &[method, stream] : streams) {
+        txfile_host_set_quota('C', 1000);
+        h = Create();
+        ASSERT_EQ(TXFILESETCOMPRESSION(h, method), 0);
+        TXFILEERRORCLEAR();
+        uint16_t got = 0xFFFF;
+        EXPECT_EQ(Write(h, stream, &got), 0) << method;
+        EXPECT_EQ(got, 0) << method;
+        EXPECT_EQ(TXFILEERRORVAL(), 12) << method;
+        // Selector 2 is the caller's count only for records; for a method, the file's.
+        if (method == 32) {
+            EXPECT_EQ(TXFILEGETBYTESWRITTEN(h, 2), 0u);
+        }
+        TXFILECLOSE(h);
+        txfile_host_set_quota('C', -1);
+    }
+}
+
 // End of record from a text-mode source: method 1 codes it 0xFF, method 2 delivers the
 // value's low eight bits and keeps it apart from a real 0xFF byte.
 TEST_F(Conformance, RecordEndsFromTextModeSource) {
