@@ -8,7 +8,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "txfile.h"
 #include "txfile_host.h"
@@ -189,12 +188,9 @@ int MountDriveOption(const char *command, const std::string &spec) {
     if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
         return UsageError(command, "--drive wants L=DIR, not '%s'", spec.c_str());
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(spec.substr(2), ec);
-    if (ec || !std::filesystem::is_directory(dir, ec) ||
-        txfile_host_mount(letter, dir.c_str()) != 0)
-        return UsageError(command, "--drive %c: no such directory '%s'", letter,
-                          spec.substr(2).c_str());
+    // The host layer takes DIR from the working directory and refuses what is no directory.
+    if (txfile_host_mount(letter, spec.c_str() + 2) != 0)
+        return UsageError(command, "--drive %c: no such directory '%s'", letter, spec.c_str() + 2);
     return EXIT_OK;
 }
 
