@@ -2,38 +2,18 @@
 #include "xlat_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
+#include "support/iconv_converter.h"
 #include "txfile.h"
 
 namespace xlattest {
 
 std::optional<std::string> Iconv(const std::string &from, const std::string &to,
                                  const std::string &bytes) {
-    char inName[] = "/tmp/xlat_iconv_in_XXXXXX";
-    int fd = mkstemp(inName);
-    if (fd < 0) return std::nullopt;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        close(fd);
-        unlink(inName);
-        return std::nullopt;
-    }
-    close(fd);
-    std::string cmd = "iconv -f " + from + " -t " + to + " " + inName + " 2>/dev/null";
-    FILE *p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = p ? pclose(p) : -1;
-    unlink(inName);
-    if (status != 0) return std::nullopt;
+    txftest::IconvConverter convert(from.c_str(), to.c_str());
+    if (!convert.ok()) return std::nullopt;
+    std::string out = convert(bytes);
+    if (out.empty() && !bytes.empty()) return std::nullopt;  // refused
     return out;
 }
 

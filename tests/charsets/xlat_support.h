@@ -7,7 +7,7 @@
 
 namespace xlattest {
 
-// Runs iconv over `bytes`; nullopt when iconv refuses (a character the target lacks).
+// `bytes` through iconv; nullopt when iconv refuses (a character the target lacks).
 std::optional<std::string> Iconv(const std::string &from, const std::string &to,
                                  const std::string &bytes);
 

@@ -3,37 +3,27 @@
 #include "frame/code_pages.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <string>
 
 #include "frame/windows.h"
+#include "support/iconv_converter.h"
 #include "txfile_host.h"
 
 namespace {
 
 // iconv's conversion of one byte, or -1 when it has none (no transliteration).
 int IconvByte(const char *to, const char *from, uint8_t b) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -2;
-    char in[1] = {static_cast<char>(b)}, out[8];
-    char *ip = in, *op = out;
-    size_t il = 1, ol = sizeof out;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || op - out != 1) return -1;
-    return static_cast<uint8_t>(out[0]);
+    txftest::IconvConverter convert(from, to);
+    if (!convert.ok()) return -2;
+    std::string out = convert(std::string(1, static_cast<char>(b)));
+    return out.size() == 1 ? static_cast<uint8_t>(out[0]) : -1;
 }
 
 std::string IconvToUtf8(const char *from, uint8_t b) {
-    iconv_t cd = iconv_open("UTF-8", from);
-    char in[1] = {static_cast<char>(b)}, out[8];
-    char *ip = in, *op = out;
-    size_t il = 1, ol = sizeof out;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    return r == static_cast<size_t>(-1) ? std::string() : std::string(out, op);
+    txftest::IconvConverter convert(from, "UTF-8");
+    return convert.ok() ? convert(std::string(1, static_cast<char>(b))) : std::string();
 }
 
 class CodePages : public ::testing::Test {
