@@ -107,4 +107,37 @@ TEST_F(Utilities, AppendingAndStandardStreams) {
     EXPECT_EQ(get("ZERO.BIN"), get("zero.out"));
 }
 
+TEST_F(Utilities, MistakesWithFilesGetAClearMessage) {
+    put("A.TXT", "a");
+    ok("mkdir LETTERS");
+    struct Case {
+        std::string line;
+        int status;
+        std::string err;  // all of standard error
+    } cases[] = {
+        {"txfile rm '*.TXT'", 2,
+         "txfile: rm: '*.TXT': wildcards are not expanded; name each file (txfile ls '*.TXT' "
+         "lists them) (see 'txfile rm --help')\n"},
+        {"txfile ls LETTERS", 1,
+         "txfile: ls: LETTERS is a directory: list it with 'LETTERS\\*.*'\n"},
+        {"txfile date NOPE.TXT", 1, "txfile: date: NOPE.TXT: Invalid file name (error 5)\n"},
+        {"txfile date A.TXT --set 2024-02-30", 2,
+         "txfile: date: --set: '2024-02-30' is not a date (YYYY-MM-DD[ HH:MM[:SS]]) (see 'txfile "
+         "date --help')\n"},
+        {"txfile mv NOPE.TXT X.TXT", 1,
+         "txfile: mv: NOPE.TXT -> X.TXT: Invalid file name (error 5)\n"},
+        {"txfile mkdir 'NODIR\\SUB'", 1,
+         "txfile: mkdir: NODIR\\SUB: Invalid path name (error 6)\n"},
+        {"txfile name check A.TOOLONG", 1,
+         "txfile: File extension longer than 3 characters (error 19)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Result r = sh(c.line);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_EQ(c.err, r.err);
+    }
+    EXPECT_EQ("a", get("A.TXT"));  // nothing was lost
+}
+
 }  // namespace
