@@ -149,7 +149,6 @@ median() {
     m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
 }
 
-declare -A T  # ours, by case, for the "within N times the plain copy" rows
 rows=()
 row() {  # case, ours (s), peer (s), goal text; ratio = peer / ours (> 1: we are faster)
   rows+=("$(printf '%-34s %9s %9s %8s  %s' "$1" "$2" "$3" \
