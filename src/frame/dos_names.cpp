@@ -53,7 +53,10 @@ bool ShowableByte(uint8_t c) {
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
-// The upper-case 8.3 OEM form of a host name, or "" when it has none.
+DeviceKind DeviceOf(const std::string &oemComponent, std::string *deviceName);
+
+// The upper-case 8.3 OEM form of a host name, or "" when it has none. A host file named
+// as a device (NUL, LPT1.TXT) has none: the name would reach the device, not the file.
 std::string ShowableName(const std::string &hostName) {
     std::string oem;
     if (!Utf8ToOem(hostName, &oem)) return {};
@@ -64,6 +67,8 @@ std::string ShowableName(const std::string &hostName) {
     if (dot != std::string::npos && ext.empty()) return {};
     for (char c : base + ext)
         if (!ShowableByte(static_cast<uint8_t>(c))) return {};
+    std::string device;
+    if (DeviceOf(oem, &device) != DeviceKind::None) return {};
     return OemUpper(oem);
 }
 

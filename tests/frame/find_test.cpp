@@ -257,3 +257,35 @@ TEST_F(AccentedNames, ShownNamesOpenTheirFiles) {
     EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "C:\\CREME.TXT"));
     EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "C:\\ABC.TXT"));
 }
+
+// Host files named as devices are listed under aliases, which open the files; the
+// device names themselves still reach the devices.
+TEST_F(AccentedNames, HostFilesNamedAsDevicesGetAliases) {
+    for (const char *n : {"NUL", "lpt3", "PRN.TXT"}) writeHostFile(n, std::string("file ") + n);
+    uint16_t m = TXFILEINITMATCH("C:\\*.*", MF_FILES, nullptr, nullptr, nullptr);
+    ASSERT_NE(0, m);
+    char found[TXFILE_NAME_MAX];
+    std::set<std::string> reached;
+    while (TXFILEGETMATCH(m, found)) {
+        EXPECT_NE(nullptr, std::strchr(found, '~')) << found;
+        char open[TXFILE_NAME_MAX];
+        std::strcpy(open, found);
+        uint16_t h = TXFILEOPEN(open, 0);
+        ASSERT_NE(0, h) << found;
+        char buf[64] = {};
+        uint16_t got = 0;
+        EXPECT_EQ(1, TXFILEREAD(h, buf, sizeof buf - 1, &got));
+        TXFILECLOSE(h);
+        reached.insert(buf);
+    }
+    TXFILEDONEMATCH(m);
+    EXPECT_EQ((std::set<std::string>{"file NUL", "file lpt3", "file PRN.TXT"}), reached);
+    char nul[] = "C:\\NUL";
+    uint16_t h = TXFILEOPEN(nul, 0);
+    ASSERT_NE(0, h);
+    char buf[8];
+    uint16_t got = 9;
+    EXPECT_EQ(1, TXFILEREAD(h, buf, sizeof buf, &got));
+    EXPECT_EQ(0, got);  // the device, which reads empty
+    TXFILECLOSE(h);
+}
