@@ -1,7 +1,8 @@
 // The writer's block path over a host double-byte stream decoded into Shift-JIS: a byte
-// that stands for itself, and a whole pair in the current kanji set, go straight to the
-// layer below; shift sequences, a pair cut by the block's end and every other case take
-// the byte path (XlatPutByte). The bytes written are those of the byte path.
+// that stands for itself and a whole pair in the current kanji set go straight to the
+// layer below, a whole designation (ESC $ B, ESC ( J, ...) changes the set at once;
+// other shift sequences, a pair or sequence cut by the block's end and every other case
+// take the byte path (XlatPutByte). The bytes written are those of the byte path.
 #include <cstring>
 
 #include "charsets/xlat_state.h"
