@@ -9,6 +9,7 @@
 
 #include "frame/windows.h"
 #include "support/iconv_converter.h"
+#include "support/temp_drive.h"
 #include "txfile_host.h"
 
 namespace {
@@ -26,11 +27,7 @@ std::string IconvToUtf8(const char *from, uint8_t b) {
     return convert.ok() ? convert(std::string(1, static_cast<char>(b))) : std::string();
 }
 
-class CodePages : public ::testing::Test {
-  protected:
-    void SetUp() override { txfile_host_reset(); }
-    void TearDown() override { txfile_host_reset(); }
-};
+class CodePages : public txftest::FreshHost {};
 
 TEST_F(CodePages, ConversionsAgreeWithIconvWhereACharacterExistsOnBothSides) {
     struct {

@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "frame/windows.h"
+#include "support/temp_drive.h"
 #include "txfile_host.h"
 
 namespace {
 
 using txf::HeapKind;
 
-class LocalHeap : public ::testing::Test {
-  protected:
-    void SetUp() override { txfile_host_reset(); }
-    void TearDown() override { txfile_host_reset(); }
-};
+class LocalHeap : public txftest::FreshHost {};
 
 TEST_F(LocalHeap, BlocksAreZeroFilledAndKnowTheirKind) {
     uint16_t id = txf::LocalAlloc(HeapKind::FileObject, 100);

@@ -8,6 +8,7 @@
 
 #include "frame/windows.h"
 #include "names/names.h"
+#include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_host.h"
 
@@ -15,11 +16,8 @@ namespace {
 
 using txf::NameBufferSize;
 
-class NameChecks : public ::testing::Test {
+class NameChecks : public txftest::FreshHost {
   protected:
-    void SetUp() override { txfile_host_reset(); }
-    void TearDown() override { txfile_host_reset(); }
-
     // Switches to a double-byte code page (932); false when the host layer has none.
     static bool UseDoubleByteCodePage() {
         return txfile_host_set_code_pages(932, 932) == 0 && txf::IsDBCSLeadByte(0x95);

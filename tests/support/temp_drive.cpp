@@ -27,6 +27,9 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+void FreshHost::SetUp() { txfile_host_reset(); }
+void FreshHost::TearDown() { txfile_host_reset(); }
+
 void TempDrive::SetUp() {
     std::string templ = (fs::temp_directory_path() / "txfile-drive-XXXXXX").string();
     if (!mkdtemp(templ.data())) FAIL() << "mkdtemp failed";

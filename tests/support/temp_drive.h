@@ -9,6 +9,14 @@
 
 namespace txftest {
 
+// Test fixture: every host setting reset before and after the test, with the drives the
+// environment gives.
+class FreshHost : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 class TempDrive : public ::testing::Test {
   protected:
     void SetUp() override;
