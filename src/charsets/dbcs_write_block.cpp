@@ -3,6 +3,7 @@
 // layer below, a whole designation (ESC $ B, ESC ( J, ...) changes the set at once;
 // other shift sequences, a pair or sequence cut by the block's end and every other case
 // take the byte path (XlatPutByte). The bytes written are those of the byte path.
+#include <algorithm>
 #include <cstring>
 
 #include "charsets/xlat_state.h"
@@ -69,8 +70,112 @@ class PairMemo {
     uint8_t ok_[kSlots];
 };
 
+// Shift-JIS of JIS rows and cells 21h..7Eh: the lead byte by row, the trail byte by the
+// row's parity and the cell; and which bytes are graphic once the high bit is dropped.
+struct JisForms {
+    uint8_t graphic[256] = {};
+    uint8_t lead[128] = {};
+    uint8_t trail[2][128] = {};
+    constexpr JisForms() {
+        for (unsigned b = 0; b < 256; ++b) graphic[b] = (b & 0x7F) >= 0x21 && (b & 0x7F) <= 0x7E;
+        for (unsigned c = 0x21; c <= 0x7E; ++c) {
+            lead[c] = static_cast<uint8_t>(JisToSjis(static_cast<uint16_t>(c << 8 | 0x21)) >> 8);
+            trail[1][c] = static_cast<uint8_t>(JisToSjis(static_cast<uint16_t>(0x2100 | c)));
+            trail[0][c] = static_cast<uint8_t>(JisToSjis(static_cast<uint16_t>(0x2200 | c)));
+        }
+    }
+};
+constexpr JisForms kJisForms;
+
 int16_t Put(FileObject *fo, int16_t b) {
     return (fo->flags & FO_TEXT) ? TextPutByte(fo, b) : StreamPutByte(fo->stream, b);
+}
+
+// The common run straight into the stream's buffer when no text mode is below and no
+// shift is pending: runs of bytes that stand for themselves are copied whole, pairs in
+// the current kanji sets are converted in place. Stops at the first byte it does not
+// take (a shift or designation, a pair cut by the block's end, a code of another kind)
+// or when fewer than two bytes of room are left, so it never flushes; gives the offset
+// it reached. The bytes are those the per-byte steps below give.
+uint16_t PlainRun(StreamBuffer *s, const XlatState *st, PairMemo &memo, const uint8_t *buf,
+                  uint16_t n, uint16_t count, bool euc) {
+    const uint16_t low = st->hostLowCode, high = st->hostHighCode;
+    const bool lowJis = JisFamily(low), highJis = JisFamily(high);
+    uint8_t *out = s->ptr;
+    uint16_t room = s->count;
+    while (n < count && room >= 2) {
+        const uint8_t b = buf[n];
+        if (b == ESC && !euc) break;
+        uint16_t code = low;
+        if (b & 0x80) {
+            if (euc && (b == 0x8E || b == 0x8F)) break;
+            code = high;
+            if (code == 0) {
+                *out++ = b;
+                --room;
+                ++n;
+                continue;
+            }
+            if (!highJis) break;
+        } else if (low == 0) {
+            // Seven-bit bytes that stand for themselves, up to the next high byte or ESC.
+            const uint16_t limit = static_cast<uint16_t>(n + std::min<unsigned>(count - n, room));
+            uint16_t end = n;
+            while (end < limit && buf[end] < 0x80 && (euc || buf[end] != ESC)) ++end;
+            const uint16_t k = static_cast<uint16_t>(end - n);
+            std::memcpy(out, buf + n, k);
+            out += k;
+            room = static_cast<uint16_t>(room - k);
+            n = end;
+            continue;
+        } else if (!lowJis) {
+            break;
+        }
+        const uint8_t test = static_cast<uint8_t>(b | 0x80);
+        if (test < 0xA1 || test > 0xFE) {
+            *out++ = 0x20;
+            --room;
+            ++n;
+            continue;
+        }
+        if (n + 1 >= count) break;
+        // The run of pairs in this half. A pair that does not convert leaves its one
+        // byte (a space), as the byte path; the second byte is stored either way (there
+        // is room for it) and counted only for a pair that converts.
+        // In codes 52 and 53 a seven-bit pair, in code 57 a pair whose bytes are in the
+        // same half, is its JIS row and cell (no other step changes rows 21h..7Eh) and
+        // converts by table; other pairs are looked up. A pair gives at most two bytes,
+        // so the run takes as many pairs as the room holds.
+        const uint8_t half = b & 0x80;
+        const bool direct = code == kEuc || ((code == 52 || code == 53) && half == 0);
+        const uint8_t *p = buf + n;
+        const uint8_t *end = p + 2 * std::min<unsigned>((count - n) / 2, room / 2u);
+        uint8_t *o = out;
+        while (p < end) {
+            const uint8_t lead = p[0], trail = p[1];
+            if (((lead ^ half) & 0x80) || !kJisForms.graphic[lead]) break;
+            if (direct && !((lead ^ trail) & 0x80) && kJisForms.graphic[trail]) {
+                o[0] = kJisForms.lead[lead & 0x7F];
+                o[1] = kJisForms.trail[lead & 1][trail & 0x7F];
+                o += 2;
+            } else {
+                // A pair that does not convert leaves one byte (a space), as the byte
+                // path; the second byte is stored either way and counted only if it is.
+                uint16_t r = 0;
+                const bool two = memo.Convert(static_cast<uint16_t>(lead << 8 | trail), code, &r);
+                o[0] = static_cast<uint8_t>(r >> 8);
+                o[1] = static_cast<uint8_t>(r);
+                o += two ? 2 : 1;
+            }
+            p += 2;
+        }
+        room = static_cast<uint16_t>(room - (o - out));
+        out = o;
+        n = static_cast<uint16_t>(p - buf);
+    }
+    s->ptr = out;
+    s->count = room;
+    return n;
 }
 
 }  // namespace
@@ -87,7 +192,12 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
     const bool euc = st->source == kEuc;
     PairMemo memo;
     uint16_t n = 0;
+    const bool plain = !(fo->flags & FO_TEXT);
     while (n < count) {
+        if (plain && st->shiftState == SHIFT_NONE && st->outQueue.empty()) {
+            n = PlainRun(fo->stream, st, memo, buf, n, count, euc);
+            if (n >= count) break;
+        }
         const uint8_t b = buf[n];
         if (b == ESC && !euc && st->shiftState == SHIFT_NONE && st->outQueue.empty() &&
             n + 2 < count) {

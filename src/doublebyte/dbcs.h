@@ -17,7 +17,19 @@ int16_t HostToMicroDbcs(uint16_t c, uint16_t *result, uint16_t set);
 
 // ---- The extended JIS form and its steps (jis_forms.cpp) ----------------------------
 uint16_t SjisToJis(uint16_t c);
-uint16_t JisToSjis(uint16_t c);
+// Inline and constexpr: the writer's block path builds its tables from it.
+constexpr uint16_t JisToSjis(uint16_t c) {
+    if ((c >> 8) >= 0xBB) c = 0x2222;
+    unsigned first = c >> 8, second = c & 0xFFu;
+    if (first >= 0xA1) first -= 0x22;
+    unsigned lead = ((first + 1) >> 1) + (first <= 0x5E ? 0x70 : 0xB0);
+    unsigned trail;
+    if (first & 1)
+        trail = second + (second >= 0x60 ? 0x20 : 0x1F);
+    else
+        trail = second + 0x7E;
+    return static_cast<uint16_t>((lead & 0xFFu) << 8 | (trail & 0xFFu));
+}
 uint16_t IbmRowsUp(uint16_t c);
 uint16_t IbmRowsDown(uint16_t c);
 uint16_t JisToEightBit(uint16_t c);

@@ -55,19 +55,6 @@ uint16_t SjisToJis(uint16_t c) {
     return Pair(first, second);
 }
 
-uint16_t JisToSjis(uint16_t c) {
-    if (Hi(c) >= 0xBB) c = 0x2222;
-    unsigned first = Hi(c), second = Lo(c);
-    if (first >= 0xA1) first -= 0x22;
-    unsigned lead = ((first + 1) >> 1) + (first <= 0x5E ? 0x70 : 0xB0);
-    unsigned trail;
-    if (first & 1)
-        trail = second + (second >= 0x60 ? 0x20 : 0x1F);
-    else
-        trail = second + 0x7E;
-    return Pair(lead, trail);
-}
-
 uint16_t IbmRowsUp(uint16_t c) {
     if (Hi(c) >= 0xB5 && Hi(c) <= 0xB9 && InGraphic(Lo(c)))
         return static_cast<uint16_t>(c + 0x0B00);

@@ -120,6 +120,50 @@ TEST_F(DbcsWriteBlock, EveryCutOfAShortStream) {
     }
 }
 
+// Long runs as real text has them: plain bytes and pairs for thousands of bytes between
+// designations, so runs cross the stream buffer's end at every parity, with a stray
+// byte, a line end or an SS2 now and then.
+TEST_F(DbcsWriteBlock, LongRunsAcrossTheStreamBuffer) {
+    const std::vector<size_t> cuts = {61440, 4097, 7, 65535, 3};
+    for (uint16_t code : kHostCodes) {
+        std::mt19937 rng(code);
+        std::string in;
+        while (in.size() < 200000) {
+            const bool eight = code == 57 || rng() % 2;
+            if (!eight) in += "\x1B$B";
+            for (unsigned k = rng() % 3000; k; --k) {
+                const unsigned add = eight ? 0x80 : 0;
+                in.push_back(static_cast<char>(add + 0x21 + rng() % 0x5E));
+                in.push_back(static_cast<char>(add + 0x21 + rng() % 0x5E));
+            }
+            if (!eight) in += rng() % 2 ? "\x1B(B" : "\x1B(J";
+            in.append(rng() % 5000, static_cast<char>('a' + rng() % 26));
+            const char *extras[] = {"\r\n", "\x8E\xB1", "\x8F\xB0\xA1", "\x80", "\xFF", "x"};
+            in += extras[rng() % std::size(extras)];
+        }
+        ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
+            << "code " << code;
+    }
+}
+
+// Every pair of graphic bytes, both halves and mixed, as whole runs: the pairs the block
+// path converts by arithmetic and those it looks up.
+TEST_F(DbcsWriteBlock, EveryPairInRuns) {
+    std::string in;
+    for (unsigned form = 0; form < 4; ++form) {
+        if (form == 0) in += "\x1B$B";
+        for (unsigned lead = 0x20; lead <= 0x7F; ++lead)
+            for (unsigned trail = 0x20; trail <= 0x7F; ++trail) {
+                in.push_back(static_cast<char>(lead | (form & 1 ? 0x80 : 0)));
+                in.push_back(static_cast<char>(trail | (form & 2 ? 0x80 : 0)));
+            }
+    }
+    const std::vector<size_t> cuts = {61440, 4097};
+    for (uint16_t code : kHostCodes)
+        ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
+            << "code " << code;
+}
+
 }  // namespace
 
 namespace {
