@@ -32,6 +32,26 @@ TEST_F(Utilities, JapaneseTextToEucAndJisHostsAndBack) {
     EXPECT_EQ("889F\n", ok("txfile dbcs to-pc EUC-JP B0A1"));
 }
 
+TEST_F(Utilities, HalfWidthKatakanaGoOutFullWidth) {
+    put("KANA.TXT", "\xb6\xc0\xb6\xc5\r\n");  // ｶﾀｶﾅ in Shift-JIS
+    EXPECT_EQ(ok("printf '\\xb6\\xc0\\xb6\\xc5\\n' | iconv -f SHIFT_JIS -t EUC-JP"),
+              ok("txfile send --host=unix --from=SHIFT_JIS --to=EUC-JP KANA.TXT"));
+    EXPECT_EQ("\xa5\xab\xa5\xbf\xa5\xab\xa5\xca\n",  // カタカナ
+              ok("txfile send --host=unix --from=SHIFT_JIS --to=EUC-JP --kana=full KANA.TXT"));
+}
+
+TEST_F(Utilities, HostPathsKeptOnRequest) {
+    ok("mkdir -p IN/SUB");
+    EXPECT_EQ("IN\\SUB\\longrepo.tex\n",
+              ok("txfile receive --host-name 'IN\\SUB\\long.report.text' --keep-path", "x\n"));
+    EXPECT_EQ("x\n", get("IN/SUB/LONGREPO.TEX"));
+    EXPECT_EQ("IN\\SUB\\longrep0.tex\n", ok("txfile name new 'IN\\SUB\\long.report.text'"));
+    Result missing = sh("txfile receive --host-name 'NOPE\\long.report.text' --keep-path", "y");
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find("Invalid path name (error 6)")) << missing.err;
+    EXPECT_FALSE(has("NOPE"));
+}
+
 TEST_F(Utilities, ListingWithFiltersAndDates) {
     put("LETTERS/JANUARY.TXT", "jan");
     put("LETTERS/FEBRUARY.TXT", "february");
