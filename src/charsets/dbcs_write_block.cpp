@@ -97,15 +97,32 @@ int16_t Put(FileObject *fo, int16_t b) {
 // take (a shift or designation, a pair cut by the block's end, a code of another kind)
 // or when fewer than two bytes of room are left, so it never flushes; gives the offset
 // it reached. The bytes are those the per-byte steps below give.
-uint16_t PlainRun(StreamBuffer *s, const XlatState *st, PairMemo &memo, const uint8_t *buf,
-                  uint16_t n, uint16_t count, bool euc) {
-    const uint16_t low = st->hostLowCode, high = st->hostHighCode;
-    const bool lowJis = JisFamily(low), highJis = JisFamily(high);
+// The code a designation ESC `i` `f` that the block path takes whole gives the bytes
+// without the high bit, or -1.
+int Designated(uint8_t i, uint8_t f) {
+    if (i == '$' && (f == 'B' || f == '@' || f == 'D')) return f == 'D' ? 69 : f == '@' ? 54 : 52;
+    if (i == '(' && (f == 'B' || f == 'J' || f == 'I')) return f == 'I' ? 58 : 0;
+    return -1;
+}
+
+uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t *buf, uint16_t n,
+                  uint16_t count, bool euc) {
+    uint16_t low = st->hostLowCode;
+    const uint16_t high = st->hostHighCode;
+    bool lowJis = JisFamily(low);
+    const bool highJis = JisFamily(high);
     uint8_t *out = s->ptr;
     uint16_t room = s->count;
     while (n < count && room >= 2) {
         const uint8_t b = buf[n];
-        if (b == ESC && !euc) break;
+        if (b == ESC && !euc) {
+            const int designated = n + 2 < count ? Designated(buf[n + 1], buf[n + 2]) : -1;
+            if (designated < 0) break;
+            st->hostLowCode = low = static_cast<uint16_t>(designated);
+            lowJis = JisFamily(low);
+            n = static_cast<uint16_t>(n + 3);
+            continue;
+        }
         uint16_t code = low;
         if (b & 0x80) {
             if (euc && (b == 0x8E || b == 0x8F)) break;
@@ -203,12 +220,7 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
             n + 2 < count) {
             // A whole designation: the byte path holds its bytes, then drops them and
             // changes the code for the bytes without the high bit.
-            const uint8_t i = buf[n + 1], f = buf[n + 2];
-            int code = -1;
-            if (i == '$' && (f == 'B' || f == '@' || f == 'D'))
-                code = f == 'D' ? 69 : f == '@' ? 54 : 52;
-            else if (i == '(' && (f == 'B' || f == 'J' || f == 'I'))
-                code = f == 'I' ? 58 : 0;
+            const int code = Designated(buf[n + 1], buf[n + 2]);
             if (code >= 0) {
                 st->hostLowCode = static_cast<uint16_t>(code);
                 n = static_cast<uint16_t>(n + 3);
