@@ -91,12 +91,6 @@ int16_t Put(FileObject *fo, int16_t b) {
     return (fo->flags & FO_TEXT) ? TextPutByte(fo, b) : StreamPutByte(fo->stream, b);
 }
 
-// The common run straight into the stream's buffer when no text mode is below and no
-// shift is pending: runs of bytes that stand for themselves are copied whole, pairs in
-// the current kanji sets are converted in place. Stops at the first byte it does not
-// take (a shift or designation, a pair cut by the block's end, a code of another kind)
-// or when fewer than two bytes of room are left, so it never flushes; gives the offset
-// it reached. The bytes are those the per-byte steps below give.
 // The code a designation ESC `i` `f` that the block path takes whole gives the bytes
 // without the high bit, or -1.
 int Designated(uint8_t i, uint8_t f) {
@@ -105,6 +99,13 @@ int Designated(uint8_t i, uint8_t f) {
     return -1;
 }
 
+// The common run straight into the stream's buffer when no text mode is below and no
+// shift is pending: runs of bytes that stand for themselves are copied whole, pairs in
+// the current kanji sets are converted in place, whole designations change the set.
+// Stops at the first byte it does not take (another shift sequence, a pair cut by the
+// block's end, a code of another kind) or when fewer than two bytes of room are left,
+// so it never flushes; gives the offset it reached. The bytes are those the per-byte
+// steps below give.
 uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t *buf, uint16_t n,
                   uint16_t count, bool euc) {
     uint16_t low = st->hostLowCode;
@@ -156,13 +157,10 @@ uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t 
             continue;
         }
         if (n + 1 >= count) break;
-        // The run of pairs in this half. A pair that does not convert leaves its one
-        // byte (a space), as the byte path; the second byte is stored either way (there
-        // is room for it) and counted only for a pair that converts.
-        // In codes 52 and 53 a seven-bit pair, in code 57 a pair whose bytes are in the
-        // same half, is its JIS row and cell (no other step changes rows 21h..7Eh) and
-        // converts by table; other pairs are looked up. A pair gives at most two bytes,
-        // so the run takes as many pairs as the room holds.
+        // The run of pairs in this half. In codes 52 and 53 a seven-bit pair, in code 57 a pair
+        // whose bytes are in the same half, is its JIS row and cell (no other step changes rows
+        // 21h..7Eh) and converts by table; other pairs are looked up. A pair gives at most two
+        // bytes, so the run takes as many pairs as the room holds.
         const uint8_t half = b & 0x80;
         const bool direct = code == kEuc || ((code == 52 || code == 53) && half == 0);
         const uint8_t *p = buf + n;
