@@ -175,35 +175,25 @@ int16_t PlainByte(XlatState *st, uint8_t *byte) {
     uint16_t code = high ? st->hostHighCode : st->hostLowCode;
     uint8_t test = static_cast<uint8_t>(c | 0x80);
     bool starts = false;
-    switch (code) {
-        case 51:
-            starts = SjisLead(test);
-            break;
-        // 73: the NEC kanji code designated by ESC K decodes like the other JIS forms.
-        case 52:
-        case 53:
-        case 54:
-        case 55:
-        case 56:
-        case 57:
-        case 60:
-        case 61:
-        case 62:
-        case 69:
-        case 73:
-            starts = In(test, 0xA1, 0xFE);
-            if (!starts) *byte = 0x20;
-            break;
-        case 58:
-            *byte = static_cast<uint8_t>(c | 0x80);
-            break;
-        case 59:
-        case 77:
-            starts = In(test, 0x81, 0xFE);
-            if (!starts) *byte = 0x20;
-            break;
-        default:
-            break;
+    if (JisFamily(code)) {
+        starts = In(test, 0xA1, 0xFE);
+        if (!starts) *byte = 0x20;
+    } else {
+        switch (code) {
+            case 51:
+                starts = SjisLead(test);
+                break;
+            case 58:
+                *byte = static_cast<uint8_t>(c | 0x80);
+                break;
+            case 59:
+            case 77:
+                starts = In(test, 0x81, 0xFE);
+                if (!starts) *byte = 0x20;
+                break;
+            default:
+                break;
+        }
     }
     if (!starts) return 1;
     st->shiftState = SHIFT_LEAD;

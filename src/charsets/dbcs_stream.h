@@ -8,6 +8,28 @@
 
 namespace txf {
 
+// The host codes whose lead bytes are A1h..FEh (seven-bit forms with the high bit added)
+// and whose other bytes decode to a space. 73, the NEC kanji code designated by ESC K,
+// decodes like the other JIS forms.
+inline bool JisFamily(uint16_t code) {
+    switch (code) {
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+        case 56:
+        case 57:
+        case 60:
+        case 61:
+        case 62:
+        case 69:
+        case 73:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Shift-JIS pair of the full-width form of each half-width byte A1h..DFh (index b - A1h).
 extern const uint16_t FullWidthKana[63];
 // JIS X 0208 code of the full-width form of byte A0h + i (entry 0 is 0).

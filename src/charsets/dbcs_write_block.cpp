@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charsets/dbcs_stream.h"
 #include "charsets/xlat_state.h"
 #include "doublebyte/dbcs.h"
 #include "streams/layer_hooks.h"
@@ -19,27 +20,6 @@ namespace {
 constexpr uint8_t ESC = 0x1B;
 constexpr uint16_t kShiftJis = 51;
 constexpr uint16_t kEuc = 57;
-
-// The host codes whose lead bytes are A1h..FEh (seven-bit forms with the high bit added)
-// and whose other bytes decode to a space.
-bool JisFamily(uint16_t code) {
-    switch (code) {
-        case 52:
-        case 53:
-        case 54:
-        case 55:
-        case 56:
-        case 57:
-        case 60:
-        case 61:
-        case 62:
-        case 69:
-        case 73:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The conversions of one block's pairs, remembered by pair for the code they were made
 // for: text repeats its characters, and HostToMicroDbcs gives the same for the same pair.
