@@ -64,8 +64,9 @@ class ByteSet {
     unsigned count_ = 0;
 };
 
-// out[i] = table[in[i]] for n bytes, eight at a time (out may be in).
-inline void MapBytes(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t n) {
+// out[i] = table[in[i]] for n bytes, eight at a time (out may be in): the reference
+// for MapBytes and its tail.
+inline void MapBytesScalar(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t n) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint8_t b[8];
@@ -75,5 +76,9 @@ inline void MapBytes(const uint8_t *table, const uint8_t *in, uint8_t *out, size
     }
     for (; i < n; ++i) out[i] = table[in[i]];
 }
+
+// out[i] = table[in[i]] for n bytes (out may be in, or may not overlap in at all), 32
+// bytes at a time where the processor has the vector instructions for it.
+void MapBytes(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t n);
 
 }  // namespace txf
