@@ -158,12 +158,15 @@ static int RunLs(int argc, char **argv) {
     if (!TXFILEEXTRACTPATH(pattern.c_str(), directory) && TXFILEGETPATH(directory))
         skip = std::strlen(directory);
 
+    // Sizes, dates and attributes cost the host a look at each entry: asked for only
+    // when they are shown or compared here.
+    const bool details = longForm || (!libraryDates && (hasNewer || hasOlder));
     std::vector<Entry> entries;
     char name[TXFILE_NAME_MAX] = "";
     TXFILEERRORCLEAR();
     for (;;) {
         Entry e{};
-        if (!TXFILEGETMATCHEXTENDED(run, name, &e.info)) break;
+        if (!TXFILEGETMATCHEXTENDED(run, name, details ? &e.info : nullptr)) break;
         if (!libraryDates && ((hasNewer && Compare(e.info.date, newer) < 0) ||
                               (hasOlder && Compare(e.info.date, older) > 0)))
             continue;
@@ -177,8 +180,10 @@ static int RunLs(int argc, char **argv) {
     TXFILEDONEMATCH(run);
     if (err != 0 && err != 9) return NamedFailure("ls", cli::FromLibraryName(name));
 
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    // The host's order is most often the order by name already.
+    auto byName = [](const Entry &a, const Entry &b) { return a.name < b.name; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byName))
+        std::sort(entries.begin(), entries.end(), byName);
     for (const Entry &e : entries) {
         if (longForm)
             PrintLong(e);

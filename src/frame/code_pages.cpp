@@ -23,6 +23,12 @@ struct InstalledTables {
     // none), made when first asked for.
     bool reverseReady = false;
     uint8_t reverse[256];
+    // For names, which a listing converts by the thousand, made when first asked for:
+    // what OemUpper makes of each OEM byte, and the OEM byte of each ASCII character
+    // (0 for none).
+    bool nameTablesReady = false;
+    uint8_t upperOem[256];
+    uint8_t asciiOem[128];
 };
 InstalledTables g_tables;
 
@@ -72,6 +78,7 @@ void SetOemUnicodeTable(const uint16_t *oemToUnicode) {
     g_tables.built = true;
     g_tables.oemUnicode = oemToUnicode != nullptr;
     g_tables.reverseReady = false;
+    g_tables.nameTablesReady = false;
     if (oemToUnicode) std::memcpy(g_tables.oemUni, oemToUnicode, sizeof g_tables.oemUni);
 }
 
@@ -253,17 +260,50 @@ std::string OemToUtf8(const std::string &oem) {
     return out;
 }
 
-bool Utf8ToOem(const std::string &utf8, std::string *oem) {
-    oem->clear();
-    size_t i = 0;
-    while (i < utf8.size()) {
+namespace {
+
+void BuildNameTables() {
+    BuildTables();
+    for (int c = 0; c < 0x80; ++c) {
+        g_tables.upperOem[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        if (!UnicodeToOem(static_cast<uint32_t>(c), &g_tables.asciiOem[c]))
+            g_tables.asciiOem[c] = 0;
+    }
+    for (int c = 0x80; c < 0x100; ++c) {
+        uint8_t up = static_cast<uint8_t>(c);
+        uint32_t u = UnicodeUpper(OemToUnicode(static_cast<uint8_t>(c)));
+        if (!UnicodeToOem(u, &up) && u >= 0xC0 && u <= 0xDE) {
+            // A capital the OEM set lacks becomes its plain letter, as in DOS's
+            // upper-case table and in what AnsiToOem gives for the ANSI capital.
+            up = static_cast<uint8_t>("AAAAAAACEEEEIIIIDNOOOOO*OUUUUYT"[u - 0xC0]);
+        }
+        g_tables.upperOem[c] = up;
+    }
+    g_tables.nameTablesReady = true;
+}
+
+}  // namespace
+
+const uint8_t *OemUpperTable() {
+    if (!g_tables.nameTablesReady) BuildNameTables();
+    return g_tables.upperOem;
+}
+
+size_t Utf8ToOem(const char *utf8, size_t length, char *oem, size_t room) {
+    if (!g_tables.nameTablesReady) BuildNameTables();
+    const uint8_t *ascii = g_tables.asciiOem;
+    size_t i = 0, out = 0;
+    while (i < length) {
         unsigned char c = utf8[i];
+        if (c < 0x80) {
+            if (out == room || ascii[c] == 0) return kNoOemName;
+            oem[out++] = static_cast<char>(ascii[c]);
+            ++i;
+            continue;
+        }
         uint32_t u;
         size_t n;
-        if (c < 0x80) {
-            u = c;
-            n = 1;
-        } else if ((c & 0xE0) == 0xC0) {
+        if ((c & 0xE0) == 0xC0) {
             u = c & 0x1F;
             n = 2;
         } else if ((c & 0xF0) == 0xE0) {
@@ -273,40 +313,38 @@ bool Utf8ToOem(const std::string &utf8, std::string *oem) {
             u = c & 0x07;
             n = 4;
         } else {
-            return false;
+            return kNoOemName;
         }
-        if (i + n > utf8.size()) return false;
+        if (i + n > length) return kNoOemName;
         for (size_t k = 1; k < n; ++k) {
             unsigned char d = utf8[i + k];
-            if ((d & 0xC0) != 0x80) return false;
+            if ((d & 0xC0) != 0x80) return kNoOemName;
             u = (u << 6) | (d & 0x3F);
         }
         uint8_t b;
-        if (!UnicodeToOem(u, &b)) return false;
-        *oem += static_cast<char>(b);
+        if (out == room || !UnicodeToOem(u, &b)) return kNoOemName;
+        oem[out++] = static_cast<char>(b);
         i += n;
     }
+    return out;
+}
+
+bool Utf8ToOem(const std::string &utf8, std::string *oem) {
+    // Every character gives one OEM byte, so the OEM form is never longer.
+    oem->resize(utf8.size());
+    size_t n = Utf8ToOem(utf8.data(), utf8.size(), oem->data(), oem->size());
+    if (n == kNoOemName) {
+        oem->clear();
+        return false;
+    }
+    oem->resize(n);
     return true;
 }
 
 std::string OemUpper(const std::string &oem) {
     std::string out = oem;
-    for (char &c : out) {
-        uint8_t b = static_cast<uint8_t>(c);
-        if (b >= 'a' && b <= 'z') {
-            c = static_cast<char>(b - 32);
-        } else if (b >= 0x80) {
-            uint8_t up;
-            uint32_t u = UnicodeUpper(OemToUnicode(b));
-            if (UnicodeToOem(u, &up)) {
-                c = static_cast<char>(up);
-            } else if (u >= 0xC0 && u <= 0xDE) {
-                // A capital the OEM set lacks becomes its plain letter, as in DOS's
-                // upper-case table and in what AnsiToOem gives for the ANSI capital.
-                c = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYT"[u - 0xC0];
-            }
-        }
-    }
+    const uint8_t *upper = OemUpperTable();
+    for (char &c : out) c = static_cast<char>(upper[static_cast<uint8_t>(c)]);
     return out;
 }
 

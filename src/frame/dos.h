@@ -74,6 +74,15 @@ uint16_t DosGetCurrentDir(uint8_t drive, char *buf64);
 // 26-29 size, 30-42 name (OEM, NUL-terminated).
 uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *findBlock43);
 uint16_t DosFindNext(uint8_t *findBlock43);
+// A search attribute bit of this layer alone: the search leaves the read-only bit, the
+// time, the date and the size of the entries it finds to DosFindDetails, which reads
+// them only for the entries a caller wants them of. The directory, hidden and archive
+// bits are always in the block.
+constexpr uint16_t DOS_FIND_DETAILS_ON_REQUEST = 0x8000;
+// Completes the found entry in the block of such a search (nothing to do for others):
+// 0, or 2 when the entry is gone or is no longer what was listed, 18 when the search
+// is over.
+uint16_t DosFindDetails(uint8_t *findBlock43);
 // Ends a search early so its host-side state is released (DOS has no such call; the
 // matching code calls it when a run is done). Safe on a finished or zeroed block.
 void DosFindClose(uint8_t *findBlock43);

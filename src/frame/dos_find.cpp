@@ -2,11 +2,14 @@
 // the host side and named by an id in the find block's reserved bytes. Patterns follow
 // DOS's rules: name and extension matched as 8 + 3 blank-padded fields, "*" filling the
 // rest of its field with "?", "?" matching any character or the padding.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/code_pages.h"
@@ -17,9 +20,6 @@
 
 namespace txf {
 
-bool ListDirectoryForFind(const std::string &dir, std::vector<std::string> *names,
-                          std::vector<std::string> *dosNames);
-
 namespace {
 
 constexpr uint8_t kMagic[4] = {'T', 'X', 'F', 'S'};
@@ -28,11 +28,20 @@ constexpr size_t kMaxSearches = 4096;
 struct FoundEntry {
     std::string name;  // OEM, at most 12 bytes
     uint8_t attributes;
-    uint16_t time, date;
-    uint32_t size;
+    uint16_t time = 0, date = 0;
+    uint32_t size = 0;
+    // Found without a stat: the read-only bit, the time, the date and the size are read
+    // from the host entry of that name when they are asked for.
+    bool detailsPending = false;
+    std::string host;
 };
 
+// Bytes of the find block in the layer's own part: 0-3 the mark, 4-5 the search id,
+// 6 whether the entry's details are pending, 7-10 the entry's index in the search.
+constexpr size_t kPendingByte = 6, kIndexBytes = 7;
+
 struct Search {
+    std::string dir;  // the host directory searched
     std::vector<FoundEntry> entries;
     size_t next = 0;
     unsigned long age = 0;
@@ -45,10 +54,13 @@ std::map<uint16_t, Search> &Searches() {
 uint16_t g_lastSearchId = 0;
 unsigned long g_searchAge = 0;
 
-// The 11-byte blank-padded form of a name or pattern ("*" becomes "?"s).
-std::string FcbForm(const std::string &s) {
-    if (s == "." || s == "..") return s + std::string(11 - s.size(), ' ');
-    std::string out(11, ' ');
+// The 11-byte blank-padded form of a name or pattern ("*" becomes "?"s), in capitals.
+void FcbForm(std::string_view s, char *out) {
+    std::memset(out, ' ', 11);
+    if (s == "." || s == "..") {
+        std::memcpy(out, s.data(), s.size());
+        return;
+    }
     size_t i = 0, pos = 0;
     for (; i < s.size() && s[i] != '.' && pos < 8; ++i) {
         if (s[i] == '*') {
@@ -66,12 +78,19 @@ std::string FcbForm(const std::string &s) {
             out[pos++] = s[i];
         }
     }
-    return OemUpper(out);
+    const uint8_t *upper = OemUpperTable();
+    for (pos = 0; pos < 11; ++pos)
+        out[pos] = static_cast<char>(upper[static_cast<uint8_t>(out[pos])]);
 }
 
-bool FcbMatch(const std::string &pattern, const std::string &name) {
+struct Fcb {
+    char bytes[11];
+    explicit Fcb(std::string_view s) { FcbForm(s, bytes); }
+};
+
+bool FcbMatch(const Fcb &pattern, const Fcb &name) {
     for (size_t i = 0; i < 11; ++i)
-        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+        if (pattern.bytes[i] != '?' && pattern.bytes[i] != name.bytes[i]) return false;
     return true;
 }
 
@@ -82,28 +101,40 @@ bool AttributesWanted(uint8_t attributes, uint16_t mask) {
     return (special & ~mask) == 0;
 }
 
+void SetDetails(FoundEntry *e, uint8_t attributes, const struct stat &st) {
+    e->attributes = attributes;
+    PackDosTime(st.st_mtime, &e->time, &e->date);
+    e->size = S_ISDIR(st.st_mode)         ? 0
+              : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
+                                          : static_cast<uint32_t>(st.st_size);
+    e->detailsPending = false;
+}
+
 FoundEntry MakeEntry(const std::string &name, uint8_t attributes, const struct stat &st) {
     FoundEntry e;
     e.name = name.substr(0, 12);
-    e.attributes = attributes;
-    PackDosTime(st.st_mtime, &e.time, &e.date);
-    e.size = S_ISDIR(st.st_mode)         ? 0
-             : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
-                                         : static_cast<uint32_t>(st.st_size);
+    SetDetails(&e, attributes, st);
     return e;
 }
 
-void FillBlock(uint8_t *block, uint16_t id, const FoundEntry &e) {
-    std::memset(block, 0, 43);
-    std::memcpy(block, kMagic, 4);
-    block[4] = static_cast<uint8_t>(id & 0xFF);
-    block[5] = static_cast<uint8_t>(id >> 8);
+// Bytes 21 to 29: the attribute, the time, the date and the size.
+void FillDetails(uint8_t *block, const FoundEntry &e) {
+    block[kPendingByte] = e.detailsPending ? 1 : 0;
     block[21] = e.attributes;
     block[22] = static_cast<uint8_t>(e.time & 0xFF);
     block[23] = static_cast<uint8_t>(e.time >> 8);
     block[24] = static_cast<uint8_t>(e.date & 0xFF);
     block[25] = static_cast<uint8_t>(e.date >> 8);
     for (int i = 0; i < 4; ++i) block[26 + i] = static_cast<uint8_t>(e.size >> (8 * i));
+}
+
+void FillBlock(uint8_t *block, uint16_t id, size_t index, const FoundEntry &e) {
+    std::memset(block, 0, 43);
+    std::memcpy(block, kMagic, 4);
+    block[4] = static_cast<uint8_t>(id & 0xFF);
+    block[5] = static_cast<uint8_t>(id >> 8);
+    for (size_t i = 0; i < 4; ++i) block[kIndexBytes + i] = static_cast<uint8_t>(index >> (8 * i));
+    FillDetails(block, e);
     std::memcpy(block + 30, e.name.c_str(), e.name.size());
 }
 
@@ -139,7 +170,8 @@ uint16_t Deliver(uint16_t id, uint8_t *block) {
         all.erase(it);
         return DOS_NO_MORE_FILES;
     }
-    FillBlock(block, id, s.entries[s.next++]);
+    FillBlock(block, id, s.next, s.entries[s.next]);
+    ++s.next;
     return DOS_OK;
 }
 
@@ -149,6 +181,8 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     ExportLock lock;
     if (uint16_t fault = CountDosCall()) return fault;
     if (!pattern || !block) return DOS_INVALID_FUNCTION;
+    const bool detailsOnRequest = (attributes & DOS_FIND_DETAILS_ON_REQUEST) != 0;
+    attributes &= static_cast<uint16_t>(~DOS_FIND_DETAILS_ON_REQUEST);
     std::string full = pattern;
     size_t cut = full.find_last_of("\\/");
     if (cut == std::string::npos && full.size() >= 2 && full[1] == ':') cut = 1;
@@ -162,27 +196,45 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     if (namePart.empty()) return DOS_NO_MORE_FILES;
 
     Search s;
-    std::string fcb = FcbForm(namePart);
+    s.dir = dir.host;
+    const Fcb fcb(namePart);
     const DriveState &drive = Host().drives[dir.drive];
     if ((attributes & DOS_ATTR_VOLUME) && dir.isRoot && !drive.label.empty()) {
         std::string label = drive.label;
         if (label.size() > 8) label = label.substr(0, 8) + "." + label.substr(8);
         FoundEntry v = MakeEntry(label, DOS_ATTR_VOLUME, dir.st);
-        if (FcbMatch(fcb, FcbForm(label)) || fcb == std::string(11, '?')) s.entries.push_back(v);
+        if (FcbMatch(fcb, Fcb(label)) || std::string_view(fcb.bytes, 11) == std::string(11, '?'))
+            s.entries.push_back(v);
     }
     if (attributes != DOS_ATTR_VOLUME) {
         if (!dir.isRoot && (attributes & DOS_ATTR_DIRECTORY)) {
             struct stat parent {};
             stat(dir.parentHost.c_str(), &parent);
             for (const char *dots : {".", ".."})
-                if (FcbMatch(fcb, FcbForm(dots)))
+                if (FcbMatch(fcb, Fcb(dots)))
                     s.entries.push_back(
                         MakeEntry(dots, DOS_ATTR_DIRECTORY, dots[1] ? parent : dir.st));
         }
-        std::vector<std::string> names, dosNames;
-        if (!ListDirectoryForFind(dir.host, &names, &dosNames)) return DOS_PATH_NOT_FOUND;
+        std::shared_ptr<const DirListing> listing = ListDirectoryForFind(dir.host);
+        if (!listing) return DOS_PATH_NOT_FOUND;
+        const std::vector<std::string> &names = listing->names, &dosNames = listing->dos;
         for (size_t i = 0; i < names.size(); ++i) {
-            if (dosNames[i].empty() || !FcbMatch(fcb, FcbForm(dosNames[i]))) continue;
+            if (dosNames[i].empty() || !FcbMatch(fcb, Fcb(dosNames[i]))) continue;
+            const uint8_t type = listing->types[i];
+            if (type != DT_UNKNOWN && type != DT_LNK && type != DT_REG && type != DT_DIR)
+                continue;  // pipes, sockets and devices are not shown
+            if (detailsOnRequest && (type == DT_REG || type == DT_DIR)) {
+                // The kind and the name give every bit a search attribute tests.
+                uint8_t a = DosAttributesOf(names[i], type == DT_DIR, true);
+                if (!AttributesWanted(a, attributes)) continue;
+                FoundEntry e;
+                e.name = dosNames[i].substr(0, 12);
+                e.attributes = a;
+                e.detailsPending = true;
+                e.host = names[i];
+                s.entries.push_back(std::move(e));
+                continue;
+            }
             std::string path = dir.host + "/" + names[i];
             struct stat st;
             if (lstat(path.c_str(), &st) != 0) continue;
@@ -208,6 +260,30 @@ uint16_t DosFindNext(uint8_t *block) {
     uint16_t id;
     if (!BlockId(block, &id)) return DOS_NO_MORE_FILES;
     return Deliver(id, block);
+}
+
+uint16_t DosFindDetails(uint8_t *block) {
+    ExportLock lock;
+    uint16_t id;
+    if (!BlockId(block, &id)) return DOS_NO_MORE_FILES;
+    if (!block[kPendingByte]) return DOS_OK;
+    auto it = Searches().find(id);
+    size_t index = 0;
+    for (size_t i = 0; i < 4; ++i) index |= static_cast<size_t>(block[kIndexBytes + i]) << (8 * i);
+    if (it == Searches().end() || index >= it->second.entries.size()) return DOS_NO_MORE_FILES;
+    FoundEntry &e = it->second.entries[index];
+    if (e.detailsPending) {
+        // The entry itself, never what a link names: it was listed as a file or a
+        // directory, and must still be one.
+        std::string path = it->second.dir + "/" + e.host;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return DOS_FILE_NOT_FOUND;
+        const bool directory = (e.attributes & DOS_ATTR_DIRECTORY) != 0;
+        if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return DOS_FILE_NOT_FOUND;
+        SetDetails(&e, DosAttributesOf(e.host, st), st);
+    }
+    FillDetails(block, e);
+    return DOS_OK;
 }
 
 void DosFindClose(uint8_t *block) {

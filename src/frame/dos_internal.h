@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,25 @@ std::string HostPathOf(int drive, const std::vector<std::string> &comps);
 // Whether a host path lies inside a drive's root once symbolic links are followed.
 bool InsideDrive(int drive, const std::string &hostPath);
 
-// DOS attribute byte of a host entry.
+// DOS attribute byte of a host entry, from its stat or from its kind and whether its
+// owner may write it.
 uint8_t DosAttributesOf(const std::string &name, const struct stat &st);
+uint8_t DosAttributesOf(const std::string &name, bool directory, bool ownerWrites);
 
 // The DOS name a host entry shows in a listing (upper case OEM 8.3), its alias when the
 // host name is not one; "" when none can be made.
 std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostName);
+
+// Every entry of a host directory ("." and ".." left out) with the DOS name it shows.
+struct DirListing {
+    std::vector<std::string> names;  // host names, in byte order
+    std::vector<std::string> dos;    // the DOS name of each; "" when none could be made
+    std::vector<uint8_t> types;      // the d_type readdir gave for each (DT_UNKNOWN when none)
+};
+
+// Lists a directory for find-first; nullptr when it cannot be read. The listing may be
+// the one kept to resolve later names in the directory, so it is shared and not changed.
+std::shared_ptr<const DirListing> ListDirectoryForFind(const std::string &dir);
 
 // DOS code of an errno value.
 uint16_t DosErrorFromErrno(int err);

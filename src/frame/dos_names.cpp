@@ -13,7 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <set>
+#include <string_view>
+#include <utility>
 
 #include "frame/code_pages.h"
 #include "frame/dos.h"
@@ -53,23 +54,32 @@ bool ShowableByte(uint8_t c) {
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
-DeviceKind DeviceOf(const std::string &oemComponent, std::string *deviceName);
+// The device that a base name (what stands before any dot) in OEM capitals names.
+DeviceKind DeviceOfUpperBase(std::string_view base) {
+    if (base == "NUL") return DeviceKind::Null;
+    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3")
+        return DeviceKind::Printer;
+    return DeviceKind::None;
+}
 
 // The upper-case 8.3 OEM form of a host name, or "" when it has none. A host file named
 // as a device (NUL, LPT1.TXT) has none: the name would reach the device, not the file.
 std::string ShowableName(const std::string &hostName) {
-    std::string oem;
-    if (!Utf8ToOem(hostName, &oem)) return {};
-    size_t dot = oem.find('.');
-    std::string base = oem.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : oem.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return {};
-    if (dot != std::string::npos && ext.empty()) return {};
-    for (char c : base + ext)
-        if (!ShowableByte(static_cast<uint8_t>(c))) return {};
-    std::string device;
-    if (DeviceOf(oem, &device) != DeviceKind::None) return {};
-    return OemUpper(oem);
+    // An 8.3 name has at most 12 characters, and each character is one OEM byte.
+    char oem[12];
+    size_t n = Utf8ToOem(hostName.data(), hostName.size(), oem, sizeof oem);
+    if (n == kNoOemName) return {};
+    const char *dot = static_cast<const char *>(std::memchr(oem, '.', n));
+    size_t baseLength = dot ? static_cast<size_t>(dot - oem) : n;
+    size_t extLength = dot ? n - baseLength - 1 : 0;
+    if (baseLength == 0 || baseLength > 8 || extLength > 3) return {};
+    if (dot && extLength == 0) return {};
+    for (size_t i = 0; i < n; ++i)  // the first dot apart
+        if (i != baseLength && !ShowableByte(static_cast<uint8_t>(oem[i]))) return {};
+    const uint8_t *upper = OemUpperTable();
+    for (size_t i = 0; i < n; ++i) oem[i] = static_cast<char>(upper[static_cast<uint8_t>(oem[i])]);
+    if (DeviceOfUpperBase(std::string_view(oem, baseLength)) != DeviceKind::None) return {};
+    return std::string(oem, n);
 }
 
 // The characters of a host name for an alias: OEM upper case, '_' for what DOS cannot
@@ -100,7 +110,43 @@ std::map<std::string, std::map<std::string, std::string>> &AliasMemory() {
     return *memory;
 }
 
-std::string MakeAlias(const std::string &name, std::set<std::string> *used) {
+// The DOS names given out in one listing, so that no two entries show the same: an
+// open-addressing table of indexes into the listing's DOS names, each added once.
+class TakenNames {
+  public:
+    explicit TakenNames(const std::vector<std::string> &dos) : dos_(dos) {
+        size_t capacity = 16;
+        while (capacity < 2 * dos.size()) capacity *= 2;
+        slots_.assign(capacity, kEmpty);
+    }
+
+    bool contains(std::string_view name) const { return slots_[find(name)] != kEmpty; }
+
+    // Takes the name dos[index]; false (and nothing taken) when it was taken already.
+    bool add(size_t index) {
+        size_t slot = find(dos_[index]);
+        if (slots_[slot] != kEmpty) return false;
+        slots_[slot] = index;
+        return true;
+    }
+
+  private:
+    static constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+    // The slot that holds the name, or the empty slot where it would go.
+    size_t find(std::string_view name) const {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = h & mask;; slot = (slot + 1) & mask)
+            if (slots_[slot] == kEmpty || dos_[slots_[slot]] == name) return slot;
+    }
+
+    const std::vector<std::string> &dos_;
+    std::vector<size_t> slots_;
+};
+
+std::string MakeAlias(const std::string &name, const TakenNames &taken) {
     size_t start = name.find_first_not_of('.');
     std::string stem = start == std::string::npos ? "" : name.substr(start);
     size_t dot = stem.rfind('.');
@@ -124,45 +170,68 @@ std::string MakeAlias(const std::string &name, std::set<std::string> *used) {
             std::memcpy(alias + len, ext.data(), ext.size());
             len += ext.size();
         }
-        if (used->insert(std::string(alias, len)).second) return std::string(alias, len);
+        if (!taken.contains(std::string_view(alias, len))) return std::string(alias, len);
     }
     return {};
 }
 
-struct DirListing {
-    std::vector<std::string> names;  // host names, sorted
-    std::vector<std::string> dos;    // the DOS name each shows
-};
+// The first eight bytes of a name as one number, so that most comparisons of a sort in
+// byte order take one step (names hold no NUL, so the padding sorts first).
+uint64_t SortPrefix(const std::string &name) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+    return key;
+}
 
 // Every entry of a host directory with the DOS name it shows. Names DOS can show keep
 // them (the first of names equal but for case wins); the others get NAME~N.EXT aliases.
 bool ListDirectory(const std::string &dir, DirListing *out) {
     DIR *d = opendir(dir.c_str());
     if (!d) return false;
+    std::vector<std::string> names;
+    std::vector<uint8_t> types;
     while (struct dirent *e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        out->names.push_back(e->d_name);
+        names.emplace_back(e->d_name);
+        types.push_back(e->d_type);
     }
     closedir(d);
-    std::sort(out->names.begin(), out->names.end());
+    std::vector<std::pair<uint64_t, size_t>> order(names.size());
+    for (size_t i = 0; i < names.size(); ++i) order[i] = {SortPrefix(names[i]), i};
+    std::sort(order.begin(), order.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first) return a.first < b.first;
+        return names[a.second] < names[b.second];
+    });
+    out->names.resize(names.size());
+    out->types.resize(names.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        out->names[i] = std::move(names[order[i].second]);
+        out->types[i] = types[order[i].second];
+    }
     out->dos.assign(out->names.size(), std::string());
-    std::set<std::string> used;
+    TakenNames taken(out->dos);
     for (size_t i = 0; i < out->names.size(); ++i) {
         std::string s = ShowableName(out->names[i]);
-        if (!s.empty() && used.insert(s).second) out->dos[i] = s;
+        if (s.empty()) continue;
+        out->dos[i] = std::move(s);
+        if (!taken.add(i)) out->dos[i].clear();
     }
     auto &memory = AliasMemory();
     if (memory.size() > 10000) memory.clear();
     std::map<std::string, std::string> &known = memory[dir];
     std::map<std::string, std::string> kept;
-    for (size_t i = 0; i < out->names.size(); ++i) {
+    for (size_t i = 0; i < out->names.size() && !known.empty(); ++i) {
         auto it = known.find(out->names[i]);
-        if (out->dos[i].empty() && it != known.end() && used.insert(it->second).second)
+        if (out->dos[i].empty() && it != known.end()) {
             out->dos[i] = it->second;
+            if (!taken.add(i)) out->dos[i].clear();
+        }
     }
     for (size_t i = 0; i < out->names.size(); ++i) {
         if (out->dos[i].empty()) {
-            out->dos[i] = MakeAlias(out->names[i], &used);
+            out->dos[i] = MakeAlias(out->names[i], taken);
+            if (!out->dos[i].empty()) taken.add(i);
             kept[out->names[i]] = out->dos[i];
         } else if (known.count(out->names[i])) {
             kept[out->names[i]] = out->dos[i];
@@ -183,8 +252,10 @@ struct CachedListing {
     ino_t inode = 0;
     timespec mtime = {}, ctime = {};
     uint16_t oemCodePage = 0;
-    DirListing listing;
-    std::map<std::string, std::string> byUpperName;  // OEM capitals -> first host name
+    std::shared_ptr<const DirListing> listing;
+    // OEM capitals -> first host name; made when a look-up first needs it.
+    bool byUpperNameReady = false;
+    std::map<std::string, std::string> byUpperName;
 };
 
 std::map<std::string, CachedListing> &ListingCache() {
@@ -197,12 +268,12 @@ bool SameTime(const struct timespec &a, const struct timespec &b) {
 }
 
 // The cached listing of `dir` when it is still that of the directory, else nullptr.
-const CachedListing *CachedListingOf(const std::string &dir) {
+CachedListing *CachedListingOf(const std::string &dir) {
     auto &cache = ListingCache();
     auto it = cache.find(dir);
     if (it == cache.end()) return nullptr;
     struct stat st;
-    const CachedListing &c = it->second;
+    CachedListing &c = it->second;
     if (stat(dir.c_str(), &st) != 0 || st.st_ino != c.inode || !SameTime(st.st_mtim, c.mtime) ||
         !SameTime(st.st_ctim, c.ctime) || Host().oemCodePage != c.oemCodePage) {
         cache.erase(it);
@@ -212,26 +283,34 @@ const CachedListing *CachedListingOf(const std::string &dir) {
 }
 
 // Lists `dir`, and keeps the listing when the directory is old enough (see above).
-bool ListDirectoryCached(const std::string &dir, DirListing *out) {
+std::shared_ptr<const DirListing> ListDirectoryCached(const std::string &dir) {
     struct stat before;
     bool stable = stat(dir.c_str(), &before) == 0;
-    if (!ListDirectory(dir, out)) return false;
+    auto listing = std::make_shared<DirListing>();
+    if (!ListDirectory(dir, listing.get())) return nullptr;
     auto &cache = ListingCache();
     cache.erase(dir);
     const time_t now = std::time(nullptr);
-    if (!stable || now - before.st_mtim.tv_sec < 5) return true;
+    if (!stable || now - before.st_mtim.tv_sec < 5) return listing;
     if (cache.size() >= 16) cache.clear();
     CachedListing &c = cache[dir];
     c.inode = before.st_ino;
     c.mtime = before.st_mtim;
     c.ctime = before.st_ctim;
     c.oemCodePage = Host().oemCodePage;
-    c.listing = *out;
-    for (const std::string &name : out->names) {
-        std::string oem;
-        if (Utf8ToOem(name, &oem)) c.byUpperName.emplace(OemUpper(oem), name);  // names sorted
+    c.listing = listing;
+    return listing;
+}
+
+const std::map<std::string, std::string> &ByUpperName(CachedListing *c) {
+    if (!c->byUpperNameReady) {
+        for (const std::string &name : c->listing->names) {
+            std::string oem;
+            if (Utf8ToOem(name, &oem)) c->byUpperName.emplace(OemUpper(oem), name);  // sorted
+        }
+        c->byUpperNameReady = true;
     }
-    return true;
+    return c->byUpperName;
 }
 
 // The host name in `dir` that a DOS component names, or "". Of several names equal
@@ -241,11 +320,13 @@ std::string LookUp(const std::string &dir, const std::string &oemComponent) {
     struct stat st;
     if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
     std::string want = OemUpper(oemComponent);
-    if (const CachedListing *c = CachedListingOf(dir)) {
-        auto it = c->byUpperName.find(want);
-        if (it != c->byUpperName.end()) return it->second;
-        for (size_t i = 0; i < c->listing.names.size(); ++i)
-            if (c->listing.dos[i] == want) return c->listing.names[i];
+    if (CachedListing *c = CachedListingOf(dir)) {
+        const auto &byUpper = ByUpperName(c);
+        auto it = byUpper.find(want);
+        if (it != byUpper.end()) return it->second;
+        const DirListing &listing = *c->listing;
+        for (size_t i = 0; i < listing.names.size(); ++i)
+            if (listing.dos[i] == want) return listing.names[i];
         return {};
     }
     DIR *d = opendir(dir.c_str());
@@ -262,24 +343,18 @@ std::string LookUp(const std::string &dir, const std::string &oemComponent) {
     closedir(d);
     if (found || want.find('~') == std::string::npos) return best;
     // Only an alias has a "~" DOS could not find otherwise.
-    DirListing listing;
-    if (!ListDirectoryCached(dir, &listing)) return {};
-    for (size_t i = 0; i < listing.names.size(); ++i)
-        if (listing.dos[i] == want) return listing.names[i];
+    auto listing = ListDirectoryCached(dir);
+    if (!listing) return {};
+    for (size_t i = 0; i < listing->names.size(); ++i)
+        if (listing->dos[i] == want) return listing->names[i];
     return {};
 }
 
 DeviceKind DeviceOf(const std::string &oemComponent, std::string *deviceName) {
     std::string base = OemUpper(oemComponent.substr(0, oemComponent.find('.')));
-    if (base == "NUL") {
-        *deviceName = base;
-        return DeviceKind::Null;
-    }
-    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") {
-        *deviceName = base;
-        return DeviceKind::Printer;
-    }
-    return DeviceKind::None;
+    DeviceKind kind = DeviceOfUpperBase(base);
+    if (kind != DeviceKind::None) *deviceName = base;
+    return kind;
 }
 
 }  // namespace
@@ -395,15 +470,15 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
     return DOS_OK;
 }
 
-uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
-    uint8_t a = 0;
-    if (S_ISDIR(st.st_mode))
-        a |= DOS_ATTR_DIRECTORY;
-    else
-        a |= DOS_ATTR_ARCHIVE;
-    if (!(st.st_mode & S_IWUSR)) a |= DOS_ATTR_READONLY;
+uint8_t DosAttributesOf(const std::string &name, bool directory, bool ownerWrites) {
+    uint8_t a = directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
+    if (!ownerWrites) a |= DOS_ATTR_READONLY;
     if (!name.empty() && name[0] == '.') a |= DOS_ATTR_HIDDEN;
     return a;
+}
+
+uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
+    return DosAttributesOf(name, S_ISDIR(st.st_mode), (st.st_mode & S_IWUSR) != 0);
 }
 
 std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostName) {
@@ -415,14 +490,8 @@ std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostNa
     return s;
 }
 
-// Lists a directory for find-first: host names, their DOS names.
-bool ListDirectoryForFind(const std::string &dir, std::vector<std::string> *names,
-                          std::vector<std::string> *dosNames) {
-    DirListing listing;
-    if (!ListDirectoryCached(dir, &listing)) return false;
-    *names = std::move(listing.names);
-    *dosNames = std::move(listing.dos);
-    return true;
+std::shared_ptr<const DirListing> ListDirectoryForFind(const std::string &dir) {
+    return ListDirectoryCached(dir);
 }
 
 uint16_t DosErrorFromErrno(int err) {

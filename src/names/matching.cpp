@@ -36,13 +36,25 @@ uint16_t FindCall(MatchContext *context, Call call) {
     return dosErr ? MapDosError(dosErr) : 0;
 }
 
+// Reads the size, date and read-only bit of the found entry, which the search leaves
+// until a caller takes them, under critical-error mode 1; 0 or the DOS error.
+uint16_t FindDetails(MatchContext *context) {
+    FindBlock *block = FindBlockOf(context);
+    if (!block) return ERR_INTERNAL;
+    uint16_t oldMode = SetErrorMode(1);
+    uint16_t dosErr = DosFindDetails(block->bytes);
+    SetErrorMode(oldMode);
+    return dosErr;
+}
+
 }  // namespace
 
 uint16_t FindFirstEntry(const char *pattern, MatchFlags flags, MatchContext *context) {
     uint16_t err = PrepareDosName(pattern);
     if (err) return err;
     return FindCall(context, [&](uint8_t *block) {
-        return DosFindFirst(DosNameBuffer, SearchAttributeOf(flags), block);
+        return DosFindFirst(DosNameBuffer, SearchAttributeOf(flags) | DOS_FIND_DETAILS_ON_REQUEST,
+                            block);
     });
 }
 
@@ -228,6 +240,9 @@ extern "C" TXFILE_API int16_t TXFILEGETMATCHEXTENDED(uint16_t match, char *name,
         }
         if (!rejected && (context->filterFlags & FILTER_EXCLUDE))
             rejected = IsExcluded(block->name(), list) != 0;
+        // An entry gone since the directory was listed is passed over, as the listing
+        // itself would have.
+        if (!rejected && info) rejected = FindDetails(context) != 0;
         if (!rejected) break;
 
         if (uint16_t err = FindNextEntry(context)) {
