@@ -246,3 +246,26 @@ TEST_F(ListingDetails, MixedCallsAndInterleavedRuns) {
     TXFILEDONEMATCH(a);
     TXFILEDONEMATCH(b);
 }
+
+// An entry removed after the run listed the folder: a caller who takes the details does
+// not get it, as a listing made after the removal would not have shown it; a caller
+// who takes names only gets the listing as it was.
+TEST_F(ListingDetails, EntriesRemovedAfterTheListing) {
+    char name[128];
+    MatchInfo info{};
+    uint16_t h = TXFILEINITMATCH("C:\\RE*.*", 0, nullptr, nullptr, nullptr);
+    ASSERT_EQ(1, TXFILEGETMATCHEXTENDED(h, name, &info));
+    EXPECT_STREQ("C:\\READ.ME", name);
+    fs::remove(host("README"));  // the entry the run looks ahead to
+    TXFILEERRORCLEAR();
+    ASSERT_EQ(1, TXFILEGETMATCHEXTENDED(h, name, &info));
+    EXPECT_EQ("C:\\REPORT.TXT 18 2024-03-07 14:05:02 ----a", Describe(name, info));
+    EXPECT_EQ(0, TXFILEERRORVAL());
+    TXFILEDONEMATCH(h);
+
+    h = TXFILEINITMATCH("C:\\RE*.*", 0, nullptr, nullptr, nullptr);
+    fs::remove(host("READ.ME"));
+    ASSERT_EQ(1, TXFILEGETMATCH(h, name));
+    EXPECT_STREQ("C:\\READ.ME", name);
+    TXFILEDONEMATCH(h);
+}

@@ -203,6 +203,62 @@ TEST_F(DosFind, TheVolumeLabelWhereSet) {
     EXPECT_EQ((Names{"TRANSFER.DSK"}), got);
 }
 
+// A search that leaves the details to DosFindDetails finds the same entries, and the
+// details complete each block to what a search that reads them at once gives.
+TEST_F(DosFind, DetailsOnRequestCompleteTheSameBlocks) {
+    txftest::TempDir outside;
+    fs::create_symlink(outside.path(), host("OUTLINK"));
+    fs::create_symlink("REPORT.TXT", host("INLINK.TXT"));
+    fs::create_symlink("NOWHERE", host("DANGLING"));
+    fs::permissions(host("A.TXT"), fs::perms::owner_write, fs::perm_options::remove);
+    const uint16_t all = txf::DOS_ATTR_HIDDEN | txf::DOS_ATTR_SYSTEM | txf::DOS_ATTR_DIRECTORY;
+    for (const char *pattern : {"*.*", "*", "DIR\\*.*", "*.TXT"}) {
+        for (uint16_t attributes : {uint16_t(0), all}) {
+            std::vector<std::string> eager, lazy;
+            uint8_t block[43] = {};
+            for (uint16_t e = txf::DosFindFirst(pattern, attributes, block); e == 0;
+                 e = txf::DosFindNext(block))
+                eager.emplace_back(reinterpret_cast<char *>(block + 21), 22);
+            const uint16_t onRequest = attributes | txf::DOS_FIND_DETAILS_ON_REQUEST;
+            for (uint16_t e = txf::DosFindFirst(pattern, onRequest, block); e == 0;
+                 e = txf::DosFindNext(block)) {
+                ASSERT_EQ(0, txf::DosFindDetails(block));
+                ASSERT_EQ(0, txf::DosFindDetails(block));  // a second call changes nothing
+                lazy.emplace_back(reinterpret_cast<char *>(block + 21), 22);
+            }
+            EXPECT_EQ(eager, lazy) << pattern << " attributes " << attributes;
+            EXPECT_FALSE(eager.empty()) << pattern;
+        }
+    }
+}
+
+TEST_F(DosFind, DetailsOfEntriesThatChangedOrSearchesThatEnded) {
+    uint8_t block[43] = {};
+    const uint16_t onRequest = txf::DOS_FIND_DETAILS_ON_REQUEST;
+    ASSERT_EQ(0, txf::DosFindFirst("A*.*", onRequest, block));
+    EXPECT_STREQ("A.TXT", reinterpret_cast<char *>(block + 30));
+    EXPECT_EQ(txf::DOS_ATTR_ARCHIVE, block[21]);  // known without the details
+    fs::remove(host("A.TXT"));
+    EXPECT_EQ(txf::DOS_FILE_NOT_FOUND, txf::DosFindDetails(block));  // gone
+    ASSERT_EQ(0, txf::DosFindNext(block));
+    EXPECT_STREQ("AB.TXT", reinterpret_cast<char *>(block + 30));
+    fs::remove(host("AB.TXT"));
+    fs::create_directory(host("AB.TXT"));
+    EXPECT_EQ(txf::DOS_FILE_NOT_FOUND, txf::DosFindDetails(block));  // now a directory
+    ASSERT_EQ(0, txf::DosFindNext(block));
+    ASSERT_EQ(0, txf::DosFindDetails(block));
+    EXPECT_EQ(7u, block[26]);  // ABC.DOC
+    ASSERT_EQ(0, txf::DosFindNext(block));
+    EXPECT_STREQ("ANOTHE~1.TXT", reinterpret_cast<char *>(block + 30));
+    txf::DosFindClose(block);  // closed before the details
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindDetails(block));
+    ASSERT_EQ(0, txf::DosFindFirst("REPORT.TXT", onRequest, block));
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindNext(block));  // over before the details
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindDetails(block));
+    uint8_t zero[43] = {};
+    EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindDetails(zero));
+}
+
 TEST_F(DosFind, LinksLeadingOutAreNotListed) {
     txftest::TempDir outside;
     fs::create_symlink(outside.path(), host("OUTLINK"));
