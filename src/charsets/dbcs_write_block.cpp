@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "charsets/dbcs_stream.h"
+#include "charsets/jis_steps.h"
 #include "charsets/xlat_state.h"
 #include "doublebyte/dbcs.h"
 #include "streams/layer_hooks.h"
@@ -77,6 +78,108 @@ int Designated(uint8_t i, uint8_t f) {
     if (i == '$' && (f == 'B' || f == '@' || f == 'D')) return f == 'D' ? 69 : f == '@' ? 54 : 52;
     if (i == '(' && (f == 'B' || f == 'J' || f == 'I')) return f == 'I' ? 58 : 0;
     return -1;
+}
+
+// The seven-bit form's text designated by ESC $ B, ESC ( B or ESC ( J, with bytes of the
+// high half standing for themselves (codes 52, 53, 54 and 73 as sources), sixteen bytes a
+// step straight into the stream buffer. Stops where the general run below takes over:
+// fewer than sixteen bytes of input or of room, another designation or shift sequence.
+// The bytes are those the per-byte steps give.
+const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
+                           const uint8_t *limit, XlatState *st, PairMemo &memo) {
+    uint16_t low = st->hostLowCode;
+    while (end - p >= 16 && limit - out >= 16 && (low == 0 || low == 52)) {
+        if (low == 0) {
+            // Everything but ESC stands for itself.
+            const unsigned k = jis_step::CopyUntilEsc(p, out);
+            p += k;
+            out += k;
+            if (k == 16) continue;
+        } else {
+            unsigned k = jis_step::GraphicPrefix(p, 0);
+            if (k >= 2) {
+                // Pairs of graphic bytes are their JIS row and cell.
+                jis_step::PairsToShiftJis(p, out);
+                k &= ~1u;
+                p += k;
+                out += k;
+                continue;
+            }
+            if (k == 1) {
+                // A graphic byte before one that is not: the pair as HostToMicroDbcs takes it.
+                uint16_t r = 0;
+                const bool two = memo.Convert(static_cast<uint16_t>(p[0] << 8 | p[1]), low, &r);
+                out[0] = static_cast<uint8_t>(r >> 8);
+                out[1] = static_cast<uint8_t>(r);
+                out += two ? 2 : 1;
+                p += 2;
+                continue;
+            }
+            if (*p != ESC) {
+                // A high byte stands for itself; controls, space and DEL become spaces.
+                *out++ = (*p & 0x80) ? *p : 0x20;
+                ++p;
+                continue;
+            }
+        }
+        // At ESC: a designation the block path takes whole, else the general run's turn.
+        if (end - p < 3) break;
+        const int designated = Designated(p[1], p[2]);
+        if (designated < 0) break;
+        low = static_cast<uint16_t>(designated);
+        p += 3;
+    }
+    st->hostLowCode = low;
+    return p;
+}
+
+// EUC text (code 57 as the source, nothing designated), sixteen bytes a step straight into
+// the stream buffer; stops as SevenBitRun does, and at SS2 and SS3.
+const uint8_t *EucRun(const uint8_t *p, const uint8_t *end, uint8_t *&out, const uint8_t *limit,
+                      PairMemo &memo) {
+    while (end - p >= 16 && limit - out >= 16) {
+        if (*p < 0x80) {
+            const unsigned k = jis_step::CopyUntilHigh(p, out);
+            p += k;
+            out += k;
+            continue;
+        }
+        unsigned k = jis_step::GraphicPrefix(p, 0x80);
+        if (k >= 2) {
+            jis_step::PairsToShiftJis(p, out);
+            k &= ~1u;
+            p += k;
+            out += k;
+            continue;
+        }
+        if (k == 1) {
+            uint16_t r = 0;
+            const bool two = memo.Convert(static_cast<uint16_t>(p[0] << 8 | p[1]), kEuc, &r);
+            out[0] = static_cast<uint8_t>(r >> 8);
+            out[1] = static_cast<uint8_t>(r);
+            out += two ? 2 : 1;
+            p += 2;
+            continue;
+        }
+        if (*p == 0x8E || *p == 0x8F) break;
+        *out++ = 0x20;  // 80h..A0h and FFh
+        ++p;
+    }
+    return p;
+}
+
+// The sixteen-byte runs of the two common forms, when the codes in effect are theirs.
+uint16_t SixteenByteRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t *buf,
+                        uint16_t n, uint16_t count, bool euc) {
+    const uint16_t high = st->hostHighCode, low = st->hostLowCode;
+    if (euc ? (high != kEuc || low != 0) : high != 0) return n;
+    uint8_t *out = s->ptr;
+    const uint8_t *const limit = out + s->count;
+    const uint8_t *p = euc ? EucRun(buf + n, buf + count, out, limit, memo)
+                           : SevenBitRun(buf + n, buf + count, out, limit, st, memo);
+    s->count = static_cast<uint16_t>(limit - out);
+    s->ptr = out;
+    return static_cast<uint16_t>(p - buf);
 }
 
 // The common run straight into the stream's buffer when no text mode is below and no
@@ -190,6 +293,7 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
     const bool plain = !(fo->flags & FO_TEXT);
     while (n < count) {
         if (plain && st->shiftState == SHIFT_NONE && st->outQueue.empty()) {
+            n = SixteenByteRun(fo->stream, st, memo, buf, n, count, euc);
             n = PlainRun(fo->stream, st, memo, buf, n, count, euc);
             if (n >= count) break;
         }

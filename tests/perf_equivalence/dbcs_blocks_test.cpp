@@ -12,6 +12,7 @@
 #include "streams/file_object.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
+#include "txfile_host.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ class DbcsWriteBlock : public txftest::TempDrive {
   protected:
     // The file written from `data` by TXFILEWRITE (blocks) or the byte loop, in calls of
     // the sizes `cuts` gives in turn.
+    // With `results`, each call's result and count (and the close's result) are kept
+    // there instead of being expected to succeed.
     std::string Write(const std::string &data, uint16_t source, uint16_t textFlags, bool blocks,
-                      const std::vector<size_t> &cuts) {
+                      const std::vector<size_t> &cuts, std::string *results = nullptr) {
         NameBuf n("OUT.TXT");
         uint16_t h = TXFILECREATE(n.buf, 1);
         EXPECT_NE(h, 0);
@@ -74,13 +77,21 @@ class DbcsWriteBlock : public txftest::TempDrive {
             uint16_t put = 0;
             const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
             auto count = static_cast<uint16_t>(len);
-            EXPECT_EQ(
-                blocks ? TXFILEWRITE(h, p, count, &put) : txf::XlatWriteBytes(fo, p, count, &put),
-                1);
-            EXPECT_EQ(put, count);
+            const int16_t rc =
+                blocks ? TXFILEWRITE(h, p, count, &put) : txf::XlatWriteBytes(fo, p, count, &put);
+            if (results) {
+                *results += std::to_string(rc) + ":" + std::to_string(put) + " ";
+            } else {
+                EXPECT_EQ(rc, 1);
+                EXPECT_EQ(put, count);
+            }
             at += len;
         }
-        EXPECT_EQ(TXFILECLOSE(h), 1);
+        const int16_t closed = TXFILECLOSE(h);
+        if (results)
+            *results += "close " + std::to_string(closed);
+        else
+            EXPECT_EQ(closed, 1);
         return readHostFile("OUT.TXT");
     }
 };
@@ -162,6 +173,99 @@ TEST_F(DbcsWriteBlock, EveryPairInRuns) {
     for (uint16_t code : kHostCodes)
         ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
             << "code " << code;
+}
+
+// Host text as a terminal sends it: words of kanji and kana between ASCII words and
+// line ends, in the seven-bit form of `code` (a designation before and after each run of
+// pairs, katakana after ESC ( I) or in its eight-bit form (EUC with SS2 katakana and SS3
+// supplementary pairs for 57). With `damaged`, now and then a control byte or space
+// inside a run, a lone first byte before the run's end, a stray high byte, a sequence
+// cut short or unknown, a lone SS2.
+std::string HostText(uint16_t code, unsigned seed, size_t size, bool damaged) {
+    const bool eight = code == 55 || code == 56 || code == 57;
+    const char *kanjiIn = code == 54 ? "\x1B$@" : code == 73 ? "\x1BK" : "\x1B$B";
+    const char *kanjiOut = code == 73 ? "\x1BH" : "\x1B(B";
+    std::mt19937 rng(seed);
+    auto pick = [&](unsigned lo, unsigned hi) {
+        return static_cast<char>(lo + rng() % (hi - lo + 1));
+    };
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 10;
+        if (kind < 5) {
+            // A run of pairs, row and cell 21h..7Eh.
+            if (!eight) s += rng() % 8 ? kanjiIn : "\x1B$B";
+            const char add = eight ? '\x80' : 0;
+            for (unsigned k = 1 + rng() % 14; k; --k) {
+                s.push_back(static_cast<char>(pick(0x21, 0x7E) | add));
+                s.push_back(static_cast<char>(pick(0x21, 0x7E) | add));
+                if (damaged && rng() % 40 == 0) s.push_back(pick(0x00, 0x20));
+            }
+            if (damaged && rng() % 10 == 0) s.push_back(static_cast<char>(pick(0x21, 0x7E) | add));
+            if (!eight) s += rng() % 4 ? kanjiOut : "\x1B(J";
+        } else if (kind < 6) {
+            // Half-width katakana.
+            if (code == 57) {
+                for (unsigned k = 1 + rng() % 6; k; --k)
+                    s += std::string("\x8E") + pick(0xA1, 0xDF);
+            } else if (!eight) {
+                s += "\x1B(I";
+                for (unsigned k = 1 + rng() % 6; k; --k) s.push_back(pick(0x21, 0x5F));
+                s += "\x1B(B";
+            }
+        } else if (kind < 9) {
+            for (unsigned k = 1 + rng() % 10; k; --k) s.push_back(pick('a', 'z'));
+            s += rng() % 3 ? " " : "\r\n";
+        } else if (code == 57 && rng() % 2) {
+            s += std::string("\x8F") + pick(0xA1, 0xFE) + pick(0xA1, 0xFE);
+        } else if (damaged) {
+            static const char *kDamage[] = {"\x1B$A", "\x1B(", "\x1B", "\x1B$(D", "\x80",
+                                            "\xA0",   "\xFF",  "\x8E", "\x7F",    "\xA4"};
+            s += kDamage[rng() % std::size(kDamage)];
+        }
+    }
+    s.resize(size);
+    return s;
+}
+
+// Text of the shape real host text has, valid and damaged, behind prefixes of 0 to 17
+// bytes (so runs meet the stream buffer's end and the calls' ends at every offset), in
+// whole calls and in calls of sizes around the block paths' sixteen-byte steps.
+TEST_F(DbcsWriteBlock, HostTextBehindEveryPrefix) {
+    const std::vector<std::vector<size_t>> cutSets = {{61440}, {4097, 15, 16, 17, 33, 1, 4095}};
+    for (uint16_t code : kHostCodes)
+        for (bool damaged : {false, true}) {
+            const std::string text = HostText(code, code * 2 + damaged, 24000, damaged);
+            for (size_t prefix = 0; prefix <= 17; ++prefix) {
+                const std::string in = std::string(prefix, 'p') + text;
+                for (const auto &cuts : cutSets)
+                    ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
+                        << "code " << code << " damaged " << damaged << " prefix " << prefix
+                        << " cuts " << cuts.size();
+            }
+        }
+}
+
+// A drive that fills up part way: the same bytes reach the file, and every call and the
+// close give the same results, block path or byte loop.
+TEST_F(DbcsWriteBlock, AFullDriveStopsBothAlike) {
+    const std::vector<size_t> cuts = {61440, 4097, 33};
+    for (uint16_t code : {uint16_t{53}, uint16_t{57}}) {
+        const std::string in = HostText(code, code, 150000, true);
+        for (int64_t quota : {0, 100, 4096, 10000, 70000}) {
+            std::string files[2], results[2];
+            for (int blocks = 0; blocks < 2; ++blocks) {
+                std::remove(host("OUT.TXT").c_str());
+                ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+                files[blocks] = Write(in, code, 0, blocks, cuts, &results[blocks]);
+                ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+            }
+            EXPECT_EQ(files[0], files[1]) << "code " << code << " quota " << quota;
+            EXPECT_EQ(results[0], results[1]) << "code " << code << " quota " << quota;
+            EXPECT_NE(results[0].find("0:0"), std::string::npos)
+                << "quota " << quota << ": no failure";
+        }
+    }
 }
 
 }  // namespace
