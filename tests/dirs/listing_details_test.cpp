@@ -117,28 +117,22 @@ std::string Describe(const char *name, const MatchInfo &info) {
     return line;
 }
 
-// The entries of a run, each with its details.
-Lines WithDetails(const char *pattern, uint16_t flags) {
+// The entries of a run, each with its details, or its names alone from a run that
+// never asks for details.
+Lines Run(const char *pattern, uint16_t flags, bool details) {
     uint16_t h = TXFILEINITMATCH(pattern, flags, nullptr, nullptr, nullptr);
     EXPECT_NE(0, h);
     Lines out;
     char name[128];
     MatchInfo info{};
-    while (TXFILEGETMATCHEXTENDED(h, name, &info)) out.push_back(Describe(name, info));
+    while (TXFILEGETMATCHEXTENDED(h, name, details ? &info : nullptr))
+        out.push_back(details ? Describe(name, info) : name);
     TXFILEDONEMATCH(h);
     return out;
 }
 
-// The names of a run that never asks for details.
-Lines NamesOnly(const char *pattern, uint16_t flags) {
-    uint16_t h = TXFILEINITMATCH(pattern, flags, nullptr, nullptr, nullptr);
-    EXPECT_NE(0, h);
-    Lines out;
-    char name[128];
-    while (TXFILEGETMATCH(h, name)) out.push_back(name);
-    TXFILEDONEMATCH(h);
-    return out;
-}
+Lines WithDetails(const char *pattern, uint16_t flags) { return Run(pattern, flags, true); }
+Lines NamesOnly(const char *pattern, uint16_t flags) { return Run(pattern, flags, false); }
 
 std::string NameOf(const std::string &line) { return line.substr(0, line.find(' ')); }
 
