@@ -140,6 +140,49 @@ int16_t RunLayerNext(CompressState &cs, Chain &io) {
 
 }  // namespace adaptive_detail
 
+namespace adaptive_detail {
+
+// What a negative value of the run layer does to the stream: true when the byte call
+// returns *result (-1 at the end, -2 on a failure, or the last partial byte filled with
+// 1 bits), false when END_CODE was queued and whole bytes wait.
+inline bool EndOfValues(CompressState &cs, int16_t v, int16_t *result) {
+    if (v == ByteFailed) {
+        *result = ByteFailed;
+        return true;
+    }
+    switch (cs.runState) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            if (cs.bitCount == 0) {  // the code ends on a byte boundary
+                cs.runState = 5;
+                *result = EndOfFile;
+                return true;
+            }
+            QueueBits(cs, END_CODE, EndCodeLength);
+            cs.runState = 6;
+            return false;
+        case 6:
+            if (cs.bitCount == 0) {
+                cs.runState = 5;
+                *result = EndOfFile;
+                return true;
+            }
+            // Fill the last partial byte with 1 bits.
+            *result = static_cast<int16_t>((cs.bitBuffer >> 24) | (0xFFu >> cs.bitCount));
+            cs.bitBuffer = 0;
+            cs.bitCount = 0;
+            cs.runState = 5;
+            return true;
+        default:
+            *result = EndOfFile;
+            return true;
+    }
+}
+
+}  // namespace adaptive_detail
+
 // Next byte of the adaptive-coded stream: 0..255, -1 once the stream has ended (on every
 // later call too), -2 on a failure of the symbol source.
 template <class Chain>
@@ -153,36 +196,8 @@ int16_t AdaptiveEncodeNext(CompressState &cs, Chain &io) {
             UpdateFreq(cs, r);
             continue;
         }
-        if (v == ByteFailed) return ByteFailed;
-        switch (cs.runState) {
-            case 1:
-            case 2:
-            case 3:
-            case 4:
-                if (cs.bitCount == 0) {  // the code ends on a byte boundary
-                    cs.runState = 5;
-                    return EndOfFile;
-                }
-                QueueBits(cs, END_CODE, EndCodeLength);
-                cs.runState = 6;
-                break;
-            case 6:
-                if (cs.bitCount == 0) {
-                    cs.runState = 5;
-                    return EndOfFile;
-                }
-                {
-                    // Fill the last partial byte with 1 bits.
-                    int16_t out =
-                        static_cast<int16_t>((cs.bitBuffer >> 24) | (0xFFu >> cs.bitCount));
-                    cs.bitBuffer = 0;
-                    cs.bitCount = 0;
-                    cs.runState = 5;
-                    return out;
-                }
-            default:
-                return EndOfFile;
-        }
+        int16_t result;
+        if (EndOfValues(cs, v, &result)) return result;
     }
     return TakeByte(cs);
 }

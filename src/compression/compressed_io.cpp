@@ -1,5 +1,6 @@
 // The read and write paths of a file with a compression method: the encoders make the
 // compressed stream that reads hand out, the decoders expand what writes bring.
+#include "compression/adaptive_blocks.h"
 #include "compression/adaptive_code.h"
 #include "compression/file_chain.h"
 #include "compression/record_framing.h"
@@ -56,8 +57,18 @@ int16_t CompressedRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *o
             return EncodeBlock(buf, count, outCount, [&] { return SpaceEncodeNext(cs, io); });
         case COMPRESS_REPEATS:
             return EncodeBlock(buf, count, outCount, [&] { return RepeatEncodeNext(cs, io); });
+        case COMPRESS_RAW: {
+            // The block loop first; the byte loop ends the stream and takes the states
+            // the block loop leaves to it.
+            uint16_t done = 0, rest = 0;
+            if (!AdaptiveEncodeRawBlock(cs, fo->stream, buf, count, &done)) return 0;
+            if (done < count && !EncodeBlock(buf + done, static_cast<uint16_t>(count - done), &rest,
+                                             [&] { return AdaptiveEncodeNext(cs, io); }))
+                return 0;
+            *outCount = static_cast<uint16_t>(done + rest);
+            return 1;
+        }
         case COMPRESS_TEXT:
-        case COMPRESS_RAW:
             return EncodeBlock(buf, count, outCount, [&] { return AdaptiveEncodeNext(cs, io); });
         default:
             SetError(ERR_MISC);
@@ -82,8 +93,11 @@ int16_t CompressedWrite(FileObject *fo, const uint8_t *buf, uint16_t count, uint
         case COMPRESS_REPEATS:
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return RepeatDecodePut(cs, io, b); });
-        case COMPRESS_TEXT:
         case COMPRESS_RAW:
+            if (int16_t rc = AdaptiveDecodeRawBlock(cs, fo->stream, buf, count, outCount); rc >= 0)
+                return rc;
+            [[fallthrough]];  // a state the block loop does not start from
+        case COMPRESS_TEXT:
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return AdaptiveDecodePut(cs, io, b); });
         default:

@@ -1,0 +1,478 @@
+// Method 8 a block at a time: the decoder takes whole codes from a 64-bit bit reservoir
+// by one table lookup each and stores the symbols straight into the stream buffer; the
+// encoder takes the raw bytes straight from the stream buffer and packs the codes in a
+// 64-bit accumulator. Both keep the run layer and the frequency list exactly as the byte
+// loops do, and turn their reservoir back into the byte loops' fields when they stop.
+#include "compression/adaptive_blocks.h"
+
+#include <cstring>
+
+#include "compression/adaptive_code.h"
+#include "streams/streams.h"
+
+namespace txf {
+
+namespace {
+
+// For every 11 bits that may begin a code: the code's length in bits 0-3, its position
+// in bits 4-12 (256 for END_CODE). Built from the encoder's table, so both sides agree.
+struct PeekTable {
+    uint16_t entry[2048];
+};
+
+constexpr unsigned EndPosition = 256;
+
+constexpr PeekTable BuildPeekTable() {
+    PeekTable t{};
+    for (unsigned r = 0; r < 256; ++r) {
+        unsigned first = kPosCodes.word[r] >> 5;
+        unsigned length = kPosCodes.length[r];
+        for (unsigned i = 0; i < (1u << (11 - length)); ++i)
+            t.entry[first + i] = static_cast<uint16_t>(r << 4 | length);
+    }
+    t.entry[END_CODE >> 5] = static_cast<uint16_t>(EndPosition << 4 | EndCodeLength);
+    return t;
+}
+
+constexpr PeekTable kPeek = BuildPeekTable();
+
+// The class of position r (0..255; 255 is class 7 too).
+inline unsigned ClassOf(unsigned r) {
+    return r < 2 ? 0 : 31u - static_cast<unsigned>(__builtin_clz(r));
+}
+
+inline unsigned OffsetBits(unsigned k) { return k == 0 ? 1 : k; }
+
+inline uint64_t LoadBigEndian64(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+inline void StoreBigEndian32(uint8_t *p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The bits of the code that the byte decoder holds between two bytes, as a prefix of
+// *length bits (0..10); false for a state it never leaves between bytes (the end of the
+// stream included).
+bool HeldCode(const CompressState &cs, uint32_t *bits, unsigned *length) {
+    const unsigned f = cs.fieldBits, h = cs.inWord >> 8;
+    switch (cs.decodePhase) {
+        case 0:  // a new code starts with the next byte; nothing is carried
+            *bits = 0;
+            *length = 0;
+            return true;
+        case 1:
+            if (f < 1 || f > 3 || (h >> (3 - f)) != 0) return false;
+            *bits = h;
+            *length = 3 - f;
+            return true;
+        case 2: {
+            const unsigned k = cs.fieldClass;
+            if (k > 7 || f < 1 || f > OffsetBits(k)) return false;
+            const unsigned got = OffsetBits(k) - f;
+            if ((h >> got) != 0) return false;
+            *bits = k << got | h;
+            *length = 3 + got;
+            return true;
+        }
+        case 3:
+            if (f != 1 || h != 0) return false;
+            *bits = 0x3FF;  // class 7, offset 127: the eleventh bit is wanted
+            *length = 10;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Leaves the byte decoder's fields as they are after the last byte of a call when
+// `length` (0..10) bits of an unfinished code are held: the inverse of HeldCode.
+// fieldClass stays as it is while the class field is unfinished.
+void HoldCode(CompressState &cs, uint32_t bits, unsigned length) {
+    if (length < 3) {
+        cs.decodePhase = 1;
+        cs.fieldBits = static_cast<uint8_t>(3 - length);
+        cs.inWord = static_cast<uint16_t>(bits << 8);
+        return;
+    }
+    const unsigned got = length - 3, k = bits >> got;
+    cs.fieldClass = static_cast<uint8_t>(k);
+    if (got < OffsetBits(k)) {
+        cs.decodePhase = 2;
+        cs.fieldBits = static_cast<uint8_t>(OffsetBits(k) - got);
+        cs.inWord = static_cast<uint16_t>((bits & ((1u << got) - 1)) << 8);
+    } else {  // class 7, offset all ones
+        cs.decodePhase = 3;
+        cs.fieldBits = 1;
+        cs.inWord = 0;
+    }
+}
+
+// The frequency list of a CompressState while a block loop runs: each entry one 16-bit
+// word (count in the low byte, symbol in the high one, as FreqEntry lies in memory),
+// with a word of count 0 before position 0 so that the update needs no test for it,
+// and every load of the same width as the store before it.
+class FreqModel {
+  public:
+    explicit FreqModel(const CompressState &cs) {
+        entry_[0] = 0;
+        for (unsigned i = 0; i < 256; ++i) {
+            entry_[i + 1] =
+                static_cast<uint16_t>(cs.freqList[i].count | cs.freqList[i].symbol << 8);
+            start_[i] = cs.countStart[i];
+            pos_[i] = cs.freqPos[i];
+        }
+    }
+    // Back into the state, stale countStart words of counts no entry has included, as
+    // the byte loops leave them. The decoder does not keep the positions here, so
+    // they are rebuilt from the list.
+    void Store(CompressState &cs, bool positionsKept) {
+        if (!positionsKept)
+            for (unsigned i = 0; i < 256; ++i) pos_[entry_[i + 1] >> 8] = static_cast<uint8_t>(i);
+        for (unsigned i = 0; i < 256; ++i) {
+            cs.freqList[i].count = static_cast<uint8_t>(entry_[i + 1]);
+            cs.freqList[i].symbol = static_cast<uint8_t>(entry_[i + 1] >> 8);
+            cs.countStart[i] = start_[i];
+            cs.freqPos[i] = pos_[i];
+        }
+    }
+
+    uint16_t *Entries() { return entry_ + 1; }
+    uint16_t *Starts() { return start_; }
+    uint8_t *Positions() { return pos_; }
+
+  private:
+    uint16_t entry_[257];
+    uint16_t start_[256];
+    uint8_t pos_[256];
+};
+
+// UpdateFreq on the model: entry r, the word er (count c - 1), takes count c and swaps
+// with the first entry of count c - 1, t, which keeps c - 1; t is the symbol's new
+// position. Entry t - 1 tells whether t now begins the run of count c.
+inline unsigned UpdateModel(uint16_t *entry, uint16_t *start, unsigned r, unsigned er) {
+    const unsigned c = (er & 0xFF) + 1;
+    const unsigned t = start[c - 1];
+    const unsigned et = entry[t];
+    const unsigned above = entry[static_cast<int>(t) - 1] & 0xFF;
+    entry[r] = static_cast<uint16_t>(et);
+    entry[t] = static_cast<uint16_t>(er + 1);
+    const unsigned old = start[c];
+    const unsigned keep = 0u - static_cast<unsigned>(above == c);
+    start[c] = static_cast<uint16_t>((old & keep) | (t & ~keep));
+    start[c - 1] = static_cast<uint16_t>(t + 1);
+    return t;
+}
+
+// HalveCounts on the model.
+[[gnu::noinline]] void HalveModel(uint16_t *entry, uint16_t *start) {
+    for (unsigned i = 0; i < 256; ++i)
+        entry[i] = static_cast<uint16_t>((entry[i] & 0xFF00) | (entry[i] & 0xFF) >> 1);
+    for (unsigned i = 256; i-- > 0;) start[entry[i] & 0xFF] = static_cast<uint16_t>(i);
+}
+
+// The write cursor of the stream buffer after a flush: ok false when it failed.
+struct WriteCursor {
+    uint8_t *ptr;
+    uint32_t room;
+    uint32_t ok;
+};
+
+// StreamPutByte of b with the buffer full.
+[[gnu::noinline]] WriteCursor FlushPut(StreamBuffer *s, uint8_t *ptr, uint8_t b) {
+    s->ptr = ptr;
+    s->count = 0;
+    if (StreamFlush(s, b) < 0) return {ptr, 0, 0};
+    return {s->ptr, s->count, 1};
+}
+
+// n calls of StreamPutByte with b.
+[[gnu::noinline]] WriteCursor PutRun(StreamBuffer *s, uint8_t *ptr, unsigned room, uint8_t b,
+                                     unsigned n) {
+    while (n != 0) {
+        if (room == 0) {
+            WriteCursor w = FlushPut(s, ptr, b);
+            if (!w.ok) return w;
+            ptr = w.ptr;
+            room = w.room;
+            --n;
+            continue;
+        }
+        unsigned k = n < room ? n : room;
+        std::memset(ptr, b, k);
+        ptr += k;
+        room -= k;
+        n -= k;
+    }
+    return {ptr, room, 1};
+}
+
+// The block byte in which the last code taken ends, given the reservoir's place.
+inline long LastByteIndex(const uint8_t *buf, const uint8_t *in, unsigned bits) {
+    return (8 * (in - buf) - static_cast<long>(bits) - 1) / 8;
+}
+// What the byte decoder's shift word holds of that byte: the bits after the code.
+inline unsigned LastByteRest(const uint8_t *buf, const uint8_t *in, unsigned bits) {
+    const long index = LastByteIndex(buf, in, bits);
+    const long used = 8 * (in - buf) - static_cast<long>(bits) - 8 * index;
+    return (buf[index] << used) & 0xFFu;
+}
+
+// The stream buffer's read cursor, held in locals while the encoder runs.
+class BufferReader {
+  public:
+    explicit BufferReader(StreamBuffer *s) : s_(s), ptr_(s->ptr), left_(s->count) {}
+
+    // As StreamGetByte.
+    int Get() {
+        if (left_ != 0) {
+            --left_;
+            return *ptr_++;
+        }
+        Store();
+        int v = StreamFill(s_);
+        ptr_ = s_->ptr;
+        left_ = s_->count;
+        return v;
+    }
+    void Store() {
+        s_->ptr = const_cast<uint8_t *>(ptr_);
+        s_->count = static_cast<uint16_t>(left_);
+    }
+
+  private:
+    StreamBuffer *s_;
+    const uint8_t *ptr_;
+    unsigned left_;
+};
+
+}  // namespace
+
+int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t *buf,
+                               uint16_t count, uint16_t *taken) {
+    uint32_t held;
+    unsigned heldLength;
+    if (!s || cs.runState > 3 || cs.runPrev < 0 || cs.runPrev > 255 ||
+        !HeldCode(cs, &held, &heldLength))
+        return -1;
+    if (count == 0) {
+        *taken = 0;
+        return 1;
+    }
+    // The reservoir: `bits` valid bits left-aligned; below them only zeros or the true
+    // bits that follow, so that a refill may OR them in again.
+    uint64_t reservoir = heldLength ? static_cast<uint64_t>(held) << (64 - heldLength) : 0;
+    unsigned bits = heldLength;
+    const uint8_t *in = buf;
+    const uint8_t *const end = buf + count;
+    unsigned runState = cs.runState;
+    unsigned runPrev = static_cast<unsigned>(cs.runPrev);
+    unsigned r = 256;  // the position of the last code taken; none yet
+    FreqModel model(cs);
+    uint16_t *const entry = model.Entries();
+    uint16_t *const start = model.Starts();
+    uint8_t *op = s->ptr;
+    unsigned room = s->count;
+    int16_t result = 1;
+
+    for (;;) {
+        // Fill the reservoir to 56 bits or more, enough for five codes, or with all the
+        // block has left.
+        if (end - in >= 8) {
+            reservoir |= LoadBigEndian64(in) >> bits;
+            in += (63 - bits) >> 3;
+            bits |= 56;
+        } else {
+            for (; bits <= 56 && in < end; bits += 8)
+                reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
+        }
+#pragma GCC unroll 5
+        for (int i = 0; i < 5; ++i) {
+            const unsigned e = kPeek.entry[reservoir >> 53];
+            const unsigned length = e & 15;
+            if (length > bits) goto blockEnd;  // the block ends inside this code
+            reservoir <<= length;
+            bits -= length;
+            if ((e >> 4) == EndPosition) goto endCode;
+            r = e >> 4;
+            const unsigned er = entry[r];
+            const unsigned symbol = er >> 8;
+            UpdateModel(entry, start, r, er);
+            if ((er & 0xFF) == 254) HalveModel(entry, start);  // a count reached 255
+            if (runState == 3) [[unlikely]] {                  // the symbol is a repeat count
+                runState = 0;
+                WriteCursor w = PutRun(s, op, room, static_cast<uint8_t>(runPrev), symbol);
+                if (!w.ok) goto failed;
+                op = w.ptr;
+                room = w.room;
+                continue;
+            }
+            // States 0 to 2: a symbol equal to the one before moves the run on; any
+            // other starts it again at 1.
+            runState = 1 + runState * static_cast<unsigned>(symbol == runPrev);
+            runPrev = symbol;
+            if (room == 0) [[unlikely]] {
+                WriteCursor w = FlushPut(s, op, static_cast<uint8_t>(symbol));
+                if (!w.ok) goto failed;
+                op = w.ptr;
+                room = w.room;
+            } else {
+                *op++ = static_cast<uint8_t>(symbol);
+                --room;
+            }
+        }
+    }
+
+blockEnd:
+    if (r != 256) cs.fieldClass = static_cast<uint8_t>(ClassOf(r));
+    HoldCode(cs, bits ? static_cast<uint32_t>(reservoir >> (64 - bits)) : 0, bits);
+    *taken = count;
+    goto done;
+
+endCode:
+    // The byte holding END_CODE's last bit and those after it are not taken; every later
+    // byte is refused too.
+    cs.decodePhase = 3;
+    cs.fieldClass = 7;
+    cs.fieldBits = 0;
+    cs.inWord = static_cast<uint16_t>(0x100 | LastByteRest(buf, in, bits));
+    *taken = static_cast<uint16_t>(LastByteIndex(buf, in, bits));
+    goto done;
+
+failed:
+    // A failed write: the fields are those after the code whose symbol was being written;
+    // the stream keeps what the failed flush left.
+    {
+        const unsigned k = ClassOf(r);
+        const unsigned lastField = r == 255 ? 0 : r - ClassBase[k];
+        cs.decodePhase = 0;
+        cs.fieldClass = static_cast<uint8_t>(k);
+        cs.fieldBits = 0;
+        cs.inWord = static_cast<uint16_t>(lastField << 8 | LastByteRest(buf, in, bits));
+    }
+    result = 0;
+
+done:
+    cs.runState = static_cast<uint16_t>(runState);
+    cs.runPrev = static_cast<int16_t>(runPrev);
+    model.Store(cs, false);
+    if (result) {
+        s->ptr = op;
+        s->count = static_cast<uint16_t>(room);
+    }
+    return result;
+}
+
+int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf, uint16_t count,
+                               uint16_t *stored) {
+    *stored = 0;
+    if (!s || cs.runState > 4 || cs.bitCount > 24) return 1;
+    // The accumulator: `bits` code bits left-aligned, zeros below them.
+    uint64_t acc = static_cast<uint64_t>(cs.bitBuffer) << 32;
+    unsigned bits = cs.bitCount;
+    unsigned runState = cs.runState;
+    int runPrev = cs.runPrev;
+    uint8_t *out = buf;
+    unsigned room = count;
+    BufferReader in(s);
+    FreqModel model(cs);
+    uint16_t *const entry = model.Entries();
+    uint16_t *const start = model.Starts();
+    uint8_t *const pos = model.Positions();
+
+    auto storeState = [&] {
+        model.Store(cs, true);
+        cs.bitBuffer = static_cast<uint32_t>(acc >> 32);
+        cs.bitCount = static_cast<uint16_t>(bits);
+        cs.runState = static_cast<uint16_t>(runState);
+        cs.runPrev = static_cast<int16_t>(runPrev);
+        in.Store();
+    };
+
+    for (;;) {
+        if (bits >= 32 && room >= 4) {
+            StoreBigEndian32(out, static_cast<uint32_t>(acc >> 32));
+            out += 4;
+            room -= 4;
+            acc <<= 32;
+            bits -= 32;
+        }
+        // The byte loop takes a value only while the bytes it owes are not all queued.
+        if (bits >= 8 * room) break;
+        int v;
+        switch (runState) {
+            case 0:
+                v = in.Get();
+                runPrev = v;
+                runState = 1;
+                break;
+            case 1:
+                v = in.Get();
+                if (v == runPrev)
+                    runState = 2;
+                else
+                    runPrev = v;
+                break;
+            case 2:
+                v = in.Get();
+                if (v == runPrev) {
+                    runState = 3;
+                } else {
+                    runPrev = v;
+                    runState = 1;
+                }
+                break;
+            case 3: {
+                int n = 0, x;
+                // The symbol that stops the count, a 251st copy included, starts the next
+                // sequence.
+                while ((x = in.Get()) == runPrev && x >= 0 && n < RunCountMax) ++n;
+                runPrev = x;
+                runState = 4;
+                v = n;
+                break;
+            }
+            default:  // 4
+                runState = 1;
+                v = runPrev;
+                break;
+        }
+        if (v < 0) {
+            // The byte loop meets the end (or the failure) with the whole bytes handed out.
+            while (bits >= 8) {
+                *out++ = static_cast<uint8_t>(acc >> 56);
+                acc <<= 8;
+                bits -= 8;
+            }
+            storeState();
+            int16_t result;
+            if (adaptive_detail::EndOfValues(cs, static_cast<int16_t>(v), &result)) {
+                if (result == ByteFailed) return 0;
+                if (result >= 0) *out++ = static_cast<uint8_t>(result);
+            }
+            *stored = static_cast<uint16_t>(out - buf);
+            return 1;
+        }
+        const unsigned r = pos[v];
+        acc |= static_cast<uint64_t>(kPosCodes.word[r]) << (48 - bits);
+        bits += kPosCodes.length[r];
+        const unsigned er = entry[r];
+        const unsigned t = UpdateModel(entry, start, r, er);
+        pos[entry[r] >> 8] = static_cast<uint8_t>(r);
+        pos[v] = static_cast<uint8_t>(t);
+        if ((er & 0xFF) == 254) HalveModel(entry, start);
+    }
+    for (; room != 0; --room) {
+        *out++ = static_cast<uint8_t>(acc >> 56);
+        acc <<= 8;
+        bits -= 8;
+    }
+    storeState();
+    *stored = count;
+    return 1;
+}
+
+}  // namespace txf

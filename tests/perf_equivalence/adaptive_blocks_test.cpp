@@ -1,0 +1,439 @@
+// The block loops of method 8 against the byte loops they stand in for (AdaptiveDecodePut
+// and AdaptiveEncodeNext for each byte), call by call: the result, the count, the error,
+// the caller's buffer, the whole CompressState and the stream's cursor after every call,
+// and the file at the end. Streams are cut into calls of many sizes and at every offset;
+// END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
+// 255 and halve; the disk fills up and reads fail part way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compression/adaptive_code.h"
+#include "compression/compress_state.h"
+#include "compression/file_chain.h"
+#include "streams/file_object.h"
+#include "streams/layer_hooks.h"
+#include "support/temp_drive.h"
+#include "txfile.h"
+#include "txfile_host.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Cuts = std::vector<size_t>;
+
+struct NameBuf {
+    char buf[TXFILE_NAME_MAX] = {};
+    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
+};
+
+// Every field the adaptive coders keep, and the stream's cursor.
+std::string StateText(const txf::FileObject *fo) {
+    const txf::CompressState &cs = *fo->compress;
+    std::ostringstream o;
+    o << "bits " << cs.bitBuffer << '/' << cs.bitCount << " word " << cs.inWord << " class "
+      << int{cs.fieldClass} << " field " << int{cs.fieldBits} << " phase " << cs.decodePhase
+      << " run " << cs.runPrev << '/' << cs.runState << " stream " << fo->stream->count << '@'
+      << (fo->stream->ptr - fo->stream->buffer) << " mode " << fo->stream->mode << "\nlist";
+    for (const txf::FreqEntry &e : cs.freqList) o << ' ' << int{e.count} << ':' << int{e.symbol};
+    o << "\npos";
+    for (uint8_t p : cs.freqPos) o << ' ' << int{p};
+    o << "\nstart";
+    for (uint16_t s : cs.countStart) o << ' ' << s;
+    return o.str();
+}
+
+struct Call {
+    int rc;
+    unsigned count;
+    unsigned error;
+    std::string buffer;  // reads: the caller's whole buffer
+    std::string state;
+    bool operator==(const Call &) const = default;
+};
+
+struct Transcript {
+    std::vector<Call> calls;
+    std::string file;  // written file, or the bytes read
+};
+
+// The byte loops as CompressedWrite and CompressedRead ran them before the block loops.
+int16_t ByteWrite(txf::FileObject *fo, const uint8_t *p, uint16_t n, uint16_t *taken) {
+    txf::FileChain io{fo};
+    uint16_t i = 0;
+    for (; i < n; ++i) {
+        int16_t r = txf::AdaptiveDecodePut(*fo->compress, io, p[i]);
+        if (r == txf::EndOfFile) break;
+        if (r < 0) return 0;
+    }
+    *taken = i;
+    return 1;
+}
+
+int16_t ByteRead(txf::FileObject *fo, uint8_t *buf, uint16_t n, uint16_t *got) {
+    txf::FileChain io{fo};
+    *got = 0;
+    uint16_t i = 0;
+    while (i < n) {
+        int16_t v = txf::AdaptiveEncodeNext(*fo->compress, io);
+        if (v == txf::EndOfFile) break;
+        if (v < 0) return 0;
+        buf[i++] = static_cast<uint8_t>(v);
+    }
+    *got = i;
+    return 1;
+}
+
+// A change made to a fresh state before the first call.
+using Prepare = void (*)(txf::CompressState &);
+void AsItIs(txf::CompressState &) {}
+
+class AdaptiveBlocks : public txftest::TempDrive {
+  protected:
+    // `stream` written to a new file in calls of the sizes `cuts` gives in turn, by
+    // CompressedWrite (whose block loop takes method 8) or by the byte loop; `quota` bytes
+    // may reach the disk (-1: no limit).
+    Transcript Decode(const Bytes &stream, const Cuts &cuts, bool blocks, int64_t quota = -1,
+                      Prepare prepare = AsItIs) {
+        txfile_host_set_quota('C', quota);
+        NameBuf n("OUT.DAT");
+        uint16_t h = TXFILECREATE(n.buf, 1);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RAW), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        prepare(*fo->compress);
+        Transcript run;
+        for (size_t at = 0, k = 0; at < stream.size(); ++k) {
+            const auto len =
+                static_cast<uint16_t>(std::min(cuts[k % cuts.size()], stream.size() - at));
+            TXFILEERRORCLEAR();
+            uint16_t taken = 0;
+            int16_t rc = blocks ? txf::CompressedWrite(fo, stream.data() + at, len, &taken)
+                                : ByteWrite(fo, stream.data() + at, len, &taken);
+            run.calls.push_back(
+                {rc, rc ? taken : 0u, rc ? 0u : TXFILEERRORVAL(), "", StateText(fo)});
+            at += len;
+        }
+        TXFILEERRORCLEAR();
+        run.calls.push_back({TXFILECLOSE(h), 0, TXFILEERRORVAL(), "", "closed"});
+        txfile_host_set_quota('C', -1);
+        run.file = readHostFile("OUT.DAT");
+        return run;
+    }
+
+    // The compressed stream of `data` read in calls of the sizes `cuts` gives in turn, by
+    // CompressedRead or the byte loop, until two calls in a row give nothing (or 200 calls
+    // after a failure); the DOS call `failAt` after opening fails (0: none).
+    Transcript Encode(const std::string &data, const Cuts &cuts, bool blocks,
+                      unsigned long failAt = 0, Prepare prepare = AsItIs) {
+        writeHostFile("IN.DAT", data);
+        NameBuf n("IN.DAT");
+        uint16_t h = TXFILEOPEN(n.buf, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RAW), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        prepare(*fo->compress);
+        if (failAt) txfile_host_fail_dos_call(failAt);
+        Transcript run;
+        int empty = 0, failures = 0;
+        for (size_t k = 0; empty < 2 && failures < 200; ++k) {
+            const auto len = static_cast<uint16_t>(cuts[k % cuts.size()]);
+            std::string buf(len, '\xA5');
+            auto *p = reinterpret_cast<uint8_t *>(buf.data());
+            TXFILEERRORCLEAR();
+            uint16_t got = 0;
+            int16_t rc =
+                blocks ? txf::CompressedRead(fo, p, len, &got) : ByteRead(fo, p, len, &got);
+            run.calls.push_back({rc, got, rc ? 0u : TXFILEERRORVAL(), buf, StateText(fo)});
+            if (rc) run.file.append(buf, 0, got);
+            empty = rc && got == 0 ? empty + 1 : 0;
+            failures += rc == 0;
+        }
+        txfile_host_fail_dos_call(0);
+        TXFILECLOSE(h);
+        return run;
+    }
+};
+
+// The first call where two runs differ, shown whole.
+void ExpectSame(const Transcript &blocks, const Transcript &bytes, const std::string &what) {
+    ASSERT_EQ(blocks.calls.size(), bytes.calls.size()) << what;
+    for (size_t i = 0; i < blocks.calls.size(); ++i) {
+        const Call &a = blocks.calls[i], &b = bytes.calls[i];
+        ASSERT_TRUE(a == b) << what << ": call " << i << "\nblock loop: rc " << a.rc << " count "
+                            << a.count << " error " << a.error << '\n'
+                            << a.state << "\nbyte loop: rc " << b.rc << " count " << b.count
+                            << " error " << b.error << '\n'
+                            << b.state;
+    }
+    ASSERT_EQ(blocks.file, bytes.file) << what;
+}
+
+// ---- inputs ----------------------------------------------------------------------------
+
+// Prose-like text: words from a small vocabulary, spaces, line ends.
+std::string Text(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) {
+        std::string w;
+        for (unsigned k = 1 + rng() % 9; k; --k) w.push_back(static_cast<char>('a' + rng() % 26));
+        words.push_back(w);
+    }
+    std::string s;
+    while (s.size() < size) s += words[rng() % words.size()] + (rng() % 12 ? " " : "\r\n");
+    s.resize(size);
+    return s;
+}
+
+// Skewed symbols with runs of every length around the count's limits (3, 4, 253, 254,
+// long ones), so counts reach 255 and halve and the run layer sends 0, 250 and 251.
+std::string Runs(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    static const size_t kLengths[] = {1, 2, 3, 4, 5, 252, 253, 254, 255, 256, 503, 504, 1000};
+    std::string s;
+    while (s.size() < size) {
+        char c = static_cast<char>(rng() % 4 ? rng() % 8 : rng() % 256);
+        size_t n = rng() % 3 ? 1 : kLengths[rng() % std::size(kLengths)];
+        s.append(n, c);
+    }
+    s.resize(size);
+    return s;
+}
+
+std::string Noise(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char &c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+Bytes AsBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+const Cuts kManySizes = {4096, 1, 2, 3, 17, 4095, 61440, 5, 4097, 11};
+const Cuts kOneByte = {1};
+const Cuts kWhole = {61440};
+
+// ---- decoding ----------------------------------------------------------------------------
+
+class AdaptiveDecodeBlocks : public AdaptiveBlocks {
+  protected:
+    // The method 8 stream of `data` as the byte encoder makes it.
+    Bytes Coded(const std::string &data) {
+        Transcript r = Encode(data, kWhole, false);
+        return AsBytes(r.file);
+    }
+    void Check(const Bytes &stream, const Cuts &cuts, const std::string &what, int64_t quota = -1,
+               Prepare prepare = AsItIs) {
+        Transcript blocks = Decode(stream, cuts, true, quota, prepare);
+        Transcript bytes = Decode(stream, cuts, false, quota, prepare);
+        ExpectSame(blocks, bytes, what);
+    }
+};
+
+TEST_F(AdaptiveDecodeBlocks, CodedStreamsInCallsOfManySizes) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (const std::string &data :
+             {Text(seed, 150000), Runs(seed, 150000), Noise(seed, 40000)}) {
+            const Bytes stream = Coded(data);
+            for (const Cuts &cuts : {kManySizes, kWhole})
+                ASSERT_NO_FATAL_FAILURE(Check(stream, cuts, "seed " + std::to_string(seed)));
+            ASSERT_EQ(Decode(stream, kWhole, true).file, data);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Check(Coded(Runs(9, 20000)), kOneByte, "one byte a call"));
+}
+
+// Any bytes form a stream: counts up to 255, END_CODE wherever it falls.
+TEST_F(AdaptiveDecodeBlocks, NoiseInCallsOfManySizes) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const Bytes stream = AsBytes(Noise(seed, 1 + seed * 397 % 9000));
+        ASSERT_NO_FATAL_FAILURE(
+            Check(stream, seed % 2 ? kManySizes : kWhole, "noise " + std::to_string(seed)));
+    }
+}
+
+// A short stream cut into two calls at every offset, and into three at a sample.
+TEST_F(AdaptiveDecodeBlocks, EveryCutOfAShortStream) {
+    for (const std::string &data : {Text(5, 400), Runs(5, 1500)}) {
+        const Bytes stream = Coded(data);
+        for (size_t cut = 1; cut < stream.size(); ++cut) {
+            ASSERT_NO_FATAL_FAILURE(
+                Check(stream, {cut, stream.size()}, "cut " + std::to_string(cut)));
+            ASSERT_NO_FATAL_FAILURE(
+                Check(stream, {cut, 1 + cut % 7, stream.size()}, "cuts at " + std::to_string(cut)));
+        }
+    }
+}
+
+// Codes of random positions, END_CODE after 0 to 7 bits past a byte boundary (so its
+// eleventh bit falls at every bit of a byte), then bytes that must stay untaken.
+TEST_F(AdaptiveDecodeBlocks, EndCodeAtEveryBitPosition) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        std::string bits;
+        auto code = [&](uint16_t word, int length) {
+            for (int i = 0; i < length; ++i) bits += (word >> (15 - i)) & 1 ? '1' : '0';
+        };
+        const unsigned codes = rng() % 30;
+        for (unsigned i = 0; i < codes; ++i) {
+            unsigned r = rng() % 4 ? rng() % 16 : rng() % 256;
+            code(txf::PosCodeWord[r], txf::PosCodeLength[r]);
+        }
+        while (bits.size() % 8 != static_cast<size_t>(round % 8)) {
+            unsigned r = rng() % 8;  // codes of 4 and 5 bits reach every remainder
+            code(txf::PosCodeWord[r], txf::PosCodeLength[r]);
+        }
+        code(txf::END_CODE, txf::EndCodeLength);
+        while (bits.size() % 8) bits += rng() % 2 ? '1' : '0';
+        Bytes stream;
+        for (size_t i = 0; i < bits.size(); i += 8)
+            stream.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+        for (unsigned k = rng() % 20; k; --k) stream.push_back(static_cast<uint8_t>(rng()));
+        const std::string what = "round " + std::to_string(round);
+        ASSERT_NO_FATAL_FAILURE(Check(stream, kWhole, what));
+        ASSERT_NO_FATAL_FAILURE(Check(stream, {1 + rng() % 9, 1 + rng() % 5}, what));
+    }
+}
+
+// The disk fills at many points: the write that meets it fails with error 12, as does
+// every later one, from the same state in both loops.
+TEST_F(AdaptiveDecodeBlocks, DiskFullAtManyPoints) {
+    const Bytes text = Coded(Text(2, 60000)), runs = Coded(Runs(2, 60000));
+    for (int64_t quota : {0, 1, 4095, 4096, 4097, 12000, 30001}) {
+        for (const Cuts &cuts : {kManySizes, kWhole, Cuts{4096}}) {
+            ASSERT_NO_FATAL_FAILURE(Check(text, cuts, "text", quota));
+            ASSERT_NO_FATAL_FAILURE(Check(runs, cuts, "runs", quota));
+        }
+    }
+    Transcript full = Decode(text, kWhole, true, 4096);
+    ASSERT_FALSE(full.calls.empty());
+    EXPECT_EQ(full.calls.front().rc, 0);
+    EXPECT_EQ(full.calls.front().error, 12u);
+}
+
+// States the byte loop never leaves between bytes (some left by the encoder, since both
+// directions share fields) go to the byte loop, which refuses what it refuses.
+TEST_F(AdaptiveDecodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
+    const Prepare kStates[] = {
+        [](txf::CompressState &cs) { cs.runState = 4; },
+        [](txf::CompressState &cs) { cs.runState = 6; },
+        [](txf::CompressState &cs) { cs.runState = 1, cs.runPrev = -2; },
+        [](txf::CompressState &cs) { cs.runState = 3, cs.runPrev = -1; },
+        [](txf::CompressState &cs) { cs.decodePhase = 4; },
+        [](txf::CompressState &cs) { cs.decodePhase = 3, cs.fieldBits = 0, cs.inWord = 0x100; },
+        // States the block loop does start from: a run pending, codes held part way.
+        [](txf::CompressState &cs) { cs.runState = 3, cs.runPrev = 0x41; },
+        [](txf::CompressState &cs) { cs.decodePhase = 2, cs.fieldClass = 7, cs.fieldBits = 3; },
+        [](txf::CompressState &cs) { cs.decodePhase = 3, cs.fieldBits = 1, cs.fieldClass = 7; },
+    };
+    const Bytes stream = Coded(Text(4, 3000));
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        for (const Cuts &cuts : {kWhole, kManySizes})
+            ASSERT_NO_FATAL_FAILURE(
+                Check(stream, cuts, "state " + std::to_string(i), -1, kStates[i]));
+}
+
+TEST_F(AdaptiveDecodeBlocks, ThroughTheExport) {
+    const std::string data = Text(8, 100000) + Runs(8, 50000);
+    const Bytes stream = Coded(data);
+    NameBuf n("OUT.DAT");
+    uint16_t h = TXFILECREATE(n.buf, 1);
+    ASSERT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RAW), 0);
+    for (size_t at = 0; at < stream.size(); at += 61440) {
+        auto len = static_cast<uint16_t>(std::min<size_t>(61440, stream.size() - at));
+        uint16_t put = 0;
+        ASSERT_EQ(TXFILEWRITE(h, stream.data() + at, len, &put), 1);
+        EXPECT_EQ(put, len);
+    }
+    ASSERT_EQ(TXFILECLOSE(h), 1);
+    EXPECT_EQ(readHostFile("OUT.DAT"), data);
+}
+
+// ---- encoding ----------------------------------------------------------------------------
+
+class AdaptiveEncodeBlocks : public AdaptiveBlocks {
+  protected:
+    void Check(const std::string &data, const Cuts &cuts, const std::string &what,
+               unsigned long failAt = 0, Prepare prepare = AsItIs) {
+        Transcript blocks = Encode(data, cuts, true, failAt, prepare);
+        Transcript bytes = Encode(data, cuts, false, failAt, prepare);
+        ExpectSame(blocks, bytes, what);
+    }
+};
+
+TEST_F(AdaptiveEncodeBlocks, InputsInCallsOfManySizes) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (const std::string &data :
+             {Text(seed, 150000), Runs(seed, 150000), Noise(seed, 40000)}) {
+            for (const Cuts &cuts : {kManySizes, kWhole})
+                ASSERT_NO_FATAL_FAILURE(Check(data, cuts, "seed " + std::to_string(seed)));
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Check(Text(9, 20000), {3, 4, 7}, "small calls"));
+    ASSERT_NO_FATAL_FAILURE(Check(Runs(9, 20000), kOneByte, "one byte a call"));
+}
+
+// Inputs of 0 to 60 bytes: the codes end at every bit position, with END_CODE and its
+// filling or on a byte boundary without it; reads after the end give nothing.
+TEST_F(AdaptiveEncodeBlocks, EveryEndingOfTheCode) {
+    for (size_t n = 0; n <= 60; ++n) {
+        for (const std::string &data :
+             {Noise(static_cast<unsigned>(n), n), Runs(3, n), Text(static_cast<unsigned>(n), n)}) {
+            for (const Cuts &cuts : {kWhole, kOneByte, Cuts{2, 3}, Cuts{5}})
+                ASSERT_NO_FATAL_FAILURE(Check(data, cuts, "size " + std::to_string(n)));
+        }
+    }
+}
+
+// Runs that end the input: the count still goes out (0x78 x 4 gives the count 1).
+TEST_F(AdaptiveEncodeBlocks, RunsAtTheEnd) {
+    for (size_t n : {3, 4, 5, 253, 254, 255, 256, 1000, 5000}) {
+        const std::string data = std::string("ab") + std::string(n, 'x');
+        for (const Cuts &cuts : {kWhole, kOneByte, Cuts{4}})
+            ASSERT_NO_FATAL_FAILURE(Check(data, cuts, "run " + std::to_string(n)));
+    }
+}
+
+// A DOS read that fails at each of the first calls: the read that meets it fails, and the
+// reads after it go on from the same state in both loops.
+TEST_F(AdaptiveEncodeBlocks, ReadFailures) {
+    const std::string text = Text(6, 30000), runs = Runs(6, 30000);
+    for (unsigned long failAt = 1; failAt <= 6; ++failAt) {
+        for (const Cuts &cuts : {kManySizes, kWhole, Cuts{4096}}) {
+            ASSERT_NO_FATAL_FAILURE(Check(text, cuts, "text", failAt));
+            ASSERT_NO_FATAL_FAILURE(Check(runs, cuts, "runs", failAt));
+        }
+    }
+}
+
+// States the block loop leaves to the byte loop (the end of the stream, states left by
+// the decoder or unknown), and states it starts from with bits or a run pending.
+TEST_F(AdaptiveEncodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
+    const Prepare kStates[] = {
+        [](txf::CompressState &cs) { cs.runState = 5; },
+        [](txf::CompressState &cs) {
+            cs.runState = 6, cs.bitBuffer = 0xA0000000u, cs.bitCount = 3;
+        },
+        [](txf::CompressState &cs) { cs.runState = 7; },
+        [](txf::CompressState &cs) { cs.bitBuffer = 0xFFFFFFFFu, cs.bitCount = 32; },
+        [](txf::CompressState &cs) { cs.runState = 3, cs.runPrev = 'e'; },
+        [](txf::CompressState &cs) { cs.runState = 4, cs.runPrev = 'q'; },
+        [](txf::CompressState &cs) { cs.bitBuffer = 0xABC00000u, cs.bitCount = 10; },
+        [](txf::CompressState &cs) { cs.bitBuffer = 0x12345600u, cs.bitCount = 24; },
+    };
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        for (const Cuts &cuts : {kWhole, kManySizes, kOneByte})
+            ASSERT_NO_FATAL_FAILURE(
+                Check(Text(7, 2000), cuts, "state " + std::to_string(i), 0, kStates[i]));
+}
+
+TEST_F(AdaptiveEncodeBlocks, ReadsOfNoBytes) {
+    ASSERT_NO_FATAL_FAILURE(Check(Text(1, 5000), {0, 100, 0, 7}, "zero-byte reads"));
+}
+
+}  // namespace
