@@ -4,6 +4,7 @@
 // other shift sequences, a pair or sequence cut by the block's end and every other case
 // take the byte path (XlatPutByte). The bytes written are those of the byte path.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "charsets/dbcs_stream.h"
@@ -80,16 +81,61 @@ int Designated(uint8_t i, uint8_t f) {
     return -1;
 }
 
+// Whole segments of text in one step, as text has them: a run of plain bytes, then (in
+// the seven-bit form after ESC $ B) up to sixteen pairs, then (after the pairs) ESC ( B
+// or ESC ( J. The lengths come from masks of 48 bytes at the step's start, so that no
+// step waits for the one before to find its pairs; the plain bytes and the converted
+// pairs are stored whole (80 bytes at most) and only the lengths kept.
+constexpr ptrdiff_t kSegmentInput = 96, kSegmentRoom = 80;
+
+// The length of the run of graphic bytes from offset `from` in a 48-byte mask (its bits
+// above the mask's end are clear), at most sixteen pairs, in whole pairs.
+inline unsigned PairsFrom(uint64_t graphic, unsigned from) {
+    const unsigned run = static_cast<unsigned>(__builtin_ctzll(~(graphic >> from)));
+    return (run < 32 ? run : 32) & ~1u;
+}
+
+inline void StorePairs(const uint8_t *q, uint8_t *out) {
+    jis_step::PairsToShiftJis(q, out);
+    jis_step::PairsToShiftJis(q + 16, out + 16);
+}
+
+constexpr bool BackToRoman(const uint8_t *r) {
+    return r[0] == ESC && r[1] == '(' && (r[2] == 'B' || r[2] == 'J');
+}
+
 // The seven-bit form's text designated by ESC $ B, ESC ( B or ESC ( J, with bytes of the
-// high half standing for themselves (codes 52, 53, 54 and 73 as sources), sixteen bytes a
-// step straight into the stream buffer. Stops where the general run below takes over:
-// fewer than sixteen bytes of input or of room, another designation or shift sequence.
-// The bytes are those the per-byte steps give.
+// high half standing for themselves (codes 52, 53, 54 and 73 as sources), a segment or
+// sixteen bytes a step straight into the stream buffer. Stops where the general run below takes
+// over: fewer than sixteen bytes of input or of room, another designation or shift sequence. The
+// bytes are those the per-byte steps give.
 const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
                            const uint8_t *limit, XlatState *st, PairMemo &memo) {
     uint16_t low = st->hostLowCode;
     while (end - p >= 16 && limit - out >= 16 && (low == 0 || low == 52)) {
-        if (low == 0) {
+        if (low == 0 && end - p >= kSegmentInput && limit - out >= kSegmentRoom) {
+            // A segment: plain bytes, ESC $ B, pairs, and back to the plain bytes.
+            const unsigned k = static_cast<unsigned>(
+                __builtin_ctzll(jis_step::EscMask(p) | uint64_t{1} << kMaskBytes));
+            if (k < kMaskBytes && p[k + 1] == '$' && p[k + 2] == 'B') {
+                const unsigned taken = PairsFrom(jis_step::GraphicMask(p, 0), k + 3);
+                std::memcpy(out, p, kMaskBytes);
+                StorePairs(p + k + 3, out + k);
+                const uint8_t *r = p + k + 3 + taken;
+                out += k + taken;
+                if (BackToRoman(r)) {
+                    p = r + 3;
+                } else {
+                    p = r;
+                    low = 52;
+                }
+                continue;
+            }
+            std::memcpy(out, p, kMaskBytes);
+            p += k;
+            out += k;
+            if (k == kMaskBytes) continue;
+        } else if (low == 0) {
             // Everything but ESC stands for itself.
             const unsigned k = jis_step::CopyUntilEsc(p, out);
             p += k;
@@ -138,6 +184,19 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
 const uint8_t *EucRun(const uint8_t *p, const uint8_t *end, uint8_t *&out, const uint8_t *limit,
                       PairMemo &memo) {
     while (end - p >= 16 && limit - out >= 16) {
+        if (end - p >= kSegmentInput && limit - out >= kSegmentRoom) {
+            // A segment: plain bytes and pairs.
+            const unsigned k = static_cast<unsigned>(
+                __builtin_ctzll(jis_step::HighMask(p) | uint64_t{1} << kMaskBytes));
+            const unsigned taken = PairsFrom(jis_step::GraphicMask(p, 0x80), k);
+            std::memcpy(out, p, kMaskBytes);
+            StorePairs(p + k, out + k);
+            if (k + taken != 0) {
+                p += k + taken;
+                out += k + taken;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             const unsigned k = jis_step::CopyUntilHigh(p, out);
             p += k;

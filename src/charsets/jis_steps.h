@@ -17,6 +17,9 @@
 
 namespace txf {
 
+// The masks below cover this many bytes.
+constexpr unsigned kMaskBytes = 48;
+
 namespace jis_portable {
 
 // Stores p[0, 16) at out; gives the number of bytes before the first ESC (16 if none).
@@ -56,6 +59,29 @@ inline void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
         out[i] = static_cast<uint8_t>(sjis >> 8);
         out[i + 1] = static_cast<uint8_t>(sjis);
     }
+}
+
+// Bit i set for each byte p[i] of p[0, 48) that is ESC, that has the high bit, or that is
+// graphic in the half `half`.
+inline uint64_t EscMask(const uint8_t *p) {
+    uint64_t m = 0;
+    for (unsigned i = 0; i < kMaskBytes; ++i) m |= uint64_t{p[i] == 0x1B} << i;
+    return m;
+}
+
+inline uint64_t HighMask(const uint8_t *p) {
+    uint64_t m = 0;
+    for (unsigned i = 0; i < kMaskBytes; ++i) m |= uint64_t{p[i] >= 0x80} << i;
+    return m;
+}
+
+inline uint64_t GraphicMask(const uint8_t *p, uint8_t half) {
+    uint64_t m = 0;
+    for (unsigned i = 0; i < kMaskBytes; ++i) {
+        const unsigned b = p[i] ^ half;
+        m |= uint64_t{b >= 0x21 && b <= 0x7E} << i;
+    }
+    return m;
 }
 
 }  // namespace jis_portable
@@ -112,6 +138,31 @@ inline void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
     const __m128i trail = _mm_add_epi16(cell, trailAdd);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
                      _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
+}
+
+inline uint64_t Mask48(__m128i a, __m128i b, __m128i c) {
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+           static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+           static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32;
+}
+
+inline uint64_t EscMask(const uint8_t *p) {
+    const __m128i esc = _mm_set1_epi8(0x1B);
+    return Mask48(_mm_cmpeq_epi8(Load(p), esc), _mm_cmpeq_epi8(Load(p + 16), esc),
+                  _mm_cmpeq_epi8(Load(p + 32), esc));
+}
+
+inline uint64_t HighMask(const uint8_t *p) { return Mask48(Load(p), Load(p + 16), Load(p + 32)); }
+
+inline __m128i Graphic(const uint8_t *p, __m128i half) {
+    const __m128i x = _mm_xor_si128(Load(p), half);
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x20)),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+}
+
+inline uint64_t GraphicMask(const uint8_t *p, uint8_t half) {
+    const __m128i h = _mm_set1_epi8(static_cast<char>(half));
+    return Mask48(Graphic(p, h), Graphic(p + 16, h), Graphic(p + 32, h));
 }
 
 }  // namespace jis_vector

@@ -33,13 +33,13 @@ TEST(JisSteps, EveryPairConvertsAsJisToSjis) {
             }
 }
 
-// Windows of bytes drawn mostly from the edges of the ranges the steps test.
+// Windows of bytes drawn mostly from the edges of the ranges the steps and masks test.
 TEST(JisSteps, ScansAsThePortableForms) {
     static const uint8_t kEdges[] = {0x00, 0x1B, 0x1B, 0x20, 0x21, 0x7E, 0x7F,
                                      0x80, 0x8E, 0xA0, 0xA1, 0xFE, 0xFF};
     std::mt19937 rng(11);
     for (int round = 0; round < 200000; ++round) {
-        uint8_t in[16];
+        uint8_t in[txf::kMaskBytes];
         for (uint8_t &b : in) {
             const unsigned r = rng();
             b = r % 3 == 0 ? kEdges[(r >> 2) % std::size(kEdges)]
@@ -51,9 +51,14 @@ TEST(JisSteps, ScansAsThePortableForms) {
         ASSERT_EQ(std::memcmp(a, in, 16), 0);
         ASSERT_EQ(txf::jis_step::CopyUntilHigh(in, a), txf::jis_portable::CopyUntilHigh(in, b));
         ASSERT_EQ(std::memcmp(a, in, 16), 0);
-        for (uint8_t half : {uint8_t{0}, uint8_t{0x80}})
+        for (uint8_t half : {uint8_t{0}, uint8_t{0x80}}) {
             ASSERT_EQ(txf::jis_step::GraphicPrefix(in, half),
                       txf::jis_portable::GraphicPrefix(in, half));
+            ASSERT_EQ(txf::jis_step::GraphicMask(in, half),
+                      txf::jis_portable::GraphicMask(in, half));
+        }
+        ASSERT_EQ(txf::jis_step::EscMask(in), txf::jis_portable::EscMask(in));
+        ASSERT_EQ(txf::jis_step::HighMask(in), txf::jis_portable::HighMask(in));
     }
 }
 
