@@ -2,7 +2,9 @@
 // that stands for itself and a whole pair in the current kanji set go straight to the
 // layer below, a whole designation (ESC $ B, ESC ( J, ...) changes the set at once;
 // other shift sequences, a pair or sequence cut by the block's end and every other case
-// take the byte path (XlatPutByte). The bytes written are those of the byte path.
+// take the byte path (XlatPutByte). The seven-bit form and EUC, as text has them, go a
+// segment or sixteen bytes a step (jis_steps.h). The bytes written are those of the byte
+// path.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -104,6 +106,34 @@ constexpr bool BackToRoman(const uint8_t *r) {
     return r[0] == ESC && r[1] == '(' && (r[2] == 'B' || r[2] == 'J');
 }
 
+// A pair that HostToMicroDbcs converts for `code`, stored at out (both bytes, of which a
+// pair that does not convert keeps only the first, a space, as the byte path does); gives
+// the end of what it keeps.
+uint8_t *StoreLookedUp(PairMemo &memo, uint8_t lead, uint8_t trail, uint16_t code, uint8_t *out) {
+    uint16_t r = 0;
+    const bool two = memo.Convert(static_cast<uint16_t>(lead << 8 | trail), code, &r);
+    out[0] = static_cast<uint8_t>(r >> 8);
+    out[1] = static_cast<uint8_t>(r);
+    return out + (two ? 2 : 1);
+}
+
+// The pairs that start at p in the half `half` and a sixteen-byte window: the whole pairs of
+// graphic bytes by their JIS row and cell, or a graphic byte before one that is not as
+// HostToMicroDbcs takes the two for `code`. False when p holds no graphic byte.
+bool StepPairs(const uint8_t *&p, uint8_t *&out, uint8_t half, uint16_t code, PairMemo &memo) {
+    const unsigned k = jis_step::GraphicPrefix(p, half);
+    if (k >= 2) {
+        jis_step::PairsToShiftJis(p, out);
+        p += k & ~1u;
+        out += k & ~1u;
+        return true;
+    }
+    if (k == 0) return false;
+    out = StoreLookedUp(memo, p[0], p[1], code, out);
+    p += 2;
+    return true;
+}
+
 // The seven-bit form's text designated by ESC $ B, ESC ( B or ESC ( J, with bytes of the
 // high half standing for themselves (codes 52, 53, 54 and 73 as sources), a segment or
 // sixteen bytes a step straight into the stream buffer. Stops where the general run below takes
@@ -142,25 +172,7 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
             out += k;
             if (k == 16) continue;
         } else {
-            unsigned k = jis_step::GraphicPrefix(p, 0);
-            if (k >= 2) {
-                // Pairs of graphic bytes are their JIS row and cell.
-                jis_step::PairsToShiftJis(p, out);
-                k &= ~1u;
-                p += k;
-                out += k;
-                continue;
-            }
-            if (k == 1) {
-                // A graphic byte before one that is not: the pair as HostToMicroDbcs takes it.
-                uint16_t r = 0;
-                const bool two = memo.Convert(static_cast<uint16_t>(p[0] << 8 | p[1]), low, &r);
-                out[0] = static_cast<uint8_t>(r >> 8);
-                out[1] = static_cast<uint8_t>(r);
-                out += two ? 2 : 1;
-                p += 2;
-                continue;
-            }
+            if (StepPairs(p, out, 0, low, memo)) continue;
             if (*p != ESC) {
                 // A high byte stands for itself; controls, space and DEL become spaces.
                 *out++ = (*p & 0x80) ? *p : 0x20;
@@ -179,8 +191,8 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
     return p;
 }
 
-// EUC text (code 57 as the source, nothing designated), sixteen bytes a step straight into
-// the stream buffer; stops as SevenBitRun does, and at SS2 and SS3.
+// EUC text (code 57 as the source, nothing designated), a segment or sixteen bytes a step
+// straight into the stream buffer; stops as SevenBitRun does, and at SS2 and SS3.
 const uint8_t *EucRun(const uint8_t *p, const uint8_t *end, uint8_t *&out, const uint8_t *limit,
                       PairMemo &memo) {
     while (end - p >= 16 && limit - out >= 16) {
@@ -203,23 +215,7 @@ const uint8_t *EucRun(const uint8_t *p, const uint8_t *end, uint8_t *&out, const
             out += k;
             continue;
         }
-        unsigned k = jis_step::GraphicPrefix(p, 0x80);
-        if (k >= 2) {
-            jis_step::PairsToShiftJis(p, out);
-            k &= ~1u;
-            p += k;
-            out += k;
-            continue;
-        }
-        if (k == 1) {
-            uint16_t r = 0;
-            const bool two = memo.Convert(static_cast<uint16_t>(p[0] << 8 | p[1]), kEuc, &r);
-            out[0] = static_cast<uint8_t>(r >> 8);
-            out[1] = static_cast<uint8_t>(r);
-            out += two ? 2 : 1;
-            p += 2;
-            continue;
-        }
+        if (StepPairs(p, out, 0x80, kEuc, memo)) continue;
         if (*p == 0x8E || *p == 0x8F) break;
         *out++ = 0x20;  // 80h..A0h and FFh
         ++p;
@@ -227,8 +223,8 @@ const uint8_t *EucRun(const uint8_t *p, const uint8_t *end, uint8_t *&out, const
     return p;
 }
 
-// The sixteen-byte runs of the two common forms, when the codes in effect are theirs.
-uint16_t SixteenByteRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t *buf,
+// The runs of the two common forms, when the codes in effect are theirs.
+uint16_t CommonFormRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t *buf,
                         uint16_t n, uint16_t count, bool euc) {
     const uint16_t high = st->hostHighCode, low = st->hostLowCode;
     if (euc ? (high != kEuc || low != 0) : high != 0) return n;
@@ -316,13 +312,7 @@ uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t 
                 o[1] = kJisForms.trail[lead & 1][trail & 0x7F];
                 o += 2;
             } else {
-                // A pair that does not convert leaves one byte (a space), as the byte
-                // path; the second byte is stored either way and counted only if it is.
-                uint16_t r = 0;
-                const bool two = memo.Convert(static_cast<uint16_t>(lead << 8 | trail), code, &r);
-                o[0] = static_cast<uint8_t>(r >> 8);
-                o[1] = static_cast<uint8_t>(r);
-                o += two ? 2 : 1;
+                o = StoreLookedUp(memo, lead, trail, code, o);
             }
             p += 2;
         }
@@ -352,7 +342,7 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
     const bool plain = !(fo->flags & FO_TEXT);
     while (n < count) {
         if (plain && st->shiftState == SHIFT_NONE && st->outQueue.empty()) {
-            n = SixteenByteRun(fo->stream, st, memo, buf, n, count, euc);
+            n = CommonFormRun(fo->stream, st, memo, buf, n, count, euc);
             n = PlainRun(fo->stream, st, memo, buf, n, count, euc);
             if (n >= count) break;
         }
