@@ -111,67 +111,64 @@ void HoldCode(CompressState &cs, uint32_t bits, unsigned length) {
     }
 }
 
-// The frequency list of a CompressState while a block loop runs: each entry one 16-bit
-// word (count in the low byte, symbol in the high one, as FreqEntry lies in memory),
-// with a word of count 0 before position 0 so that the update needs no test for it,
-// and every load of the same width as the store before it.
+// The frequency list of a CompressState while a block loop runs, in one array of 16-bit
+// words: the entries (count in the low byte, symbol in the high one, as FreqEntry lies
+// in memory), then the countStart words, at a fixed distance from the entries so that
+// one register reaches both; every load is of the width of the store before it.
+constexpr unsigned StartWords = 256;  // distance from an entry word to its countStart word
+
 class FreqModel {
   public:
     explicit FreqModel(const CompressState &cs) {
-        entry_[0] = 0;
         for (unsigned i = 0; i < 256; ++i) {
-            entry_[i + 1] =
-                static_cast<uint16_t>(cs.freqList[i].count | cs.freqList[i].symbol << 8);
-            start_[i] = cs.countStart[i];
+            word_[i] = static_cast<uint16_t>(cs.freqList[i].count | cs.freqList[i].symbol << 8);
+            word_[StartWords + i] = cs.countStart[i];
             pos_[i] = cs.freqPos[i];
         }
     }
-    // Back into the state, stale countStart words of counts no entry has included, as
-    // the byte loops leave them. The decoder does not keep the positions here, so
-    // they are rebuilt from the list.
+    // Back into the state. The decoder does not keep the positions here, so they are
+    // rebuilt from the list.
     void Store(CompressState &cs, bool positionsKept) {
+        const uint16_t *entry = Entries();
         if (!positionsKept)
-            for (unsigned i = 0; i < 256; ++i) pos_[entry_[i + 1] >> 8] = static_cast<uint8_t>(i);
+            for (unsigned i = 0; i < 256; ++i) pos_[entry[i] >> 8] = static_cast<uint8_t>(i);
         for (unsigned i = 0; i < 256; ++i) {
-            cs.freqList[i].count = static_cast<uint8_t>(entry_[i + 1]);
-            cs.freqList[i].symbol = static_cast<uint8_t>(entry_[i + 1] >> 8);
-            cs.countStart[i] = start_[i];
+            cs.freqList[i].count = static_cast<uint8_t>(entry[i]);
+            cs.freqList[i].symbol = static_cast<uint8_t>(entry[i] >> 8);
+            cs.countStart[i] = entry[StartWords + i];
             cs.freqPos[i] = pos_[i];
         }
     }
 
-    uint16_t *Entries() { return entry_ + 1; }
-    uint16_t *Starts() { return start_; }
+    uint16_t *Entries() { return word_; }
     uint8_t *Positions() { return pos_; }
 
   private:
-    uint16_t entry_[257];
-    uint16_t start_[256];
+    uint16_t word_[StartWords + 256];
     uint8_t pos_[256];
 };
 
 // UpdateFreq on the model: entry r, the word er (count c - 1), takes count c and swaps
 // with the first entry of count c - 1, t, which keeps c - 1; t is the symbol's new
-// position. Entry t - 1 tells whether t now begins the run of count c.
-inline unsigned UpdateModel(uint16_t *entry, uint16_t *start, unsigned r, unsigned er) {
-    const unsigned c = (er & 0xFF) + 1;
-    const unsigned t = start[c - 1];
-    const unsigned et = entry[t];
-    const unsigned above = entry[static_cast<int>(t) - 1] & 0xFF;
-    entry[r] = static_cast<uint16_t>(et);
+// position, and one entry more exceeds c - 1.
+inline unsigned UpdateModel(uint16_t *entry, unsigned r, unsigned er) {
+    uint16_t *const start = entry + StartWords;
+    const unsigned t = start[er & 0xFF];
+    entry[r] = entry[t];
     entry[t] = static_cast<uint16_t>(er + 1);
-    const unsigned old = start[c];
-    const unsigned keep = 0u - static_cast<unsigned>(above == c);
-    start[c] = static_cast<uint16_t>((old & keep) | (t & ~keep));
-    start[c - 1] = static_cast<uint16_t>(t + 1);
+    start[er & 0xFF] = static_cast<uint16_t>(t + 1);
     return t;
 }
 
 // HalveCounts on the model.
-[[gnu::noinline]] void HalveModel(uint16_t *entry, uint16_t *start) {
+[[gnu::noinline]] void HalveModel(uint16_t *entry) {
     for (unsigned i = 0; i < 256; ++i)
         entry[i] = static_cast<uint16_t>((entry[i] & 0xFF00) | (entry[i] & 0xFF) >> 1);
-    for (unsigned i = 256; i-- > 0;) start[entry[i] & 0xFF] = static_cast<uint16_t>(i);
+    unsigned above = 256;
+    for (unsigned c = 0; c < 256; ++c) {
+        while (above > 0 && (entry[above - 1] & 0xFF) <= c) --above;
+        entry[StartWords + c] = static_cast<uint16_t>(above);
+    }
 }
 
 // The write cursor of the stream buffer after a flush: ok false when it failed.
@@ -273,60 +270,81 @@ int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t
     unsigned r = 256;  // the position of the last code taken; none yet
     FreqModel model(cs);
     uint16_t *const entry = model.Entries();
-    uint16_t *const start = model.Starts();
     uint8_t *op = s->ptr;
-    unsigned room = s->count;
+    uint8_t *opEnd = op + s->count;
     int16_t result = 1;
 
+    enum Outcome : unsigned { kGo, kRun, kBlockEnd, kEndCode, kFailed };
+    // Takes one code from the reservoir. Checked: the code may be unfinished at the end
+    // of the block, and the stream buffer may be full; otherwise the caller has seen to
+    // both. kRun: a repeat count was written, which may have filled the buffer.
+    auto take = [&](bool checked) __attribute__((always_inline)) {
+        const unsigned e = kPeek.entry[reservoir >> 53];
+        const unsigned length = e & 15;
+        if (checked && length > bits) return kBlockEnd;
+        reservoir <<= length;
+        bits -= length;
+        if ((e >> 4) == EndPosition) [[unlikely]]
+            return kEndCode;
+        r = e >> 4;
+        const unsigned er = entry[r];
+        const unsigned symbol = er >> 8;
+        UpdateModel(entry, r, er);
+        if ((er & 0xFF) == 254) [[unlikely]]  // a count reached 255
+            HalveModel(entry);
+        if (runState == 3) [[unlikely]] {  // the symbol is a repeat count
+            runState = 0;
+            const WriteCursor w = PutRun(s, op, static_cast<unsigned>(opEnd - op),
+                                         static_cast<uint8_t>(runPrev), symbol);
+            if (!w.ok) return kFailed;
+            op = w.ptr;
+            opEnd = op + w.room;
+            return kRun;
+        }
+        // States 0 to 2: a symbol equal to the one before moves the run on; any other
+        // starts it again at 1.
+        const unsigned further = runState + 1;
+        runState = symbol == runPrev ? further : 1;
+        runPrev = symbol;
+        if (checked && op == opEnd) [[unlikely]] {
+            const WriteCursor w = FlushPut(s, op, static_cast<uint8_t>(symbol));
+            if (!w.ok) return kFailed;
+            op = w.ptr;
+            opEnd = op + w.room;
+            return kGo;
+        }
+        *op++ = static_cast<uint8_t>(symbol);
+        return kGo;
+    };
+    auto refill = [&]() __attribute__((always_inline)) {
+        reservoir |= LoadBigEndian64(in) >> bits;
+        in += (63 - bits) >> 3;
+        bits |= 56;
+    };
+
+    Outcome why;
     for (;;) {
-        // Fill the reservoir to 56 bits or more, enough for five codes, or with all the
-        // block has left.
+        if (end - in >= 8 && opEnd - op >= 5) {
+            // 56 bits or more: five whole codes, and room for five symbols.
+            refill();
+            if ((why = take(false)) || (why = take(false)) || (why = take(false)) ||
+                (why = take(false)) || (why = take(false))) {
+                if (why != kRun) break;
+            }
+            continue;
+        }
         if (end - in >= 8) {
-            reservoir |= LoadBigEndian64(in) >> bits;
-            in += (63 - bits) >> 3;
-            bits |= 56;
+            refill();
         } else {
             for (; bits <= 56 && in < end; bits += 8)
                 reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
         }
-#pragma GCC unroll 5
-        for (int i = 0; i < 5; ++i) {
-            const unsigned e = kPeek.entry[reservoir >> 53];
-            const unsigned length = e & 15;
-            if (length > bits) goto blockEnd;  // the block ends inside this code
-            reservoir <<= length;
-            bits -= length;
-            if ((e >> 4) == EndPosition) goto endCode;
-            r = e >> 4;
-            const unsigned er = entry[r];
-            const unsigned symbol = er >> 8;
-            UpdateModel(entry, start, r, er);
-            if ((er & 0xFF) == 254) HalveModel(entry, start);  // a count reached 255
-            if (runState == 3) [[unlikely]] {                  // the symbol is a repeat count
-                runState = 0;
-                WriteCursor w = PutRun(s, op, room, static_cast<uint8_t>(runPrev), symbol);
-                if (!w.ok) goto failed;
-                op = w.ptr;
-                room = w.room;
-                continue;
-            }
-            // States 0 to 2: a symbol equal to the one before moves the run on; any
-            // other starts it again at 1.
-            runState = 1 + runState * static_cast<unsigned>(symbol == runPrev);
-            runPrev = symbol;
-            if (room == 0) [[unlikely]] {
-                WriteCursor w = FlushPut(s, op, static_cast<uint8_t>(symbol));
-                if (!w.ok) goto failed;
-                op = w.ptr;
-                room = w.room;
-            } else {
-                *op++ = static_cast<uint8_t>(symbol);
-                --room;
-            }
-        }
+        if ((why = take(true)) > kRun) break;
     }
+    if (why == kEndCode) goto endCode;
+    if (why == kFailed) goto failed;
 
-blockEnd:
+    // The block ends inside a code, or on a code boundary.
     if (r != 256) cs.fieldClass = static_cast<uint8_t>(ClassOf(r));
     HoldCode(cs, bits ? static_cast<uint32_t>(reservoir >> (64 - bits)) : 0, bits);
     *taken = count;
@@ -361,7 +379,7 @@ done:
     model.Store(cs, false);
     if (result) {
         s->ptr = op;
-        s->count = static_cast<uint16_t>(room);
+        s->count = static_cast<uint16_t>(opEnd - op);
     }
     return result;
 }
@@ -380,7 +398,6 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
     BufferReader in(s);
     FreqModel model(cs);
     uint16_t *const entry = model.Entries();
-    uint16_t *const start = model.Starts();
     uint8_t *const pos = model.Positions();
 
     auto storeState = [&] {
@@ -460,10 +477,10 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
         acc |= static_cast<uint64_t>(kPosCodes.word[r]) << (48 - bits);
         bits += kPosCodes.length[r];
         const unsigned er = entry[r];
-        const unsigned t = UpdateModel(entry, start, r, er);
+        const unsigned t = UpdateModel(entry, r, er);
         pos[entry[r] >> 8] = static_cast<uint8_t>(r);
         pos[v] = static_cast<uint8_t>(t);
-        if ((er & 0xFF) == 254) HalveModel(entry, start);
+        if ((er & 0xFF) == 254) HalveModel(entry);
     }
     for (; room != 0; --room) {
         *out++ = static_cast<uint8_t>(acc >> 56);

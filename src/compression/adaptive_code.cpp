@@ -18,7 +18,12 @@ void InitCompressState(CompressState *state, uint16_t method) {
 
 void HalveCounts(CompressState &cs) {
     for (FreqEntry &e : cs.freqList) e.count = static_cast<uint8_t>(e.count / 2);
-    for (int i = 255; i >= 0; --i) cs.countStart[cs.freqList[i].count] = static_cast<uint16_t>(i);
+    // The entries that exceed c are those before the first of count c or less.
+    unsigned above = 256;
+    for (unsigned c = 0; c < 256; ++c) {
+        while (above > 0 && cs.freqList[above - 1].count <= c) --above;
+        cs.countStart[c] = static_cast<uint16_t>(above);
+    }
 }
 
 }  // namespace txf

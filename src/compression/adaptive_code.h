@@ -65,8 +65,7 @@ inline void UpdateFreq(CompressState &cs, uint16_t r) {
         cs.freqPos[list[r].symbol] = static_cast<uint8_t>(r);
         cs.freqPos[list[t].symbol] = static_cast<uint8_t>(t);
     }
-    // Entry t now ends the run of count c (or starts it) and the run of c - 1 begins after.
-    if (t == 0 || list[t - 1].count != c) cs.countStart[c] = static_cast<uint16_t>(t);
+    // One entry more exceeds c - 1; the number that exceed any other count stays.
     cs.countStart[c - 1] = static_cast<uint16_t>(t + 1);
     if (c == 255) HalveCounts(cs);
 }

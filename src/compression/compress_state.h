@@ -39,8 +39,8 @@ struct CompressState {
     uint16_t decodePhase;
     FreqEntry freqList[256];  // most frequent first
     uint8_t freqPos[256];     // position of each symbol in freqList (encoder)
-    // First position in freqList of each count that some entry has (the counts run in
-    // descending order, so the entries of one count lie together); kept by both sides.
+    // For each count c, the number of entries whose count exceeds c: as the counts run in
+    // descending order, the first position of the entries of count c. Kept by both sides.
     uint16_t countStart[256];
 };
 
