@@ -162,13 +162,10 @@ inline unsigned UpdateModel(uint16_t *entry, unsigned r, unsigned er) {
 
 // HalveCounts on the model.
 [[gnu::noinline]] void HalveModel(uint16_t *entry) {
+    const unsigned n = entry[StartWords + 1];  // the entries of count 2 or more
     for (unsigned i = 0; i < 256; ++i)
         entry[i] = static_cast<uint16_t>((entry[i] & 0xFF00) | (entry[i] & 0xFF) >> 1);
-    unsigned above = 256;
-    for (unsigned c = 0; c < 256; ++c) {
-        while (above > 0 && (entry[above - 1] & 0xFF) <= c) --above;
-        entry[StartWords + c] = static_cast<uint16_t>(above);
-    }
+    FillCountStarts(entry + StartWords, n, [&](unsigned i) { return entry[i] & 0xFFu; });
 }
 
 // The write cursor of the stream buffer after a flush: ok false when it failed.

@@ -17,13 +17,10 @@ void InitCompressState(CompressState *state, uint16_t method) {
 }
 
 void HalveCounts(CompressState &cs) {
+    // The entries of count 2 or more keep a count above 0.
+    const unsigned n = cs.countStart[1];
     for (FreqEntry &e : cs.freqList) e.count = static_cast<uint8_t>(e.count / 2);
-    // The entries that exceed c are those before the first of count c or less.
-    unsigned above = 256;
-    for (unsigned c = 0; c < 256; ++c) {
-        while (above > 0 && cs.freqList[above - 1].count <= c) --above;
-        cs.countStart[c] = static_cast<uint16_t>(above);
-    }
+    FillCountStarts(cs.countStart, n, [&](unsigned i) { return cs.freqList[i].count; });
 }
 
 }  // namespace txf

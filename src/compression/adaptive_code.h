@@ -48,6 +48,23 @@ constexpr uint8_t EndCodeLength = 11;
 
 constexpr int16_t RunCountMax = 250;
 
+// Sets starts[c], for every count c, to the number of entries whose count exceeds c,
+// given countAt(i), the count at position i, in descending order, and n, the number of
+// entries whose count is above 0 (which exceed count 0). A count some entry has gets
+// its first position (the last the backward pass stores); one that none has gets that
+// of the next count below that one has, where the prefix minimum leaves it.
+template <class CountAt>
+void FillCountStarts(uint16_t *starts, unsigned n, CountAt countAt) {
+    for (unsigned c = 0; c < 256; ++c) starts[c] = 0xFFFF;
+    for (unsigned i = n; i-- > 0;) starts[countAt(i)] = static_cast<uint16_t>(i);
+    starts[0] = static_cast<uint16_t>(n);
+    unsigned least = n;
+    for (unsigned c = 1; c < 256; ++c) {
+        least = starts[c] < least ? starts[c] : least;
+        starts[c] = static_cast<uint16_t>(least);
+    }
+}
+
 // Replaces every count of the frequency list by its half, rounded down.
 void HalveCounts(CompressState &cs);
 // Counts one more use of position r and moves its entry up in front of the entries it
