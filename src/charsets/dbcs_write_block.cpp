@@ -120,7 +120,8 @@ uint8_t *StoreLookedUp(PairMemo &memo, uint8_t lead, uint8_t trail, uint16_t cod
 // The pairs that start at p in the half `half` and a sixteen-byte window: the whole pairs of
 // graphic bytes by their JIS row and cell, or a graphic byte before one that is not as
 // HostToMicroDbcs takes the two for `code`. False when p holds no graphic byte.
-bool StepPairs(const uint8_t *&p, uint8_t *&out, uint8_t half, uint16_t code, PairMemo &memo) {
+inline bool StepPairs(const uint8_t *&p, uint8_t *&out, uint8_t half, uint16_t code,
+                      PairMemo &memo) {
     const unsigned k = jis_step::GraphicPrefix(p, half);
     if (k >= 2) {
         jis_step::PairsToShiftJis(p, out);
@@ -143,7 +144,8 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
                            const uint8_t *limit, XlatState *st, PairMemo &memo) {
     uint16_t low = st->hostLowCode;
     while (end - p >= 16 && limit - out >= 16 && (low == 0 || low == 52)) {
-        if (low == 0 && end - p >= kSegmentInput && limit - out >= kSegmentRoom) {
+        const bool segment = end - p >= kSegmentInput && limit - out >= kSegmentRoom;
+        if (segment && low == 0) {
             // A segment: plain bytes, ESC $ B, pairs, and back to the plain bytes.
             const unsigned k = static_cast<unsigned>(
                 __builtin_ctzll(jis_step::EscMask(p) | uint64_t{1} << kMaskBytes));
@@ -165,7 +167,21 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
             p += k;
             out += k;
             if (k == kMaskBytes) continue;
-        } else if (low == 0) {
+        } else if (segment) {
+            // Inside a long run of pairs: up to sixteen more, and back to the plain bytes.
+            const unsigned taken = PairsFrom(jis_step::GraphicMask(p, 0), 0);
+            if (taken != 0) {
+                StorePairs(p, out);
+                p += taken;
+                out += taken;
+                if (BackToRoman(p)) {
+                    p += 3;
+                    low = 0;
+                }
+                continue;
+            }
+        }
+        if (low == 0) {
             // Everything but ESC stands for itself.
             const unsigned k = jis_step::CopyUntilEsc(p, out);
             p += k;
@@ -225,7 +241,7 @@ const uint8_t *EucRun(const uint8_t *p, const uint8_t *end, uint8_t *&out, const
 
 // The runs of the two common forms, when the codes in effect are theirs.
 uint16_t CommonFormRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t *buf,
-                        uint16_t n, uint16_t count, bool euc) {
+                       uint16_t n, uint16_t count, bool euc) {
     const uint16_t high = st->hostHighCode, low = st->hostLowCode;
     if (euc ? (high != kEuc || low != 0) : high != 0) return n;
     uint8_t *out = s->ptr;
