@@ -149,15 +149,20 @@ class FreqModel {
 };
 
 // UpdateFreq on the model: entry r, the word er (count c - 1), takes count c and swaps
-// with the first entry of count c - 1, t, which keeps c - 1; t is the symbol's new
-// position, and one entry more exceeds c - 1.
-inline unsigned UpdateModel(uint16_t *entry, unsigned r, unsigned er) {
+// with the first entry of count c - 1, t, which keeps c - 1; one entry more exceeds
+// c - 1. Gives t, the symbol's new position, and the word that moved to r.
+struct Moved {
+    unsigned to;    // t
+    unsigned word;  // the entry now at r
+};
+inline Moved UpdateModel(uint16_t *entry, unsigned r, unsigned er) {
     uint16_t *const start = entry + StartWords;
     const unsigned t = start[er & 0xFF];
-    entry[r] = entry[t];
+    const unsigned et = entry[t];
+    entry[r] = static_cast<uint16_t>(et);
     entry[t] = static_cast<uint16_t>(er + 1);
     start[er & 0xFF] = static_cast<uint16_t>(t + 1);
-    return t;
+    return {t, et};
 }
 
 // HalveCounts on the model.
@@ -417,42 +422,24 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
         // The byte loop takes a value only while the bytes it owes are not all queued.
         if (bits >= 8 * room) break;
         int v;
-        switch (runState) {
-            case 0:
-                v = in.Get();
-                runPrev = v;
-                runState = 1;
-                break;
-            case 1:
-                v = in.Get();
-                if (v == runPrev)
-                    runState = 2;
-                else
-                    runPrev = v;
-                break;
-            case 2:
-                v = in.Get();
-                if (v == runPrev) {
-                    runState = 3;
-                } else {
-                    runPrev = v;
-                    runState = 1;
-                }
-                break;
-            case 3: {
-                int n = 0, x;
-                // The symbol that stops the count, a 251st copy included, starts the next
-                // sequence.
-                while ((x = in.Get()) == runPrev && x >= 0 && n < RunCountMax) ++n;
-                runPrev = x;
-                runState = 4;
-                v = n;
-                break;
-            }
-            default:  // 4
-                runState = 1;
-                v = runPrev;
-                break;
+        if (runState < 3) [[likely]] {
+            // States 0 to 2: a symbol equal to the one before moves the run on; any
+            // other starts it again at 1.
+            v = in.Get();
+            const unsigned further = runState + 1;
+            runState = v == runPrev ? further : 1;
+            runPrev = v;
+        } else if (runState == 3) {
+            int n = 0, x;
+            // The symbol that stops the count, a 251st copy included, starts the next
+            // sequence.
+            while ((x = in.Get()) == runPrev && x >= 0 && n < RunCountMax) ++n;
+            runPrev = x;
+            runState = 4;
+            v = n;
+        } else {  // 4: the symbol that stopped the count
+            runState = 1;
+            v = runPrev;
         }
         if (v < 0) {
             // The byte loop meets the end (or the failure) with the whole bytes handed out.
@@ -474,9 +461,9 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
         acc |= static_cast<uint64_t>(kPosCodes.word[r]) << (48 - bits);
         bits += kPosCodes.length[r];
         const unsigned er = entry[r];
-        const unsigned t = UpdateModel(entry, r, er);
-        pos[entry[r] >> 8] = static_cast<uint8_t>(r);
-        pos[v] = static_cast<uint8_t>(t);
+        const Moved m = UpdateModel(entry, r, er);
+        pos[m.word >> 8] = static_cast<uint8_t>(r);
+        pos[v] = static_cast<uint8_t>(m.to);
         if ((er & 0xFF) == 254) HalveModel(entry);
     }
     for (; room != 0; --room) {
