@@ -1,9 +1,10 @@
 // Sixteen-byte steps of the double-byte writer's block path over seven-bit JIS and EUC
 // text: copying a run of bytes that stand for themselves, measuring a run of graphic
-// bytes, and turning eight JIS pairs into Shift-JIS at once. Each step reads sixteen
-// bytes at p and, where it stores, writes sixteen bytes at out, of which the caller
-// keeps only as many as the step's count says. The portable forms are the reference of
-// the vector forms and stand in for them where the processor has none.
+// bytes, and turning eight JIS pairs into Shift-JIS at once; and masks of 48 bytes that
+// mark the ESC, high and graphic bytes of a whole segment. Each step reads sixteen bytes
+// at p (a mask 48) and, where it stores, writes sixteen bytes at out, of which the
+// caller keeps only as many as the step's count says. The portable forms are the
+// reference of the vector forms and stand in for them where the processor has none.
 #pragma once
 
 #include <cstdint>
