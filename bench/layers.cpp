@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "compression/adaptive_code.h"
+#include "compression/file_chain.h"
 #include "streams/file_object.h"
 #include "streams/text_mode.h"
 #include "txfile.h"
@@ -106,6 +108,20 @@ void Apply(uint16_t h, const Layers &l) {
     if (l.compress) TXFILESETCOMPRESSION(h, l.compress);
 }
 
+// The byte loops of method 8 that its block loops stand in for.
+uint16_t AdaptiveReadBytes(txf::FileObject *fo, uint8_t *buf, uint16_t count) {
+    txf::FileChain io{fo};
+    uint16_t got = 0;
+    for (int16_t v; got < count && (v = txf::AdaptiveEncodeNext(*fo->compress, io)) >= 0;)
+        buf[got++] = static_cast<uint8_t>(v);
+    return got;
+}
+void AdaptiveWriteBytes(txf::FileObject *fo, const uint8_t *p, uint16_t count) {
+    txf::FileChain io{fo};
+    for (uint16_t i = 0; i < count && txf::AdaptiveDecodePut(*fo->compress, io, p[i]) >= 0; ++i) {
+    }
+}
+
 // Reads the whole file through the layers; `bytes` reads with the byte loop of the top
 // layer in place of its block path where one exists.
 size_t ReadAll(const char *name, const Layers &l, bool bytes = false) {
@@ -118,7 +134,9 @@ size_t ReadAll(const char *name, const Layers &l, bool bytes = false) {
     txf::FileObject *fo = txf::LookupFile(h);
     for (;;) {
         uint16_t got = 0;
-        if (bytes && l.text && !l.source)
+        if (bytes && l.compress == COMPRESS_RAW)
+            got = AdaptiveReadBytes(fo, buf.data(), kCall);
+        else if (bytes && l.text && !l.source)
             txf::TextReadBlockByBytes(fo, buf.data(), kCall, &got);
         else
             TXFILEREAD(h, buf.data(), kCall, &got);
@@ -139,7 +157,9 @@ void WriteAll(const char *name, const std::string &data, const Layers &l, bool b
         auto len = static_cast<uint16_t>(std::min<size_t>(kCall, data.size() - at));
         const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
         uint16_t put = 0;
-        if (bytes && l.source)
+        if (bytes && l.compress == COMPRESS_RAW)
+            AdaptiveWriteBytes(fo, p, len);
+        else if (bytes && l.source)
             txf::XlatWriteBytes(fo, p, len, &put);
         else if (bytes && l.text)
             txf::TextWriteBlockByBytes(fo, p, len, &put);
@@ -237,17 +257,26 @@ const std::string &Compressed(uint16_t method) {
     return f;
 }
 void BM_CompressEncode(benchmark::State &s) {
-    ReadBench(s, Lines("\r\n"), {0, 0, 0, static_cast<uint16_t>(s.range(0))}, false);
+    ReadBench(s, Lines("\r\n"), {0, 0, 0, static_cast<uint16_t>(s.range(0))}, s.range(1));
 }
 void BM_CompressDecode(benchmark::State &s) {
     auto m = static_cast<uint16_t>(s.range(0));
     const std::string &c = Compressed(m);
-    for (auto _ : s) WriteAll("OUT.DAT", c, {0, 0, 0, m});
+    for (auto _ : s) WriteAll("OUT.DAT", c, {0, 0, 0, m}, s.range(1));
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kFileBytes));  // expanded bytes
     s.counters["ratio"] = static_cast<double>(c.size()) / kFileBytes;
 }
-BENCHMARK(BM_CompressEncode)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompressDecode)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+// Arguments: the method; for method 8 also 1, its byte loop.
+BENCHMARK(BM_CompressEncode)
+    ->Args({2, 0})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressDecode)
+    ->Args({2, 0})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
