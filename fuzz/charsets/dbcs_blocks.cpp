@@ -1,0 +1,58 @@
+// The double-byte writer's block path against its byte loop on any bytes: the same host
+// stream written into Shift-JIS through TXFILEWRITE and through XlatPutByte for each
+// byte, in calls of one size, must give the same file. The input: host code, call size
+// and text mode, repeat count, then the stream (repeated, so that runs cross the stream
+// buffer's end at many offsets).
+#include <string>
+#include <vector>
+
+#include "charsets/xlat_state.h"
+#include "fuzz_drive.h"
+#include "streams/file_object.h"
+#include "txfile.h"
+
+namespace {
+
+const uint16_t kCodes[] = {53, 57, 52, 54, 55, 56, 73};
+const uint16_t kCalls[] = {61440, 4096, 4097, 97, 96, 95, 33, 17, 16, 1};
+
+std::string WriteAll(const std::vector<uint8_t> &data, uint16_t code, uint16_t call, bool text,
+                     bool blocks) {
+    char name[TXFILE_NAME_MAX] = "C:\\DBCS.OUT";
+    const uint16_t h = TXFILECREATE(name, 1);
+    FUZZ_CHECK(h != 0);
+    if (text) FUZZ_CHECK(TXFILESETTRANSLATION(h, TM_LF_ENDS_LINE | TM_EOL_AS_CRLF, 8) == 0);
+    FUZZ_CHECK(TXFILESETCHARSETFLAGS(h, code, 51, XF_ENABLE, 0) == 0);
+    txf::FileObject *fo = txf::LookupFile(h);
+    for (size_t at = 0; at < data.size(); at += call) {
+        const auto n = static_cast<uint16_t>(std::min<size_t>(call, data.size() - at));
+        uint16_t put = 0;
+        const int16_t rc = blocks ? TXFILEWRITE(h, data.data() + at, n, &put)
+                                  : txf::XlatWriteBytes(fo, data.data() + at, n, &put);
+        FUZZ_CHECK(rc == 1 && put == n);
+    }
+    FUZZ_CHECK(TXFILECLOSE(h) == 1);
+    std::string out;
+    std::FILE *f = std::fopen((txffuzz::DriveRoot() + "/DBCS.OUT").c_str(), "rb");
+    FUZZ_CHECK(f != nullptr);
+    char buf[65536];
+    for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) != 0;) out.append(buf, got);
+    std::fclose(f);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 3) return 0;
+    txffuzz::MountDrive();
+    const uint16_t code = kCodes[data[0] % std::size(kCodes)];
+    const uint16_t call = kCalls[data[1] % std::size(kCalls)];
+    const bool text = data[1] & 0x80;
+    const unsigned repeat = 1 + data[2] % 16;
+    std::vector<uint8_t> stream;
+    for (unsigned k = 0; k < repeat; ++k) stream.insert(stream.end(), data + 3, data + size);
+    FUZZ_CHECK(WriteAll(stream, code, call, text, true) ==
+               WriteAll(stream, code, call, text, false));
+    return 0;
+}
