@@ -154,10 +154,6 @@ int16_t RunLayerNext(CompressState &cs, Chain &io) {
     }
 }
 
-}  // namespace adaptive_detail
-
-namespace adaptive_detail {
-
 // What a negative value of the run layer does to the stream: true when the byte call
 // returns *result (-1 at the end, -2 on a failure, or the last partial byte filled with
 // 1 bits), false when END_CODE was queued and whole bytes wait.
