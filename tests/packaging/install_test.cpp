@@ -118,6 +118,7 @@ TEST_F(Installed, Layout) {
                                  "share/man/man1/txfile.1",
                                  "share/bash-completion/completions/txfile",
                                  "include/txfile_host.h",
+                                 "include/txfile_ext.h",
                                  "bin/txfile",
                                  libdir_ + "/libtxfile.a",
                                  libdir_ + "/libtxfile.so",
