@@ -23,6 +23,12 @@ namespace {
 constexpr uint16_t kCallBytes = 15 * 4096;
 constexpr size_t kHostBlock = kCallBytes;
 
+// A failed library call on the transfer's file, named as the user wrote it.
+int Failure(const char *command, const std::string &dos, const TransferOptions &o) {
+    return FileFailure(command, o.file.empty() ? dos : o.file, dos,
+                       o.direction == Direction::Send ? Wanted::File : Wanted::NewFile);
+}
+
 ssize_t ReadSome(int fd, char *p, size_t n) {
     for (;;) {
         ssize_t r = read(fd, p, n);
@@ -38,7 +44,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
     std::string name = dos;
     uint16_t h = TXFILEOPEN(name.data(), 0);
     if (h == 0 || !ApplyLayers(h, o.layers)) {
-        status = LibraryFailure();
+        status = Failure("send", dos, o);
     } else {
         ProgressBar bar(TXFILEGETSIZE(h), o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -47,7 +53,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = LibraryFailure();
+                    status = Failure("send", dos, o);
                     break;
                 }
                 if (got == 0) {
@@ -63,7 +69,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("send", dos, o);
     return status;
 }
 
@@ -101,7 +107,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         h = TXFILECREATE(name.data(), target.replace ? 1 : 0);
     *opened = h != 0;
     if (h == 0 || !ApplyLayers(h, layers)) {
-        status = LibraryFailure();
+        status = Failure("receive", target.dos, o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -131,7 +137,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = LibraryFailure();
+                    status = Failure("receive", target.dos, o);
                 at += len;
             }
             if (status != EXIT_OK) break;
@@ -139,7 +145,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("receive", target.dos, o);
     return status;
 }
 
