@@ -1,0 +1,15 @@
+// xlat through a translating file on a private temporary drive, so that one translation
+// state serves the whole input: double-byte characters, shift states and dead keys come
+// through as send and receive give them, whatever the length of a line.
+#pragma once
+
+#include "xlat_options.h"
+
+// Whether the library's reader (rather than its writer) translates from o.source to
+// o.target: encoding a PC double-byte code for a host, or giving a 7-bit national target
+// its dead keys. The writer does every other translation, detection among them.
+bool XlatByReader(const XlatOptions &o);
+
+// Translates standard input to standard output with the translation of `o`; an exit
+// status, after reporting any failure.
+int XlatThroughFile(const XlatOptions &o);
