@@ -1,5 +1,7 @@
 // txfile table: prints the translation table between two character sets.
 // txfile xlat: translates standard input to standard output, like iconv.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "detect_input.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "xlat_file.h"
@@ -29,6 +32,7 @@ const char kTableHelp[] =
 
 const char kXlatHelp[] =
     "usage: txfile xlat [--from=SET] [--to=SET] [options] < IN > OUT\n"
+    "       txfile xlat --detect [--from=SET] --to=SET [options] < IN > OUT\n"
     "\n"
     "Translates standard input to standard output between two character sets with the\n"
     "library's tables and fallbacks, as a translating file would: double-byte characters,\n"
@@ -110,6 +114,15 @@ int RunXlat(int argc, char **argv) {
         return cli::UsageError("xlat", "--from or --to is needed");
     XlatOptions o;
     if (!ResolveXlatOptions(text, &o, "xlat")) return EXIT_USAGE;
+    if (text.detect) {
+        // The detector looks at as much as receive's does, then the translating file
+        // takes the held bytes and the rest.
+        cli::DetectedInput held;
+        if (int s = cli::DetectInput("xlat", STDIN_FILENO, &held)) return s;
+        if (int s = cli::UseDetection("xlat", held, false /* --strict */, &o); s >= 0) return s;
+        return XlatThroughFile(o, held.held, held.ended);
+    }
+    // Only a file's writer detects (XF_DETECT), and only a file keeps one state throughout.
     if ((o.flags & XF_DETECT) || !OneToOne(o)) return XlatThroughFile(o);
 
     std::vector<char> in(kPiece + 1), out(kPiece + 1);

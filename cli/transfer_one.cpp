@@ -9,6 +9,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "detect_input.h"
 #include "progress.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -76,6 +77,26 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                bool *opened) {
     // A Ctrl-Z that the text mode writes at close is taken back before appending.
     const uint16_t takeBack = (o.layers.textMode & TM_CTRLZ_AT_CLOSE) ? 1 : 0;
+    *opened = false;
+    // --detect: the start of the stream is held back until the detector decides, and
+    // then written first.
+    DetectedInput held;
+    LayerOptions layers = o.layers;
+    if (o.layers.xlatText.detect) {
+        if (int s = DetectInput("receive", in, &held)) return s;
+        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
+            return s;
+    }
+    size_t heldAt = 0;
+    auto next = [&](char *p, size_t n) -> ssize_t {
+        if (heldAt < held.held.size()) {
+            size_t k = std::min(n, held.held.size() - heldAt);
+            std::memcpy(p, held.held.data() + heldAt, k);
+            heldAt += k;
+            return static_cast<ssize_t>(k);
+        }
+        return held.ended ? 0 : ReadSome(in, p, n);
+    };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     std::string name = target.dos;
@@ -85,7 +106,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
     else
         h = TXFILECREATE(name.data(), target.replace ? 1 : 0);
     *opened = h != 0;
-    if (h == 0 || !ApplyLayers(h, o.layers)) {
+    if (h == 0 || !ApplyLayers(h, layers)) {
         status = Failure("receive", target.dos, o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
@@ -94,7 +115,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = ReadSome(in, buf.data() + keep, buf.size() - keep);
+            ssize_t n = next(buf.data() + keep, buf.size() - keep);
             if (n < 0) {
                 status = HostError("receive",
                                    std::string("reading the stream: ") + std::strerror(errno));

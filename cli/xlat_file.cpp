@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +81,8 @@ bool CopyNew(int fd, off_t *done) {
 
 // The writer: input goes into a translating file; after each call what it wrote goes
 // out, and the file starts again from its beginning now and then so it stays small.
-int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive) {
+int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::string &held,
+                  bool ended) {
     std::string name = drive.dos("XLAT.OUT");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILECREATE(name.data(), 1);
@@ -92,8 +94,16 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive) {
     off_t done = 0;
     bool ok = fd >= 0, failed = false;
     std::vector<char> buf(kChunk);
+    size_t heldAt = 0;
     while (ok) {
-        size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
+        size_t n = 0;
+        if (heldAt < held.size()) {
+            n = std::min<size_t>(buf.size(), held.size() - heldAt);
+            std::memcpy(buf.data(), held.data() + heldAt, n);
+            heldAt += n;
+        } else if (!ended) {
+            n = std::fread(buf.data(), 1, buf.size(), stdin);
+        }
         if (n == 0) break;
         uint16_t taken = 0;
         if (TXFILEWRITE(h, buf.data(), static_cast<uint16_t>(n), &taken) != 1 || !TXFILEFLUSH(h)) {
@@ -123,7 +133,8 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive) {
 
 // The reader: the input is stored whole first, since the reader ends a shift state
 // wherever its file ends, and then read through a translating file.
-int ThroughReader(const XlatOptions &o, const ScratchDrive &drive) {
+int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::string &held,
+                  bool ended) {
     {
         int fd =
             open(drive.host("XLAT.IN").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -132,8 +143,8 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive) {
             return EXIT_LIBRARY;
         }
         std::vector<char> buf(1 << 16);
-        bool ok = true;
-        while (size_t n = std::fread(buf.data(), 1, buf.size(), stdin))
+        bool ok = cli::WriteFully(fd, held.data(), held.size());
+        while (size_t n = ended ? 0 : std::fread(buf.data(), 1, buf.size(), stdin))
             if (!cli::WriteFully(fd, buf.data(), n)) ok = false;
         if (close(fd) != 0) ok = false;
         if (ReadError()) return EXIT_LIBRARY;
@@ -178,12 +189,12 @@ bool XlatByReader(const XlatOptions &o) {
            set.code_page != 0;
 }
 
-int XlatThroughFile(const XlatOptions &o) {
+int XlatThroughFile(const XlatOptions &o, const std::string &held, bool ended) {
     ScratchDrive drive;
     if (!drive.ok()) {
         std::fprintf(stderr, "txfile: xlat: no free drive for a temporary file\n");
         return EXIT_LIBRARY;
     }
-    return XlatByReader(o) && !(o.flags & XF_DETECT) ? ThroughReader(o, drive)
-                                                     : ThroughWriter(o, drive);
+    return XlatByReader(o) && !(o.flags & XF_DETECT) ? ThroughReader(o, drive, held, ended)
+                                                     : ThroughWriter(o, drive, held, ended);
 }
