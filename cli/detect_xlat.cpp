@@ -50,7 +50,8 @@ int XlatThroughFile(const XlatOptions &o, const std::string &held, bool ended) {
         TXFILEERRORCLEAR();
         uint16_t h = TXFILECREATE(name.data(), 1);
         bool ok = h != 0 && TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) == 0;
-        std::vector<char> buf(4096);
+        // A whole first block, as receive writes it, for the XF_DETECT rule to look at.
+        std::vector<char> buf(15 * 4096);
         for (size_t at = 0; ok && at < held.size(); at += buf.size()) {
             const size_t n = std::min(buf.size(), held.size() - at);
             uint16_t done = 0;
