@@ -97,6 +97,19 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         }
         return held.ended ? 0 : ReadSome(in, p, n);
     };
+    // The XF_DETECT rule (--xlat-flags with 2) looks at the first block written: that is
+    // a whole call's worth, or the whole input, however the pipe delivers the bytes.
+    bool fillFirst = (layers.xlat.flags & XF_DETECT) != 0;
+    auto fill = [&](char *p, size_t n) -> ssize_t {
+        size_t got = 0;
+        while (got < n) {
+            ssize_t r = next(p + got, n - got);
+            if (r < 0) return r;
+            if (r == 0) break;
+            got += static_cast<size_t>(r);
+        }
+        return static_cast<ssize_t>(got);
+    };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     std::string name = target.dos;
@@ -115,7 +128,9 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = next(buf.data() + keep, buf.size() - keep);
+            ssize_t n = fillFirst ? fill(buf.data() + keep, buf.size() - keep)
+                                  : next(buf.data() + keep, buf.size() - keep);
+            fillFirst = false;
             if (n < 0) {
                 status = HostError("receive",
                                    std::string("reading the stream: ") + std::strerror(errno));
