@@ -7,13 +7,16 @@ const char *const kAliases5[] = {"DEC", "DECMCS", "CSDECMCS", nullptr};
 const char *const kAliases6[] = {"ROMAN8", "HPROMAN8", "R8", "CSHPROMAN8", nullptr};
 const char *const kAliases7[] = {"LINEDRAW", nullptr};
 const char *const kAliases14[] = {"NONE", nullptr};
-const char *const kAliases15[] = {"ISO8859-1", "ISO_8859-1", "LATIN1", "L1", "ISO-IR-100", "CP819", "IBM819", nullptr};
+const char *const kAliases15[] = {"ISO8859-1",  "ISO_8859-1", "LATIN1", "L1",
+                                  "ISO-IR-100", "CP819",      "IBM819", nullptr};
 const char *const kAliases16[] = {"ISO8859-2", "ISO_8859-2", "LATIN2", "L2", "ISO-IR-101", nullptr};
 const char *const kAliases17[] = {"ISO8859-3", "ISO_8859-3", "LATIN3", "L3", "ISO-IR-109", nullptr};
 const char *const kAliases18[] = {"ISO8859-4", "ISO_8859-4", "LATIN4", "L4", "ISO-IR-110", nullptr};
 const char *const kAliases19[] = {"ISO8859-5", "ISO_8859-5", "CYRILLIC", "ISO-IR-144", nullptr};
-const char *const kAliases20[] = {"ISO8859-6", "ISO_8859-6", "ARABIC", "ASMO-708", "ECMA-114", "ISO-IR-127", nullptr};
-const char *const kAliases21[] = {"ISO8859-7", "ISO_8859-7", "GREEK", "GREEK8", "ECMA-118", "ELOT_928", "ISO-IR-126", nullptr};
+const char *const kAliases20[] = {"ISO8859-6", "ISO_8859-6", "ARABIC", "ASMO-708",
+                                  "ECMA-114",  "ISO-IR-127", nullptr};
+const char *const kAliases21[] = {"ISO8859-7", "ISO_8859-7", "GREEK",      "GREEK8",
+                                  "ECMA-118",  "ELOT_928",   "ISO-IR-126", nullptr};
 const char *const kAliases22[] = {"ISO8859-8", "ISO_8859-8", "HEBREW", "ISO-IR-138", nullptr};
 const char *const kAliases23[] = {"ISO8859-9", "ISO_8859-9", "LATIN5", "L5", "ISO-IR-148", nullptr};
 const char *const kAliases24[] = {"WINDOWS-1250", "MS-EE", nullptr};
@@ -43,7 +46,8 @@ const char *const kAliases47[] = {"UNICODE", "CP1200", "UCS-2LE", nullptr};
 const char *const kAliases48[] = {"DEC-SPECIAL", nullptr};
 const char *const kAliases49[] = {nullptr};
 const char *const kAliases50[] = {nullptr};
-const char *const kAliases51[] = {"SJIS", "SHIFT-JIS", "MS_KANJI", "CSSHIFTJIS", "CP932", "WINDOWS-31J", nullptr};
+const char *const kAliases51[] = {"SJIS",  "SHIFT-JIS",   "MS_KANJI", "CSSHIFTJIS",
+                                  "CP932", "WINDOWS-31J", nullptr};
 const char *const kAliases52[] = {"JIS90", nullptr};
 const char *const kAliases53[] = {"ISO2022JP", "CSISO2022JP", "JIS", "JIS83", nullptr};
 const char *const kAliases54[] = {"JIS78", "OLD-JIS", nullptr};
@@ -112,13 +116,17 @@ const CliCharSet kCliCharSets[] = {
     {39, false, "CP864", kAliases39, "IBM PC code page 864", "single"},
     {40, false, "CP865", kAliases40, "IBM PC code page 865", "single"},
     {41, false, "CP869", kAliases41, "IBM PC code page 869", "single"},
-    {42, false, "CP1252-DIACRITICS", kAliases42, "Windows Latin 1 with spacing diacritics in 04h..0Ch", "single"},
-    {43, false, "KOREAN-TERMINAL", kAliases43, "Korean terminal set (ASCII, Hangul jamo, graphics)", "single"},
-    {44, false, "JAPANESE-TERMINAL", kAliases44, "Japanese terminal set (ASCII, katakana, graphics)", "single"},
+    {42, false, "CP1252-DIACRITICS", kAliases42,
+     "Windows Latin 1 with spacing diacritics in 04h..0Ch", "single"},
+    {43, false, "KOREAN-TERMINAL", kAliases43, "Korean terminal set (ASCII, Hangul jamo, graphics)",
+     "single"},
+    {44, false, "JAPANESE-TERMINAL", kAliases44,
+     "Japanese terminal set (ASCII, katakana, graphics)", "single"},
     {45, false, "ASCII-TERMINAL", kAliases45, "ASCII terminal set with graphics", "single"},
     {46, false, "CP850-TERMINAL", kAliases46, "terminal OEM set built on code page 850", "single"},
     {47, false, "UTF-16LE", kAliases47, "Unicode text (code page 1200)", "unicode"},
-    {48, false, "DEC-SPECIAL-TECHNICAL", kAliases48, "DEC Special Graphics and DEC Technical", "single"},
+    {48, false, "DEC-SPECIAL-TECHNICAL", kAliases48, "DEC Special Graphics and DEC Technical",
+     "single"},
     {49, false, "TERMINAL-GRAPHICS", kAliases49, "terminal graphics set", "single"},
     {50, false, "CONTROL-PICTURES", kAliases50, "control pictures", "single"},
     {51, true, "SHIFT_JIS", kAliases51, "Shift-JIS (PC code page 932)", "double"},
@@ -128,9 +136,11 @@ const CliCharSet kCliCharSets[] = {
     {55, true, "JIS-8BIT", kAliases55, "host: JIS in eight-bit form", "double"},
     {56, true, "JIS-8BIT-1978", kAliases56, "host: JIS in eight-bit form, 1978 ordering", "double"},
     {57, true, "EUC-JP", kAliases57, "host: EUC (Japanese)", "double"},
-    {58, true, "HALFWIDTH-KATAKANA", kAliases58, "host: half-width katakana (decoder state)", "double"},
+    {58, true, "HALFWIDTH-KATAKANA", kAliases58, "host: half-width katakana (decoder state)",
+     "double"},
     {59, true, "CP950", kAliases59, "PC code page 950 (Traditional Chinese)", "double"},
-    {60, true, "CHINESE-HOST", kAliases60, "host code of the Traditional Chinese group, by table", "double"},
+    {60, true, "CHINESE-HOST", kAliases60, "host code of the Traditional Chinese group, by table",
+     "double"},
     {61, true, "CP936", kAliases61, "PC code page 936 (Simplified Chinese)", "double"},
     {62, true, "CP949", kAliases62, "PC code page 949 (Korean)", "double"},
     {63, false, "DEC-GREEK", kAliases63, "DEC Greek (8 bits)", "single"},
@@ -139,17 +149,20 @@ const CliCharSet kCliCharSets[] = {
     {66, false, "YUGOSLAV-7BIT", kAliases66, "7-bit Yugoslav national set in A0h..FFh", "single"},
     {67, false, "CP866", kAliases67, "IBM PC code page 866", "single"},
     {68, false, "CP862", kAliases68, "IBM PC code page 862", "single"},
-    {69, true, "JIS-X0212", kAliases69, "supplementary double-byte characters (decoder state)", "double"},
+    {69, true, "JIS-X0212", kAliases69, "supplementary double-byte characters (decoder state)",
+     "double"},
     {73, true, "JIS-ESC-K", kAliases73, "host: kanji code shifted by ESC K and ESC H", "double"},
     {74, false, "DEC-HEBREW-7BIT", kAliases74, "DEC Hebrew 7-bit in A0h..FFh", "single"},
-    {75, false, "DEC-HEBREW-7BIT-LETTERS", kAliases75, "DEC Hebrew 7-bit, letters and punctuation only", "single"},
+    {75, false, "DEC-HEBREW-7BIT-LETTERS", kAliases75,
+     "DEC Hebrew 7-bit, letters and punctuation only", "single"},
     {76, false, "DEC-HEBREW", kAliases76, "DEC Hebrew 8-bit supplemental", "single"},
     {77, true, "BIG5-HOST", kAliases77, "host code of the Traditional Chinese group", "double"},
     {78, false, "CP437-TURKISH", kAliases78, "code page 437 with Turkish letters", "single"},
     {79, false, "HP-TURKISH8", kAliases79, "HP Turkish-8", "single"},
     {80, false, "DEC-TURKISH", kAliases80, "DEC Multinational with Turkish letters", "single"},
     {81, false, "KOI7-RUSSIAN", kAliases81, "KOI-7 Russian in C0h..FEh", "single"},
-    {82, false, "CP220", kAliases82, "code page 220 (437 with Spanish and Catalan letters)", "single"},
+    {82, false, "CP220", kAliases82, "code page 220 (437 with Spanish and Catalan letters)",
+     "single"},
     {85, false, "THAI-TERMINAL-1", kAliases85, "Thai terminal set 1", "single"},
     {86, false, "THAI-TERMINAL-2", kAliases86, "Thai terminal set 2", "single"},
     {87, false, "THAI-TERMINAL-3", kAliases87, "Thai terminal set 3", "single"},

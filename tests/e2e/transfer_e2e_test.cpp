@@ -138,12 +138,13 @@ TEST_F(Transfer, AFullDriveOrTooManyFilesIsReported) {
            "receive 'Q:\\BIG.DAT'");
     EXPECT_EQ(1, full.status);
     EXPECT_EQ(
-        "txfile: Out of disk space (error 12)\ntxfile: receive: 'Q:\\BIG.DAT' is incomplete\n",
+        "txfile: Out of disk space (error 12)\ntxfile: receive: 'Q:\\BIG.DAT' was not created\n",
         full.err);
+    EXPECT_TRUE(e2e::fs::is_empty(dir() / "small"));
     put("A.TXT", "a");
     Result files = sh("TXFILE_FILES=0 txfile send A.TXT");
     EXPECT_EQ(1, files.status);
-    EXPECT_EQ("txfile: Too many files (error 8)\n", files.err);
+    EXPECT_EQ("txfile: send: A.TXT: Too many files (error 8)\n", files.err);
 }
 
 TEST_F(Transfer, MistakesGetAClearMessage) {
@@ -154,7 +155,7 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
         std::string message;  // a part of standard error
     } cases[] = {
         {"txfile send MISSING.TXT", 1, "'MISSING.TXT': No such file or directory"},
-        {"txfile send 'C:\\MISSING.TXT'", 1, "txfile: Invalid file name (error 5)"},
+        {"txfile send 'C:\\MISSING.TXT'", 1, "C:\\MISSING.TXT: Invalid file name (error 5)"},
         {"txfile receive -i missing.txt B.TXT", 1, "'missing.txt': No such file or directory"},
         {"txfile receive nodir/B.TXT", 1, "no such directory"},
         {"txfile send --from=KLINGON --to=CP437 A.TXT", 2, "unknown character set 'KLINGON'"},
@@ -169,7 +170,8 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
         {"txfile receive --host=mac --compress=raw B.TXT", 2, "takes no --compress"},
         {"txfile send --national=klingon --from=CP1252 --to=CP437 A.TXT", 2, "--national wants"},
         {"txfile send --bogus A.TXT", 2, "unknown option '--bogus'"},
-        {"txfile send", 2, "missing arguments"},
+        {"txfile send A.TXT B.TXT", 2, "several files go into a folder: add -d DIR"},
+        {"txfile receive -r B.TXT", 2, "-r, --map and -j go with -d DIR"},
         {"txfile sned A.TXT", 2, "unknown command 'sned'"},
         {"txfile receive --no-clobber A.TXT", 1, "already exists"},
         {"txfile send -o A.TXT A.TXT", 1, "is the file being sent"},

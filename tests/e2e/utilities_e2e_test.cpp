@@ -104,7 +104,7 @@ TEST_F(Utilities, DirectoriesOnAMountedDrive) {
     EXPECT_EQ("X:\\SECRET.TXT\n", ok(d + "--cd 'X:\\' name full '..\\..\\SECRET.TXT'"));
     Result out = sh(d + "send 'X:\\..\\SECRET.TXT'");
     EXPECT_EQ(1, out.status);
-    EXPECT_EQ("txfile: Invalid file name (error 5)\n", out.err);
+    EXPECT_EQ("txfile: send: X:\\..\\SECRET.TXT: Invalid file name (error 5)\n", out.err);
 }
 
 TEST_F(Utilities, AppendingAndStandardStreams) {
