@@ -8,7 +8,6 @@
 
 #include "cli_util.h"
 #include "commands.h"
-#include "files_common.h"
 #include "transfer_report.h"
 #include "txfile.h"
 #include "txfile_ext.h"
@@ -59,7 +58,9 @@ int AtomicFile::open(const char *command, const WholeFileTarget &t, bool append,
             break;
     }
     if (handle_ == 0) {
-        ::NamedFailure(command, t.shown);
+        FileFailure(command, t.shown,
+                    t.kind == WholeFileTarget::Kind::DosName ? t.dos : std::string(),
+                    Wanted::NewFile);
         return EXIT_LIBRARY;
     }
     char path[sizeof g_stagedFile];
@@ -76,7 +77,7 @@ int AtomicFile::commit(const char *command, uint16_t flags, std::string *finalNa
     int16_t ok = staged_ ? txfile_staged_commit(h, flags, taken) : TXFILECLOSE(h);
     g_stagedFile[0] = '\0';
     if (!ok) {
-        ::NamedFailure(command, target_.shown);
+        FileFailure(command, target_.shown, std::string(), Wanted::NewFile);
         report(command);
         return EXIT_LIBRARY;
     }

@@ -287,8 +287,7 @@ int RunSend(int argc, char **argv) {
 
 // The local name as made (its path part kept), with the file name a numbered claim
 // took in place of its own.
-std::string ClaimedName(const std::string &made, const std::string &takenDos) {
-    std::string taken = cli::FromLibraryName(takenDos);
+std::string ClaimedName(const std::string &made, const std::string &taken) {
     size_t cut = taken.find_last_of("\\:");
     std::string leaf = cut == std::string::npos ? taken : taken.substr(cut + 1);
     size_t madeCut = made.find_last_of("\\:");
@@ -332,6 +331,7 @@ int RunReceive(int argc, char **argv) {
         target.kind = cli::WholeFileTarget::Kind::DosName;
         target.dos = local;
         target.shown = cli::FromLibraryName(local);
+        o.file = target.shown;
         if (o.noClobber) claim = TXFILE_STAGED_NUMBERED;
     } else {
         status = cli::ResolveTarget("receive", o.file, o.noClobber, &drive, &target);
@@ -342,15 +342,18 @@ int RunReceive(int argc, char **argv) {
     if (status == EXIT_OK) status = file.open("receive", target, o.append, takeBack);
     if (status == EXIT_OK) {
         status = cli::ReceiveOne(in, total, file.handle(), o);
-        std::string taken, local = target.shown;
+        std::string taken, local = target.dos;
         if (status == EXIT_OK)
             status = file.commit("receive",
                                  static_cast<uint16_t>(claim | (o.sync ? TXFILE_STAGED_SYNC : 0)),
                                  &taken);
         else
             file.abort("receive");
+        // The name as the file was created: the library upper-cases a new name, and a file
+        // that was there already keeps the case it had.
         if (status == EXIT_OK && !o.hostName.empty())
-            std::printf("%s\n", ClaimedName(local, taken).c_str());
+            std::printf("%s\n",
+                        cli::FromLibraryName(cli::CreatedName(ClaimedName(local, taken))).c_str());
     }
     if (in != STDIN_FILENO) close(in);
     return status;

@@ -11,7 +11,6 @@
 
 #include "cli_util.h"
 #include "commands.h"
-#include "files_common.h"
 #include "transfer_report.h"
 #include "txfile.h"
 #include "txfile_ext.h"
@@ -70,7 +69,7 @@ int OpenSource(const char *command, const std::string &typed, uint16_t *handle, 
     if (IsDosName(typed)) {
         std::string dos = ToLibraryName(typed);
         *handle = TXFILEOPEN(dos.data(), 0);
-        if (*handle == 0) return NamedFailure(command, typed);
+        if (*handle == 0) return FileFailure(command, typed, dos, Wanted::File);
         *size = TXFILEGETSIZE(*handle);
         char host[4096];
         if (txfile_host_resolve(dos.c_str(), host, sizeof host) == 0) *hostPath = host;
@@ -93,7 +92,7 @@ int OpenSource(const char *command, const std::string &typed, uint16_t *handle, 
     }
     *handle = txfile_open_descriptor(fd, 0);
     if (fd != STDIN_FILENO) close(fd);
-    if (*handle == 0) return NamedFailure(command, typed);
+    if (*handle == 0) return FileFailure(command, typed, std::string(), Wanted::File);
     return EXIT_OK;
 }
 

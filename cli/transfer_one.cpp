@@ -22,6 +22,12 @@ namespace {
 constexpr uint16_t kCallBytes = 15 * 4096;
 constexpr size_t kHostBlock = kCallBytes;
 
+// A failed library call on the transfer's file, named as the user wrote it.
+int Failure(const char *command, const TransferOptions &o) {
+    return FileFailure(command, o.file, std::string(),
+                       o.direction == Direction::Send ? Wanted::File : Wanted::NewFile);
+}
+
 ssize_t ReadSome(int fd, char *p, size_t n) {
     for (;;) {
         ssize_t r = read(fd, p, n);
@@ -45,7 +51,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     if (!ApplyLayers(h, o.layers)) {
-        status = LibraryFailure();
+        status = Failure("send", o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -54,7 +60,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = LibraryFailure();
+                    status = Failure("send", o);
                     break;
                 }
                 if (got == 0) {
@@ -64,7 +70,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
                 fill += got;
             }
             if (status == EXIT_OK && !Put(out, buf.data(), fill))
-                status = out.handle ? LibraryFailure()
+                status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
                                     : HostError("send", std::string("writing the stream: ") +
                                                             std::strerror(errno));
             bar.update(TXFILEGETBYTESREAD(h, 0));
@@ -78,7 +84,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     if (!ApplyLayers(h, o.layers)) {
-        status = LibraryFailure();
+        status = Failure("receive", o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -108,7 +114,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = LibraryFailure();
+                    status = Failure("receive", o);
                 at += len;
             }
             if (status != EXIT_OK) break;

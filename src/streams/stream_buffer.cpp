@@ -182,18 +182,24 @@ void SetRawModeIfDevice(uint16_t dosHandle) {
     if (info & 0x80) DosSetDeviceInfo(dosHandle, static_cast<uint16_t>((info & 0x00FF) | 0x20));
 }
 
-StreamBuffer *NewStreamBuffer(uint16_t dosHandle, uint16_t mode) {
-    auto *s = LocalNew<StreamBuffer>(HeapKind::StreamBuffer);
-    if (!s) {
-        DosClose(dosHandle);
-        return nullptr;
-    }
+StreamBuffer *AllocStreamBuffer() { return LocalNew<StreamBuffer>(HeapKind::StreamBuffer); }
+
+StreamBuffer *InitStreamBuffer(StreamBuffer *s, uint16_t dosHandle, uint16_t mode) {
     s->dosHandle = dosHandle;
     s->mode = mode;
     s->count = 0;
     s->ptr = s->buffer;
     s->markPtr = s->buffer;
     return s;
+}
+
+StreamBuffer *NewStreamBuffer(uint16_t dosHandle, uint16_t mode) {
+    StreamBuffer *s = AllocStreamBuffer();
+    if (!s) {
+        DosClose(dosHandle);
+        return nullptr;
+    }
+    return InitStreamBuffer(s, dosHandle, mode);
 }
 
 uint16_t StreamOpen(const char *name, uint8_t mode, StreamBuffer **out) {
@@ -258,6 +264,13 @@ uint16_t HandleForNewStream(StreamBuffer *s, const char *name) {
         return 0;
     }
     BuildFullName(name, LookupFile(handle)->fullName);
+    return handle;
+}
+
+uint16_t AttachNewStream(uint16_t handle, StreamBuffer *s, const char *name) {
+    FileObject *fo = LookupFile(handle);
+    fo->stream = s;
+    BuildFullName(name, fo->fullName);
     return handle;
 }
 
