@@ -1,5 +1,7 @@
 // txfile table: prints the translation table between two character sets.
 // txfile xlat: translates standard input to standard output, like iconv.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "detect_input.h"
 #include "detect_xlat.h"
 #include "txfile.h"
 #include "xlat_options.h"
@@ -28,6 +31,7 @@ const char kTableHelp[] =
 
 const char kXlatHelp[] =
     "usage: txfile xlat --from=SET --to=SET [options] < IN > OUT\n"
+    "       txfile xlat --detect [--from=SET] --to=SET [options] < IN > OUT\n"
     "\n"
     "Translates standard input to standard output between two character sets with the\n"
     "library's tables and fallbacks, as a translating file would. Dead keys and shift\n"
@@ -103,10 +107,18 @@ int RunXlat(int argc, char **argv) {
     cli::Options options("xlat", kXlatHelp);
     AddXlatOptions(options, &text);
     if (int status = options.parse(argc, argv, &args, 0, 0); status >= 0) return status;
-    if (text.from.empty() || text.to.empty())
-        return cli::UsageError("xlat", "both --from and --to are needed");
+    if (text.to.empty() || (text.from.empty() && !text.detect))
+        return cli::UsageError("xlat", "--to and --from (or --detect) are needed");
     XlatOptions o;
     if (!ResolveXlatOptions(text, &o, "xlat")) return EXIT_USAGE;
+    if (text.detect) {
+        // The detector looks at as much as receive's does, then the translating file
+        // takes the held bytes and the rest.
+        cli::DetectedInput held;
+        if (int s = cli::DetectInput("xlat", STDIN_FILENO, &held)) return s;
+        if (int s = cli::UseDetection("xlat", held, false /* --strict */, &o); s >= 0) return s;
+        return XlatThroughFile(o, held.held, held.ended);
+    }
     if (o.flags & XF_DETECT) return XlatThroughFile(o);  // only a file's writer detects
 
     const bool oneToOne = OneToOne(o);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,7 +32,7 @@ bool CopyToStdout(const std::string &path) {
 
 }  // namespace
 
-int XlatThroughFile(const XlatOptions &o) {
+int XlatThroughFile(const XlatOptions &o, const std::string &held, bool ended) {
     char dir[] = "/tmp/txfile-xlat.XXXXXX";
     if (!mkdtemp(dir)) {
         std::perror("txfile: xlat: temporary directory");
@@ -50,7 +51,14 @@ int XlatThroughFile(const XlatOptions &o) {
         uint16_t h = TXFILECREATE(name.data(), 1);
         bool ok = h != 0 && TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) == 0;
         std::vector<char> buf(4096);
-        while (ok) {
+        for (size_t at = 0; ok && at < held.size(); at += buf.size()) {
+            const size_t n = std::min(buf.size(), held.size() - at);
+            uint16_t done = 0;
+            ok = TXFILEWRITE(h, const_cast<char *>(held.data() + at), static_cast<uint16_t>(n),
+                             &done) == 1 &&
+                 done == n;
+        }
+        while (ok && !ended) {
             size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
             if (n == 0) break;
             uint16_t done = 0;

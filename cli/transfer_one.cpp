@@ -9,6 +9,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "detect_input.h"
 #include "progress.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -81,9 +82,28 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
 }
 
 int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    // --detect: the start of the stream is held back until the detector decides, and
+    // then written first.
+    DetectedInput held;
+    LayerOptions layers = o.layers;
+    if (o.layers.xlatText.detect) {
+        if (int s = DetectInput("receive", in, &held)) return s;
+        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
+            return s;
+    }
+    size_t heldAt = 0;
+    auto next = [&](char *p, size_t n) -> ssize_t {
+        if (heldAt < held.held.size()) {
+            size_t k = std::min(n, held.held.size() - heldAt);
+            std::memcpy(p, held.held.data() + heldAt, k);
+            heldAt += k;
+            return static_cast<ssize_t>(k);
+        }
+        return held.ended ? 0 : ReadSome(in, p, n);
+    };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
-    if (!ApplyLayers(h, o.layers)) {
+    if (!ApplyLayers(h, layers)) {
         status = Failure("receive", o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
@@ -92,7 +112,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = ReadSome(in, buf.data() + keep, buf.size() - keep);
+            ssize_t n = next(buf.data() + keep, buf.size() - keep);
             if (n < 0) {
                 status = HostError("receive",
                                    std::string("reading the stream: ") + std::strerror(errno));

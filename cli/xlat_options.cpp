@@ -113,7 +113,7 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     if (!o.target) o.target = o.source;
     if (!flagsGiven) o.flags = XF_ENABLE;
     o.flags |= kana;
-    if (text.detect) o.flags |= XF_DETECT;
+    // --detect is the command's own detector (detect_input.h), not the XF_DETECT rule.
     if (o.variant != 0 && !(o.flags & (XF_NATIONAL_IN | XF_NATIONAL_OUT))) {
         if (IsNationalBase(o.target)) {
             o.flags |= XF_NATIONAL_OUT;

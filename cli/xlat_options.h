@@ -43,15 +43,18 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     "  --xlat-flags=HEX      the raw translation flags: 10 switches the table on (the\n"  \
     "                        default when a set is given), 1 OEM in, 20 national\n"       \
     "                        target, 40 national source, 100 OEM out, 4/8 katakana\n"     \
-    "                        widths, 2 detect\n"                                          \
+    "                        widths, 2 the library's first-block detection\n"         \
     "  --national=VAR        a 7-bit national variant, 0..17 or a name: norwegian,\n"     \
     "                        dutch, french-canadian, finnish, french, belgian,\n"         \
     "                        canadian, swiss, german, swiss-german, italian,\n"           \
     "                        latin-american, danish, portuguese, spanish, swedish,\n"     \
     "                        british; on the side that is ISO-8859-1, DEC-MCS or\n"       \
     "                        HP-ROMAN8 (the target first)\n"                              \
-    "  --detect              receiving: tell the host's Japanese code (JIS, EUC, ...)\n"  \
-    "                        from the first block written, in place of --from\n"          \
+    "  --detect              receive and xlat: find the code of the bytes taken in (the\n" \
+    "                        stream, standard input) in place of --from: UTF-16 or\n"    \
+    "                        UTF-8 by a mark, seven-bit JIS by its escapes, UTF-8,\n"     \
+    "                        EUC-JP or Shift-JIS by the text; reads until it knows\n"     \
+    "                        (at most 1 MiB); --from is kept when nothing is found\n"    \
     "  --kana=full|half      katakana widths: half-width katakana of a Shift-JIS file\n"  \
     "                        go out full-width; full-width ones received are stored\n"    \
     "                        half-width\n"

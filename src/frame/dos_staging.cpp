@@ -38,7 +38,8 @@ struct StagedFile {
     int fileFd = -1;      // a second descriptor of the staged file (holds the lock)
     std::string stageName;
     std::string leaf;  // the target's host name in the folder
-    std::string dirHost;
+    dev_t dirDev = 0;  // the folder's identity, for a commit under another name
+    ino_t dirIno = 0;
 };
 
 std::vector<StagedFile> &Staged() {
@@ -225,21 +226,24 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
     RunStart();
     ResolvedName r;
     if (uint16_t e = ResolveDosName(name, &r)) return e;
-    std::string dirHost, leaf;
+    // The folder as a descriptor of its own, and the target's name in it: for a link
+    // inside the drive, where the link leads, so the link keeps naming the new file.
+    std::string leaf;
+    int dirFd = -1;
     if (hostLeaf) {
-        if (!r.exists || !S_ISDIR(r.st.st_mode)) return DOS_PATH_NOT_FOUND;
+        Dir folder;
+        if (!OpenResolvedDir(r, &folder)) return DOS_PATH_NOT_FOUND;
         if (!ValidLeaf(hostLeaf)) return DOS_FILE_NOT_FOUND;
-        dirHost = r.host;
+        dirFd = fcntl(folder.fd.get(), F_DUPFD_CLOEXEC, 0);
         leaf = hostLeaf;
     } else {
         // A device has nothing to replace: it is opened as a create opens it.
         if (r.device != DeviceKind::None) return DosExtendedCreate(name, 2, 0, 0x12, handle);
-        if (r.isRoot) return DOS_ACCESS_DENIED;
+        if (r.isRoot || (r.isLink && !r.target.parent.fd.valid())) return DOS_ACCESS_DENIED;
         if (r.given.empty() && !r.exists) return DOS_FILE_NOT_FOUND;
-        dirHost = r.parentHost;
-        leaf = r.exists && !r.comps.empty() ? r.comps.back() : r.given;
+        dirFd = fcntl(r.targetDir().fd.get(), F_DUPFD_CLOEXEC, 0);
+        leaf = r.targetName();
     }
-    int dirFd = open(dirHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return DosErrorFromErrno(errno);
     struct stat target;
     const bool exists = fstatat(dirFd, leaf.c_str(), &target, 0) == 0;
@@ -258,7 +262,11 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
     }
     s.dirFd = dirFd;
     s.leaf = leaf;
-    s.dirHost = dirHost;
+    struct stat dirSt;
+    if (fstat(dirFd, &dirSt) == 0) {
+        s.dirDev = dirSt.st_dev;
+        s.dirIno = dirSt.st_ino;
+    }
     uint16_t rc = DOS_OK;
     if (append && exists) {
         int from = openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC);
@@ -306,11 +314,14 @@ uint16_t DosStageCommit(uint32_t ticket, const char *otherName, bool noReplace, 
     if (otherName) {
         ResolvedName r;
         if (uint16_t e = ResolveDosName(otherName, &r)) return e;
-        if (r.parentHost != s->dirHost || r.isRoot || r.device != DeviceKind::None)
+        struct stat dirSt;
+        if (r.isRoot || r.device != DeviceKind::None || !r.parent.fd.valid() ||
+            fstat(r.parent.fd.get(), &dirSt) != 0 || dirSt.st_dev != s->dirDev ||
+            dirSt.st_ino != s->dirIno)
             return DOS_ACCESS_DENIED;
         // A name that DOS takes for this one, in other letter case, is taken too.
         if (r.exists && noReplace) return DOS_FILE_EXISTS;
-        leaf = r.exists && !r.comps.empty() ? r.comps.back() : r.given;
+        leaf = r.name;
     }
     struct stat target;
     if (fstatat(s->dirFd, leaf.c_str(), &target, 0) == 0) {
@@ -336,7 +347,12 @@ bool DosStagePath(uint16_t handle, std::string *path) {
     ExportLock lock;
     StagedFile *s = ByHandle(handle);
     if (!s) return false;
-    *path = s->dirHost + "/" + s->stageName;
+    // Where the folder is now, as the kernel knows it.
+    char proc[64], dir[4096];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->dirFd);
+    ssize_t n = readlink(proc, dir, sizeof dir - 1);
+    if (n <= 0) return false;
+    *path = std::string(dir, static_cast<size_t>(n)) + "/" + s->stageName;
     return true;
 }
 
