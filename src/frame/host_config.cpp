@@ -123,6 +123,8 @@ void LoadFromEnvironment(HostConfig &h) {
     if (ParseUnsigned(std::getenv("TXFILE_LOCAL_HEAP"), &v)) h.heapBudget = static_cast<size_t>(v);
     if (ParseUnsigned(std::getenv("TXFILE_FILES"), &v))
         h.fileLimit = v > 65000 ? 65000u : static_cast<unsigned>(v);
+    const char *noAvx2 = std::getenv("TXFILE_NO_AVX2");
+    h.noAvx2 = noAvx2 && *noAvx2 && std::strcmp(noAvx2, "0") != 0;
 }
 
 }  // namespace
@@ -139,6 +141,15 @@ void ReloadHostConfig() {
     g_loaded = true;
     LoadFromEnvironment(Storage());
     ResetCodePageTables();
+}
+
+bool Avx2Enabled() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool cpu = __builtin_cpu_supports("avx2");
+    return cpu && !Host().noAvx2;
+#else
+    return false;
+#endif
 }
 
 uint16_t CountDosCall() {

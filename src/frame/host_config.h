@@ -46,12 +46,18 @@ struct HostConfig {
     uint16_t failDosCode = 31;
     unsigned long allocations = 0;
     unsigned long failAllocAt = 0;
+
+    bool noAvx2 = false;  // TXFILE_NO_AVX2: the block paths take their portable form
 };
 
 // The settings, read from the environment on first use.
 HostConfig &Host();
 // Re-reads the environment (txfile_host_reset).
 void ReloadHostConfig();
+
+// True when the block paths may use AVX2: the processor has it and TXFILE_NO_AVX2 is
+// not set.
+bool Avx2Enabled();
 
 // Counts one DOS call; gives the injected DOS error code when this call is the one to
 // fail, else 0.
