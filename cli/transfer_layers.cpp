@@ -36,7 +36,9 @@ constexpr CompressName kCompressNames[] = {
 }  // namespace
 
 void AddLayerOptions(Options &options, LayerOptions *layers) {
-    options.value("text", &layers->text).value("text-flags", &layers->textFlags).value("tab", &layers->tab);
+    options.value("text", &layers->text)
+        .value("text-flags", &layers->textFlags)
+        .value("tab", &layers->tab);
     options.value("compress", &layers->compress).value("host", &layers->host);
     AddXlatOptions(options, &layers->xlatText);
 }
@@ -57,14 +59,16 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
         std::string hex = layers->textFlags;
         if (hex.rfind("0x", 0) != 0 && hex.rfind("0X", 0) != 0) hex = "0x" + hex;
         if (!ParseNumber(hex, 0, 0xFFFF, &v))
-            return UsageError(command, "--text-flags wants a 16-bit number such as 0x4000, not '%s'",
+            return UsageError(command,
+                              "--text-flags wants a 16-bit number such as 0x4000, not '%s'",
                               layers->textFlags.c_str());
         mode = static_cast<uint16_t>(mode | v);
     }
     if (int s = ResolveHostPreset(command, direction, layers, &mode)) return s;
     if (!layers->tab.empty()) {
         if (!ParseNumber(layers->tab, 0, 0xFFFF, &v))
-            return UsageError(command, "--tab wants a number of columns, not '%s'", layers->tab.c_str());
+            return UsageError(command, "--tab wants a number of columns, not '%s'",
+                              layers->tab.c_str());
         layers->tabWidth = static_cast<uint16_t>(v);
     }
     layers->textMode = mode;
@@ -86,6 +90,10 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
                               "8, 32, not '%s'",
                               layers->compress.c_str());
     }
+    if (layers->xlatText.detect && direction == Direction::Send)
+        return UsageError(command, "--detect is for receive: it finds the code of the stream");
+    if (layers->xlatText.detect && layers->compressMethod != 0)
+        return UsageError(command, "--detect cannot look through --compress or records");
     return EXIT_OK;
 }
 
@@ -114,7 +122,8 @@ size_t RecordCuts::Take(const char *p, size_t n) {
         i += 2;
         if (word == 0xFFFF) ended_ = true;
         // A bad length word stops the library's writer; nothing after it matters.
-        else if (word < 0x8000) rest_ = word + (word & 1);
+        else if (word < 0x8000)
+            rest_ = word + (word & 1);
     }
     return n;
 }

@@ -27,7 +27,7 @@ struct OpenFile {
     bool used = false;
     DeviceKind device = DeviceKind::None;
     int fd = -1;  // -1 for a device that swallows everything
-    int drive = 0;
+    int drive = 0;  // -1: a descriptor handed over by the caller, on no drive
     bool canRead = false, canWrite = false;
     uint16_t info = 0;
     // A date and time set through the handle: it holds until the close, whatever is
@@ -115,7 +115,7 @@ uint16_t OpenDevice(const ResolvedName &r, uint8_t accessMode, uint16_t *handle)
     f.info = r.device == DeviceKind::Null ? 0x84 : 0x80;
     if (r.device == DeviceKind::Printer && Host().hasPrinterDir) {
         std::string spool = Host().printerDir + "/" + r.deviceName;
-        f.fd = open(spool.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        f.fd = open(spool.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (f.fd < 0) return DosErrorFromErrno(errno);
     }
     return TakeHandle(f, handle);
@@ -146,18 +146,32 @@ uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool tr
     } else {
         if (mustExist) return DOS_FILE_NOT_FOUND;
     }
-    // A symbolic link on the way was checked by the resolution to stay inside the drive.
-    int flags = O_CLOEXEC;
+    // Through the resolved folder's descriptor, with no link followed: a file swapped
+    // for a link since the resolution is refused, not followed. O_NONBLOCK: a file
+    // swapped for a pipe must not hang the open; it is refused below.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    int fd;
     if (r.exists) {
-        if (truncate) flags |= O_TRUNC;
+        fd = OpenBeneath(r.targetDir().fd.get(), r.targetName(), flags);
     } else {
         if (!create) return DOS_FILE_NOT_FOUND;
-        flags |= O_CREAT | O_EXCL;
+        mode_t mode = (attributes & DOS_ATTR_READONLY) ? 0444 : 0666;
+        fd = OpenBeneath(r.parent.fd.get(), r.name, flags | O_CREAT | O_EXCL, mode);
     }
-    mode_t mode = (attributes & DOS_ATTR_READONLY) ? 0444 : 0666;
-    int fd = open(r.host.c_str(), flags, mode);
     if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (r.exists && (access != 0 || truncate) && ReadOnly(st))) {
+        close(fd);
+        return DOS_ACCESS_DENIED;
+    }
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (r.exists && truncate && ftruncate(fd, 0) != 0)) {
+        int err = errno;
+        close(fd);
+        return DosErrorFromErrno(err);
+    }
     OpenFile f;
     f.fd = fd;
     f.drive = r.drive;
@@ -206,7 +220,22 @@ uint16_t DosClose(uint16_t handle) {
     }
     delete[] f->ahead;
     *f = OpenFile{};
+    StagedHandleClosed(handle);
     return fault ? fault : uint16_t{DOS_OK};
+}
+
+uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint16_t *handle) {
+    ExportLock lock;
+    *handle = 0;
+    if (uint16_t fault = CountDosCall()) return fault;
+    if (OpenCount() >= Host().fileLimit) return DOS_TOO_MANY_FILES;
+    OpenFile f;
+    f.fd = fd;
+    f.drive = drive;
+    f.canRead = canRead;
+    f.canWrite = canWrite;
+    f.info = drive >= 0 ? static_cast<uint16_t>(drive & 0x3F) : 0;
+    return TakeHandle(f, handle);
 }
 
 uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
@@ -270,7 +299,8 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
     }
     if (!buf) return DOS_INVALID_FUNCTION;
     size_t allowed = count;
-    int64_t *quota = f->device == DeviceKind::None ? &Host().drives[f->drive].quota : nullptr;
+    int64_t *quota =
+        f->device == DeviceKind::None && f->drive >= 0 ? &Host().drives[f->drive].quota : nullptr;
     if (quota && *quota >= 0 && static_cast<int64_t>(allowed) > *quota)
         allowed = static_cast<size_t>(*quota);
     size_t total = 0;

@@ -1,9 +1,0 @@
-// xlat --detect: the host's double-byte code shows only to a translating file's writer
-// (buffer translation does not detect), so the stream goes through a temporary file.
-#pragma once
-
-#include "xlat_options.h"
-
-// Translates standard input to standard output through a translating file with the
-// flags of `o` (XF_DETECT among them); an exit status.
-int XlatThroughFile(const XlatOptions &o);
