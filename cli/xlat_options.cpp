@@ -109,8 +109,17 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
         *out = o;
         return true;
     }
-    if (!o.source) o.source = o.target;
-    if (!o.target) o.target = o.source;
+    // --detect in place of --from: when it finds nothing the bytes stay as they are.
+    if (text.detect && !o.source) o.source = o.target;
+    // One side given: the other is this machine's Windows set, as for names.
+    if (!o.source || !o.target) {
+        const std::string ansi = cli::AnsiCharsetName();
+        uint16_t id = 0;
+        if (!ParseSet(ansi, &id, o.source ? "--to (the ANSI set)" : "--from (the ANSI set)",
+                      command))
+            return false;
+        (o.source ? o.target : o.source) = id;
+    }
     if (!flagsGiven) o.flags = XF_ENABLE;
     o.flags |= kana;
     // --detect is the command's own detector (detect_input.h), not the XF_DETECT rule.

@@ -29,9 +29,9 @@ void AddXlatOptions(cli::Options &options, XlatOptionText *text);
 
 // Turns the typed options into a translation: SET is a number or a name as iconv spells
 // it; both sets given and no --xlat-flags switch the table on (XF_ENABLE); a missing
-// set takes the other one; a national variant without national flags applies to the
-// side whose set carries national sets (ISO-8859-1, DEC-MCS, HP-ROMAN8; the target
-// first). Gives false after reporting a usage error of `command`.
+// set is this machine's ANSI set (TXFILE_ANSI_CP, CP1252 by default); a national variant without
+// national flags applies to the side whose set carries national sets (ISO-8859-1, DEC-MCS,
+// HP-ROMAN8; the target first). Gives false after reporting a usage error of `command`.
 bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char *command);
 
 // Help lines describing the options, for the help texts of the commands.
@@ -39,7 +39,9 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     "  --from=SET            character set of the bytes taken in: a number or a name\n"   \
     "                        as iconv spells it (CP1252, CP437, ISO-8859-1, HP-ROMAN8,\n" \
     "                        DEC-MCS, SHIFT_JIS, ...; see txfile charsets)\n"             \
-    "  --to=SET              character set of the bytes given out\n"                      \
+    "  --to=SET              character set of the bytes given out; with only one of\n"    \
+    "                        --from and --to, the other is this machine's ANSI set\n"     \
+    "                        (TXFILE_ANSI_CP, CP1252 by default)\n"                       \
     "  --xlat-flags=HEX      the raw translation flags: 10 switches the table on (the\n"  \
     "                        default when a set is given), 1 OEM in, 20 national\n"       \
     "                        target, 40 national source, 100 OEM out, 4/8 katakana\n"     \
