@@ -77,6 +77,7 @@ const char *const kAliases86[] = {nullptr};
 const char *const kAliases87[] = {nullptr};
 const char *const kAliases88[] = {nullptr};
 const char *const kAliases89[] = {nullptr};
+const char *const kAliases100[] = {"UTF8", nullptr};
 
 }  // namespace
 
@@ -155,5 +156,6 @@ const CliCharSet kCliCharSets[] = {
     {87, false, "THAI-TERMINAL-3", kAliases87, "Thai terminal set 3", "single"},
     {88, false, "THAI-TERMINAL-4", kAliases88, "Thai terminal set 4", "single"},
     {89, false, "THAI-TERMINAL-5", kAliases89, "Thai terminal set 5", "single"},
+    {100, false, "UTF-8", kAliases100, "Unicode text in UTF-8 (extension)", "unicode"},
     {0, false, nullptr, nullptr, nullptr, nullptr},
 };

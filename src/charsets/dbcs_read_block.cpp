@@ -32,7 +32,7 @@ bool PlainPair(const XlatState *st, uint8_t h, uint8_t l) {
 
 bool DbcsReadFastApplies(const FileObject *fo, const XlatState *st) {
     constexpr uint16_t kDoubleByteRead = XF_MICRO_TO_HOST | XF_ACTIVE;
-    return fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
+    return !st->unicode && fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
            (st->flags & kDoubleByteRead) == kDoubleByteRead && st->source == kShiftJis &&
            !st->kanaToFull;
 }
