@@ -233,4 +233,8 @@ std::string FromLibraryName(const std::string &name) {
     return IsAscii(name) ? name : Convert(name, "UTF-8", AnsiCharsetName());
 }
 
+bool FindCharSet(const std::string &text, txfile_charset *out) {
+    return txfile_charset_find(txfile_charset_parse(text.c_str()), out) != 0;
+}
+
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "txfile_ext.h"
 
 namespace cli {
 
@@ -67,6 +68,12 @@ std::string ErrorMessage(int code);
 // "txfile: <the library's message> (error N)" on stderr for the calling thread's error
 // code; gives EXIT_LIBRARY. Clear the code (TXFILEERRORCLEAR) before the failing call.
 int LibraryFailure();
+
+// ---- Character sets ------------------------------------------------------------------
+
+// The set that a name, alias or decimal number names, from the library's registry
+// (txfile_charset_parse); false when it names none.
+bool FindCharSet(const std::string &text, txfile_charset *out);
 
 // ---- Values --------------------------------------------------------------------------
 

@@ -1,26 +1,11 @@
-// txfile charsets: lists the character sets with their numbers and names.
-#include <strings.h>
-
+// txfile charsets: lists the character sets with their numbers and names, from the
+// library's registry.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "charset_names.h"
 #include "commands.h"
-
-const CliCharSet *FindCliCharSet(const char *text) {
-    if (!text || !*text) return nullptr;
-    char *end = nullptr;
-    unsigned long number = std::strtoul(text, &end, 10);
-    bool numeric = *end == '\0' && text[0] >= '0' && text[0] <= '9';
-    for (const CliCharSet *s = kCliCharSets; s->name; ++s) {
-        if (numeric ? s->id == number : strcasecmp(text, s->name) == 0) return s;
-        if (!numeric)
-            for (const char *const *a = s->aliases; *a; ++a)
-                if (strcasecmp(text, *a) == 0) return s;
-    }
-    return nullptr;
-}
+#include "txfile_ext.h"
 
 static const char kCharsetsHelp[] =
     "usage: txfile charsets [--aliases]\n"
@@ -45,12 +30,13 @@ static int RunCharsets(int argc, char **argv) {
             return EXIT_USAGE;
         }
     }
-    for (const CliCharSet *s = kCliCharSets; s->name; ++s) {
-        std::printf("%3u  %-24s %-8s %s", s->id, s->name, s->kind, s->description);
-        if (withAliases && *s->aliases) {
+    txfile_charset set;
+    for (size_t i = 0; txfile_charset_at(i, &set); ++i) {
+        std::printf("%3u  %-24s %-8s %s", set.id, set.name, set.kind_name, set.description);
+        if (withAliases && *set.aliases) {
             std::printf("  (");
-            for (const char *const *a = s->aliases; *a; ++a)
-                std::printf("%s%s", a == s->aliases ? "" : ", ", *a);
+            for (const char *const *a = set.aliases; *a; ++a)
+                std::printf("%s%s", a == set.aliases ? "" : ", ", *a);
             std::printf(")");
         }
         std::printf("\n");

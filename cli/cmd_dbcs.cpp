@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "charset_names.h"
 #include "cli_util.h"
 #include "commands.h"
 #include "txfile.h"
@@ -26,7 +25,8 @@ bool ParseCode(std::string text, uint16_t *code) {
 
 // Converts each code of args[1..] for the set args[0]; prints one result a line.
 int Convert(const char *command, const std::vector<std::string> &args, bool toHost) {
-    const CliCharSet *set = FindCliCharSet(args[0].c_str());
+    txfile_charset found;
+    const txfile_charset *set = cli::FindCharSet(args[0], &found) ? &found : nullptr;
     if (!set) return cli::UsageError(command, "unknown character set '%s'", args[0].c_str());
     int status = EXIT_OK;
     for (size_t i = 1; i < args.size(); ++i) {

@@ -1,30 +1,30 @@
 // txfile send / txfile receive: the main job. Send reads a local file through the
 // library's layers and writes the stream; receive takes a stream and writes the local
-// file through them.
+// file through them. This file parses the options and wires the pieces: how the library
+// reaches the local file (local_file), atomic replacement (atomic_write), host names
+// (host_names) and the one-file transfer (transfer_one).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "atomic_write.h"
 #include "cli_util.h"
 #include "commands.h"
 #include "host_names.h"
-#include "progress.h"
+#include "local_file.h"
 #include "transfer.h"
+#include "transfer_one.h"
+#include "transfer_report.h"
 #include "txfile.h"
-#include "txfile_host.h"
 
-namespace fs = std::filesystem;
+using cli::HostError;
+using cli::Quoted;
 
 namespace {
 
@@ -48,8 +48,8 @@ const char kSendHelp[] =
     "                        text (4: spaces, then the adaptive code), raw (8: the\n"
     "                        adaptive code over the bytes), or records (32: each line\n"
     "                        as a length word and its bytes; lines end as --text-flags\n"
-    "                        0004, 0008 or 0010 say, else the file is one record)\n"
-    XLAT_OPTIONS_HELP
+    "                        0004, 0008 or 0010 say, else the file is one "
+    "record)\n" XLAT_OPTIONS_HELP
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress            always show the progress bar on standard error\n"
     "  --no-progress         never show it (the default shows it on a terminal when the\n"
@@ -91,8 +91,7 @@ const char kReceiveHelp[] =
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
     "  --tab=N               columns between tab stops for the text mode (8)\n"
     "  --compress=METHOD     the stream is compressed by METHOD (as for send); FILE gets\n"
-    "                        its expansion\n"
-    XLAT_OPTIONS_HELP
+    "                        its expansion\n" XLAT_OPTIONS_HELP
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress, --no-progress   as for send\n"
     "\n"
@@ -108,212 +107,6 @@ const char kReceiveHelp[] =
     "  $ txfile receive --compress=raw -i data.cmp data.bin\n"
     "  $ txfile receive --host-name 'USER.LONG-REPORT.TEXT' --no-clobber -i report.txt\n"
     "  USERLONG.TEX\n";
-
-// Bytes moved per library call (whole 4 KB blocks, as many as a call takes) and per
-// host read or write: one call's worth keeps the buffer in the processor's cache.
-constexpr uint16_t kCallBytes = 15 * 4096;
-constexpr size_t kHostBlock = kCallBytes;
-
-// ---- Cleanup of what a transfer made, also when a signal ends it ---------------------
-
-// Paths a transfer created and removes again; kept as C strings for the signal handler.
-char g_stagedFile[4096];
-char g_stagingDir[4096];
-
-void RemoveStaging() {
-    if (g_stagedFile[0]) unlink(g_stagedFile);
-    if (g_stagingDir[0]) rmdir(g_stagingDir);
-    g_stagedFile[0] = g_stagingDir[0] = '\0';
-}
-
-extern "C" void OnSignal(int sig) {
-    if (g_stagedFile[0]) unlink(g_stagedFile);
-    if (g_stagingDir[0]) rmdir(g_stagingDir);
-    std::signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void CatchSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, OnSignal);
-}
-
-void Remember(char *slot, const fs::path &p) {
-    std::snprintf(slot, sizeof g_stagedFile, "%s", p.c_str());
-}
-
-// ---- Local files -----------------------------------------------------------------
-
-bool IsDosName(const std::string &s) {
-    return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
-}
-
-bool DriveMounted(char letter) {
-    char root[4] = {letter, ':', '\\', '\0'};
-    char host[4096];
-    return txfile_host_resolve(root, host, sizeof host) == 0;
-}
-
-// A drive letter nobody uses, for the folder of a local file.
-char SpareDrive() {
-    for (char l = 'Z'; l >= 'D'; --l)
-        if (!DriveMounted(l)) return l;
-    return '\0';
-}
-
-std::string Upper(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A private folder beside `near` (or in the temporary folder when that cannot be), for
-// the name the library works on.
-bool MakeStagingDir(const fs::path &near, fs::path *dir) {
-    for (const fs::path &base : {near, fs::temp_directory_path()}) {
-        std::string templ = (base / ".txfile-XXXXXX").string();
-        if (mkdtemp(templ.data())) {
-            *dir = templ;
-            Remember(g_stagingDir, *dir);
-            return true;
-        }
-    }
-    return false;
-}
-
-int HostError(const char *command, const std::string &what) {
-    std::fprintf(stderr, "txfile: %s: %s\n", command, what.c_str());
-    return EXIT_LIBRARY;
-}
-
-std::string Quoted(const fs::path &p) {
-    std::string q(1, '\'');
-    q += p.string();
-    q += '\'';
-    return q;
-}
-
-// How the library reaches a local file.
-struct LocalName {
-    std::string dos;  // the name handed to the library
-    char drive = 0;   // the spare drive mounted for it, or 0
-    fs::path target;  // where the file is on this machine ("" for a DOS name)
-    fs::path staged;  // the library's file when it is not `target` itself
-    bool linked = false;  // `staged` is a second name of `target`
-};
-
-void Unmount(LocalName *n) {
-    if (n->drive) txfile_host_unmount(n->drive);
-    n->drive = 0;
-}
-
-bool MountFor(const char *command, const fs::path &dir, LocalName *n) {
-    n->drive = SpareDrive();
-    if (!n->drive || txfile_host_mount(n->drive, dir.c_str()) != 0) {
-        n->drive = 0;
-        HostError(command, "no spare drive letter for " + Quoted(dir));
-        return false;
-    }
-    return true;
-}
-
-// The name under which send reads a host file: the file's own name when the library
-// finds exactly this file by it, else a short second name in a private folder.
-int NameForSend(const std::string &typed, LocalName *n) {
-    std::error_code ec;
-    fs::path file = fs::canonical(typed, ec);
-    if (ec) return HostError("send", Quoted(typed) + ": " + ec.message());
-    if (!fs::is_regular_file(file, ec)) return HostError("send", Quoted(typed) + " is not a regular file");
-    n->target = file;
-    if (!MountFor("send", file.parent_path(), n)) return EXIT_LIBRARY;
-    std::string dos = std::string(1, n->drive) + ":" + Upper(cli::ToLibraryName(file.filename().string()));
-    char host[4096];
-    TXFILEERRORCLEAR();
-    if (TXFILEVALIDATEFILENAME(dos.data()) && txfile_host_resolve(dos.c_str(), host, sizeof host) == 0 &&
-        fs::equivalent(host, file, ec)) {
-        n->dos = dos;
-        TXFILEERRORCLEAR();
-        return EXIT_OK;
-    }
-    TXFILEERRORCLEAR();
-    Unmount(n);
-    fs::path dir;
-    if (!MakeStagingDir(file.parent_path(), &dir)) return HostError("send", "cannot make a private folder");
-    n->staged = dir / "SEND.DAT";
-    if (link(file.c_str(), n->staged.c_str()) != 0) {
-        int err = errno;
-        n->staged.clear();
-        RemoveStaging();
-        return HostError("send", Quoted(typed) + " has no 8.3 name and cannot be linked to one: " +
-                                     std::strerror(err));
-    }
-    Remember(g_stagedFile, n->staged);
-    n->linked = true;
-    if (!MountFor("send", dir, n)) return EXIT_LIBRARY;
-    n->dos = std::string(1, n->drive) + ":SEND.DAT";
-    return EXIT_OK;
-}
-
-// Receive writes into a private folder beside the target and moves the finished file
-// into place, so the file lands under exactly the name typed and only when complete.
-int NameForReceive(const std::string &typed, const cli::TransferOptions &o, LocalName *n) {
-    std::error_code ec;
-    fs::path target = fs::absolute(typed, ec);
-    fs::path parent = target.parent_path();
-    if (ec || !fs::is_directory(parent, ec)) return HostError("receive", "no such directory " + Quoted(parent));
-    bool exists = fs::exists(fs::symlink_status(target, ec));
-    if (exists && !fs::is_regular_file(target, ec))
-        return HostError("receive", Quoted(typed) + " is not a regular file");
-    if (exists && o.noClobber) return HostError("receive", Quoted(typed) + " already exists (--no-clobber)");
-    n->target = target;
-    fs::path dir;
-    if (!MakeStagingDir(parent, &dir) || !fs::equivalent(dir.parent_path(), parent, ec)) {
-        RemoveStaging();
-        return HostError("receive", "cannot write in " + Quoted(parent));
-    }
-    n->staged = dir / "RECEIVE.DAT";
-    if (o.append && exists) {
-        if (link(fs::canonical(target).c_str(), n->staged.c_str()) != 0) {
-            int err = errno;
-            RemoveStaging();
-            return HostError("receive", "cannot append to " + Quoted(typed) + ": " + std::strerror(err));
-        }
-        n->linked = true;
-    }
-    Remember(g_stagedFile, n->staged);
-    if (!MountFor("receive", dir, n)) return EXIT_LIBRARY;
-    n->dos = std::string(1, n->drive) + ":RECEIVE.DAT";
-    return EXIT_OK;
-}
-
-// Moves a finished file into place; false after reporting.
-bool Finish(const LocalName &n, bool noClobber) {
-    if (n.staged.empty() || n.linked) return true;
-    std::error_code ec;
-    if (fs::exists(n.target, ec)) {
-        fs::permissions(n.staged, fs::status(n.target, ec).permissions(), ec);
-    }
-    if (noClobber) {
-        if (link(n.staged.c_str(), n.target.c_str()) != 0) {
-            HostError("receive", Quoted(n.target) + ": " + std::strerror(errno));
-            return false;
-        }
-        return true;  // the staged name goes with the cleanup
-    }
-    if (rename(n.staged.c_str(), n.target.c_str()) != 0) {
-        HostError("receive", Quoted(n.target) + ": " + std::strerror(errno));
-        return false;
-    }
-    g_stagedFile[0] = '\0';
-    return true;
-}
-
-// ---- Streams on this machine --------------------------------------------------------
-
-ssize_t ReadSome(int fd, char *p, size_t n) {
-    for (;;) {
-        ssize_t r = read(fd, p, n);
-        if (r >= 0 || errno != EINTR) return r;
-    }
-}
 
 // ---- The two commands ---------------------------------------------------------------
 
@@ -343,11 +136,12 @@ int Parse(const char *command, const char *help, int argc, char **argv, cli::Tra
             .value("host-name", &o->hostName)
             .flag("keep-path", &o->keepPath);
     cli::AddLayerOptions(options, &o->layers);
-    int status = options.parse(static_cast<int>(rest.size()), rest.data(), &args, receive ? 0 : 1, 1);
+    int status =
+        options.parse(static_cast<int>(rest.size()), rest.data(), &args, receive ? 0 : 1, 1);
     if (status >= 0) return status;
     if (receive && args.empty() == o->hostName.empty())
-        return cli::UsageError(command, args.empty() ? "missing arguments"
-                                                     : "FILE or --host-name, not both");
+        return cli::UsageError(
+            command, args.empty() ? "missing arguments" : "FILE or --host-name, not both");
     if (o->keepPath && o->hostName.empty())
         return cli::UsageError(command, "--keep-path goes with --host-name");
     if (!shortStream.empty()) o->stream = shortStream;
@@ -362,65 +156,39 @@ int RunSend(int argc, char **argv) {
     cli::TransferOptions o;
     o.direction = cli::Direction::Send;
     if (int status = Parse("send", kSendHelp, argc, argv, &o); status >= 0) return status;
-    CatchSignals();
+    cli::CatchSignals();
 
-    LocalName name;
-    if (IsDosName(o.file)) {
+    cli::LocalName name;
+    if (cli::IsDosName(o.file)) {
         name.dos = cli::ToLibraryName(o.file);
-    } else if (int status = NameForSend(o.file, &name)) {
-        Unmount(&name);
-        RemoveStaging();
+    } else if (int status = cli::NameForSend(o.file, &name)) {
+        cli::Unmount(&name);
+        cli::RemoveStaging();
         return status;
     }
 
     int out = STDOUT_FILENO;
     if (!o.stream.empty() && o.stream != "-") {
-        struct stat in {}, dst {};
+        struct stat in {
+        }, dst{};
         if (!name.target.empty() && stat(o.stream.c_str(), &dst) == 0 &&
-            stat(name.target.c_str(), &in) == 0 && in.st_dev == dst.st_dev && in.st_ino == dst.st_ino) {
-            RemoveStaging();
+            stat(name.target.c_str(), &in) == 0 && in.st_dev == dst.st_dev &&
+            in.st_ino == dst.st_ino) {
+            cli::RemoveStaging();
             return HostError("send", Quoted(o.stream) + " is the file being sent");
         }
         out = open(o.stream.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (out < 0) {
-            RemoveStaging();
+            cli::RemoveStaging();
             return HostError("send", Quoted(o.stream) + ": " + std::strerror(errno));
         }
     }
 
-    int status = EXIT_OK;
-    TXFILEERRORCLEAR();
-    uint16_t h = TXFILEOPEN(name.dos.data(), 0);
-    if (h == 0 || !cli::ApplyLayers(h, o.layers)) {
-        status = cli::LibraryFailure();
-    } else {
-        cli::ProgressBar bar(TXFILEGETSIZE(h), o.progress, o.noProgress);
-        std::vector<char> buf(kHostBlock);
-        for (bool end = false; !end && status == EXIT_OK;) {
-            size_t fill = 0;
-            while (fill + kCallBytes <= buf.size()) {
-                uint16_t got = 0;
-                if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = cli::LibraryFailure();
-                    break;
-                }
-                if (got == 0) {
-                    end = true;
-                    break;
-                }
-                fill += got;
-            }
-            if (status == EXIT_OK && !cli::WriteFully(out, buf.data(), fill))
-                status = HostError("send", std::string("writing the stream: ") + std::strerror(errno));
-            bar.update(TXFILEGETBYTESREAD(h, 0));
-        }
-        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
-    }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = cli::LibraryFailure();
+    int status = cli::SendOne(name.dos, out, o);
     if (out != STDOUT_FILENO && close(out) != 0 && status == EXIT_OK)
         status = HostError("send", Quoted(o.stream) + ": " + std::strerror(errno));
-    Unmount(&name);
-    RemoveStaging();
+    cli::Unmount(&name);
+    cli::RemoveStaging();
     return status;
 }
 
@@ -428,7 +196,7 @@ int RunReceive(int argc, char **argv) {
     cli::TransferOptions o;
     o.direction = cli::Direction::Receive;
     if (int status = Parse("receive", kReceiveHelp, argc, argv, &o); status >= 0) return status;
-    CatchSignals();
+    cli::CatchSignals();
 
     int in = STDIN_FILENO;
     if (!o.stream.empty() && o.stream != "-") {
@@ -446,7 +214,7 @@ int RunReceive(int argc, char **argv) {
     struct stat st {};
     if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);
 
-    LocalName name;
+    cli::LocalName name;
     if (!o.hostName.empty()) {
         // The library makes the local name; it is a DOS name from the current directory.
         if (int status = MakeLocalNameFor("receive", cli::ToLibraryName(o.hostName), o.keepPath,
@@ -457,72 +225,30 @@ int RunReceive(int argc, char **argv) {
         o.file = cli::FromLibraryName(name.dos);
         std::printf("%s\n", o.file.c_str());
         std::fflush(stdout);
-    } else if (IsDosName(o.file)) {
+    } else if (cli::IsDosName(o.file)) {
         name.dos = cli::ToLibraryName(o.file);
-    } else if (int status = NameForReceive(o.file, o, &name)) {
+    } else if (int status = cli::NameForReceive(o.file, o, &name)) {
         if (in != STDIN_FILENO) close(in);
-        Unmount(&name);
-        RemoveStaging();
+        cli::Unmount(&name);
+        cli::RemoveStaging();
         return status;
     }
     const bool viaDosName = name.target.empty();
-    // A Ctrl-Z that the text mode writes at close is taken back before appending.
-    const uint16_t takeBack = (o.layers.textMode & TM_CTRLZ_AT_CLOSE) ? 1 : 0;
-
-    int status = EXIT_OK;
-    TXFILEERRORCLEAR();
-    uint16_t h = 0;
-    if (o.append && (viaDosName || name.linked))
-        h = TXFILEAPPEND(name.dos.c_str(), takeBack, 1);
-    else
-        h = TXFILECREATE(name.dos.data(), viaDosName && o.noClobber ? 0 : 1);
-    if (h == 0 || !cli::ApplyLayers(h, o.layers)) {
-        status = cli::LibraryFailure();
-    } else {
-        cli::ProgressBar bar(total, o.progress, o.noProgress);
-        std::vector<char> buf(kHostBlock);
-        const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
-        cli::RecordCuts cuts;
-        size_t keep = 0;  // the first byte of a length word, held for the next host read
-        for (;;) {
-            ssize_t n = ReadSome(in, buf.data() + keep, buf.size() - keep);
-            if (n < 0) {
-                status = HostError("receive", std::string("reading the stream: ") + std::strerror(errno));
-                break;
-            }
-            if (n == 0) {
-                if (keep != 0) status = HostError("receive", "the record stream ends inside a length word");
-                break;
-            }
-            const size_t have = keep + static_cast<size_t>(n);
-            keep = 0;
-            for (size_t at = 0; at < have && status == EXIT_OK;) {
-                size_t len = std::min<size_t>(kCallBytes, have - at);
-                if (records && (len = cuts.Take(buf.data() + at, len)) == 0) {
-                    keep = have - at;
-                    std::memmove(buf.data(), buf.data() + at, keep);
-                    break;
-                }
-                uint16_t put = 0;
-                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = cli::LibraryFailure();
-                at += len;
-            }
-            if (status != EXIT_OK) break;
-            bar.update(TXFILEGETBYTESWRITTEN(h, 2));
-        }
-        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
-    }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = cli::LibraryFailure();
+    cli::ReceiveTarget target;
+    target.dos = name.dos;
+    target.append = o.append && (viaDosName || name.linked);
+    target.replace = !(viaDosName && o.noClobber);
+    bool opened = false;
+    int status = cli::ReceiveOne(in, total, target, o, &opened);
     if (in != STDIN_FILENO) close(in);
-    Unmount(&name);
-    if (status == EXIT_OK && !Finish(name, o.noClobber)) status = EXIT_LIBRARY;
-    if (status != EXIT_OK && (!viaDosName || h != 0))
+    cli::Unmount(&name);
+    if (status == EXIT_OK && !cli::Finish(name, o.noClobber)) status = EXIT_LIBRARY;
+    if (status != EXIT_OK && (!viaDosName || opened))
         std::fprintf(stderr, "txfile: receive: %s %s\n", Quoted(o.file).c_str(),
-                     viaDosName ? "is incomplete"
+                     viaDosName    ? "is incomplete"
                      : name.linked ? "may hold part of the stream"
                                    : "was not written");
-    RemoveStaging();
+    cli::RemoveStaging();
     return status;
 }
 

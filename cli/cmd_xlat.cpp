@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "charset_names.h"
 #include "cli_util.h"
 #include "commands.h"
 #include "detect_xlat.h"
@@ -38,11 +37,10 @@ const char kXlatHelp[] =
     "\n"
     "Example: txfile xlat --from=CP1252 --to=CP437 < letter.txt > letter.437\n";
 
-const CliCharSet *SetArgument(const std::string &text) {
-    const CliCharSet *s = FindCliCharSet(text.c_str());
-    if (!s)
-        cli::UsageError("table", "unknown character set '%s' (see txfile charsets)", text.c_str());
-    return s;
+bool SetArgument(const std::string &text, txfile_charset *out) {
+    if (cli::FindCharSet(text, out)) return true;
+    cli::UsageError("table", "unknown character set '%s' (see txfile charsets)", text.c_str());
+    return false;
 }
 
 int RunTable(int argc, char **argv) {
@@ -59,10 +57,9 @@ int RunTable(int argc, char **argv) {
     if (!cli::ParseNumber("0x" + buildText, 0, 0xFFFF, &buildFlags))
         return cli::UsageError("table", "--build-flags wants a hexadecimal word, not '%s'",
                                buildText.c_str());
-    const CliCharSet *src = SetArgument(sets[0]);
-    if (!src) return EXIT_USAGE;
-    const CliCharSet *dst = SetArgument(sets[1]);
-    if (!dst) return EXIT_USAGE;
+    txfile_charset srcSet, dstSet;
+    if (!SetArgument(sets[0], &srcSet) || !SetArgument(sets[1], &dstSet)) return EXIT_USAGE;
+    const txfile_charset *src = &srcSet, *dst = &dstSet;
 
     uint8_t table[256];
     TXFILEERRORCLEAR();

@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "charset_names.h"
+#include "cli_util.h"
 #include "txfile.h"
 
 namespace {
@@ -39,7 +39,8 @@ constexpr NationalName kNationalNames[] = {
 bool IsNationalBase(uint16_t id) { return id == 15 || id == 5 || id == 6; }
 
 bool ParseSet(const std::string &text, uint16_t *out, const char *option, const char *command) {
-    const CliCharSet *s = FindCliCharSet(text.c_str());
+    txfile_charset found;
+    const txfile_charset *s = cli::FindCharSet(text, &found) ? &found : nullptr;
     if (!s) {
         cli::UsageError(command, "%s: unknown character set '%s' (see txfile charsets)", option,
                         text.c_str());

@@ -6,10 +6,11 @@ knows the set), its kind, the set whose Unicode table serves it, and its CharSet
 row (code page, Windows set of the same script). From this list come:
 
   src/charsets/charset_registry.cpp   the library's registry and CharSetInfo
-  cli/charset_names.cpp               the names the command accepts and lists
   resources/unicode_tables.cpp        (through gen_unicode_tables.py) the tables
 
-Run: python3 tools/charsets.py   (writes the first two; gen_unicode_tables.py the third)
+The command takes the names from the library (txfile_charset_* in txfile_ext.h).
+
+Run: python3 tools/charsets.py   (writes the first; gen_unicode_tables.py the second)
 """
 
 import os
@@ -190,19 +191,6 @@ def registry_cpp():
     return "".join(out)
 
 
-def cli_names_cpp():
-    out = [HEADER, '#include "charset_names.h"\n\nnamespace {\n\n']
-    for cid, kind, name, aliases, desc in SETS:
-        out.append("const char *const kAliases%d[] = {%s};\n" % (cid, ", ".join([c_str(a) for a in aliases] + ["nullptr"])))
-    out.append("\n}  // namespace\n\nconst CliCharSet kCliCharSets[] = {\n")
-    for cid, kind, name, aliases, desc in SETS:
-        kind_name = {SB: "single", DB: "double", IDENT: "identity", UNI: "unicode"}[kind]
-        out.append("    {%d, %s, %s, kAliases%d, %s, %s},\n" % (
-            cid, "true" if kind == DB else "false", c_str(name), cid, c_str(desc), c_str(kind_name)))
-    out.append("    {0, false, nullptr, nullptr, nullptr, nullptr},\n};\n")
-    return "".join(out)
-
-
 def write(path, text):
     with open(path, "w") as f:
         f.write(text)
@@ -212,7 +200,6 @@ def main():
     check()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     write(os.path.join(root, "src/charsets/charset_registry.cpp"), registry_cpp())
-    write(os.path.join(root, "cli/charset_names.cpp"), cli_names_cpp())
     return 0
 
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "txfile_ext.h"
+
 namespace txf {
 namespace {
 
@@ -121,6 +126,51 @@ TEST(CharSetRegistry, WindowsCharSetNumbers) {
                                    {30, 178}, {51, 128}, {59, 136}, {61, 134}, {62, 129},
                                    {89, 222}, {26, 0},   {31, 0},   {0, 0}};
     for (const auto &n : numbers) EXPECT_EQ(WindowsCharSetNumber(n[0]), n[1]) << n[0];
+}
+
+// The extension calls give programs (and the command) the same sets as the registry.
+TEST(CharSetRegistryCalls, EverySetByIndexNumberAndEachOfItsNames) {
+    auto sets = AllCharSets();
+    ASSERT_EQ(txfile_charset_count(), sets.size());
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const CharSetEntry &e = sets[i];
+        txfile_charset byIndex{}, byId{};
+        ASSERT_EQ(txfile_charset_at(i, &byIndex), 1);
+        ASSERT_EQ(txfile_charset_find(e.id, &byId), 1);
+        EXPECT_EQ(byIndex.id, e.id);
+        EXPECT_EQ(byId.id, e.id);
+        EXPECT_STREQ(byIndex.name, e.name);
+        EXPECT_STREQ(byId.description, e.description);
+        EXPECT_EQ(byIndex.code_page, e.codePage);
+        EXPECT_EQ(byIndex.windows_set, e.windowsSet);
+        const char *kindName = e.kind == CharSetKind::SingleByte   ? "single"
+                               : e.kind == CharSetKind::DoubleByte ? "double"
+                               : e.kind == CharSetKind::Identity   ? "identity"
+                                                                   : "unicode";
+        EXPECT_STREQ(byIndex.kind_name, kindName) << e.id;
+        EXPECT_EQ(byIndex.kind, e.kind == CharSetKind::SingleByte   ? TXFILE_CHARSET_SINGLE_BYTE
+                                : e.kind == CharSetKind::DoubleByte ? TXFILE_CHARSET_DOUBLE_BYTE
+                                : e.kind == CharSetKind::Identity   ? TXFILE_CHARSET_IDENTITY
+                                                                    : TXFILE_CHARSET_UNICODE);
+        EXPECT_EQ(txfile_charset_parse(e.name), e.id) << e.name;
+        EXPECT_EQ(txfile_charset_parse(std::to_string(e.id).c_str()), e.id);
+        for (const char *const *a = byIndex.aliases; *a; ++a)
+            EXPECT_EQ(txfile_charset_parse(*a), e.id) << *a;
+    }
+}
+
+TEST(CharSetRegistryCalls, UnknownNumbersNamesAndNullArguments) {
+    txfile_charset out{};
+    EXPECT_EQ(txfile_charset_at(txfile_charset_count(), &out), 0);
+    EXPECT_EQ(txfile_charset_at(0, nullptr), 0);
+    for (uint16_t id : {0, 8, 13, 70, 90, 65535}) EXPECT_EQ(txfile_charset_find(id, &out), 0) << id;
+    EXPECT_EQ(txfile_charset_find(26, nullptr), 0);
+    EXPECT_EQ(txfile_charset_parse(nullptr), 0);
+    EXPECT_EQ(txfile_charset_parse(""), 0);
+    EXPECT_EQ(txfile_charset_parse("8"), 0);  // a resource number, not a set
+    EXPECT_EQ(txfile_charset_parse("latin-9"), 0);
+    EXPECT_EQ(txfile_charset_parse("sHiFt_JiS"), 51);
+    EXPECT_EQ(txfile_charset_parse("437"), 31);  // a numeric alias, not set 437
 }
 
 }  // namespace

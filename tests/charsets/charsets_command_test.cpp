@@ -52,5 +52,31 @@ TEST(CharsetsCommand, AliasesAndUsage) {
     EXPECT_NE(help.out.find("usage: txfile charsets"), std::string::npos);
 }
 
+// The other commands take their sets from the same registry: names without regard to case,
+// numeric aliases, numbers; an unknown name is a usage error.
+TEST(CharsetsCommand, OtherCommandsTakeTheRegistrysNames) {
+    struct Case {
+        const char *args;
+        int status;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"dbcs to-host euc-jp 889F", 0, "B0A1\n"},
+        {"dbcs to-host 57 889F", 0, "B0A1\n"},
+        {"dbcs to-host no-such-set 889F", 2, ""},
+    };
+    for (const Case &c : cases) {
+        Output o = txftest::RunBash(std::string(TXFILE_CLI) + " " + c.args);
+        EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
+        if (c.status == 0) {
+            EXPECT_EQ(o.out, c.out) << c.args;
+        }
+    }
+    Output numericAlias = txftest::RunBash("printf '\\x82' | " + std::string(TXFILE_CLI) +
+                                           " xlat --from=437 --to=latin1 | od -An -tx1");
+    EXPECT_EQ(numericAlias.status, 0) << numericAlias.err;
+    EXPECT_EQ(numericAlias.out, " e9\n");
+}
+
 }  // namespace
 }  // namespace txf

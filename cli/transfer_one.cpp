@@ -1,0 +1,125 @@
+#include "transfer_one.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "cli_util.h"
+#include "commands.h"
+#include "progress.h"
+#include "transfer_report.h"
+#include "txfile.h"
+
+namespace cli {
+
+namespace {
+
+// Bytes moved per library call (whole 4 KB blocks, as many as a call takes) and per
+// host read or write: one call's worth keeps the buffer in the processor's cache.
+constexpr uint16_t kCallBytes = 15 * 4096;
+constexpr size_t kHostBlock = kCallBytes;
+
+ssize_t ReadSome(int fd, char *p, size_t n) {
+    for (;;) {
+        ssize_t r = read(fd, p, n);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+}  // namespace
+
+int SendOne(const std::string &dos, int out, const TransferOptions &o) {
+    int status = EXIT_OK;
+    TXFILEERRORCLEAR();
+    std::string name = dos;
+    uint16_t h = TXFILEOPEN(name.data(), 0);
+    if (h == 0 || !ApplyLayers(h, o.layers)) {
+        status = LibraryFailure();
+    } else {
+        ProgressBar bar(TXFILEGETSIZE(h), o.progress, o.noProgress);
+        std::vector<char> buf(kHostBlock);
+        for (bool end = false; !end && status == EXIT_OK;) {
+            size_t fill = 0;
+            while (fill + kCallBytes <= buf.size()) {
+                uint16_t got = 0;
+                if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
+                    status = LibraryFailure();
+                    break;
+                }
+                if (got == 0) {
+                    end = true;
+                    break;
+                }
+                fill += got;
+            }
+            if (status == EXIT_OK && !WriteFully(out, buf.data(), fill))
+                status =
+                    HostError("send", std::string("writing the stream: ") + std::strerror(errno));
+            bar.update(TXFILEGETBYTESREAD(h, 0));
+        }
+        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
+    }
+    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    return status;
+}
+
+int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const TransferOptions &o,
+               bool *opened) {
+    // A Ctrl-Z that the text mode writes at close is taken back before appending.
+    const uint16_t takeBack = (o.layers.textMode & TM_CTRLZ_AT_CLOSE) ? 1 : 0;
+    int status = EXIT_OK;
+    TXFILEERRORCLEAR();
+    std::string name = target.dos;
+    uint16_t h = 0;
+    if (target.append)
+        h = TXFILEAPPEND(name.c_str(), takeBack, 1);
+    else
+        h = TXFILECREATE(name.data(), target.replace ? 1 : 0);
+    *opened = h != 0;
+    if (h == 0 || !ApplyLayers(h, o.layers)) {
+        status = LibraryFailure();
+    } else {
+        ProgressBar bar(total, o.progress, o.noProgress);
+        std::vector<char> buf(kHostBlock);
+        const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
+        RecordCuts cuts;
+        size_t keep = 0;  // the first byte of a length word, held for the next host read
+        for (;;) {
+            ssize_t n = ReadSome(in, buf.data() + keep, buf.size() - keep);
+            if (n < 0) {
+                status = HostError("receive",
+                                   std::string("reading the stream: ") + std::strerror(errno));
+                break;
+            }
+            if (n == 0) {
+                if (keep != 0)
+                    status = HostError("receive", "the record stream ends inside a length word");
+                break;
+            }
+            const size_t have = keep + static_cast<size_t>(n);
+            keep = 0;
+            for (size_t at = 0; at < have && status == EXIT_OK;) {
+                size_t len = std::min<size_t>(kCallBytes, have - at);
+                if (records && (len = cuts.Take(buf.data() + at, len)) == 0) {
+                    keep = have - at;
+                    std::memmove(buf.data(), buf.data() + at, keep);
+                    break;
+                }
+                uint16_t put = 0;
+                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
+                    status = LibraryFailure();
+                at += len;
+            }
+            if (status != EXIT_OK) break;
+            bar.update(TXFILEGETBYTESWRITTEN(h, 2));
+        }
+        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+    }
+    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    return status;
+}
+
+}  // namespace cli

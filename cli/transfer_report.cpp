@@ -1,0 +1,21 @@
+#include "transfer_report.h"
+
+#include <cstdio>
+
+#include "commands.h"
+
+namespace cli {
+
+int HostError(const char *command, const std::string &what) {
+    std::fprintf(stderr, "txfile: %s: %s\n", command, what.c_str());
+    return EXIT_LIBRARY;
+}
+
+std::string Quoted(const std::filesystem::path &p) {
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+}
+
+}  // namespace cli
