@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "detect_xlat.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 #include "xlat_options.h"
 
 namespace {
@@ -107,7 +108,10 @@ int RunXlat(int argc, char **argv) {
         return cli::UsageError("xlat", "both --from and --to are needed");
     XlatOptions o;
     if (!ResolveXlatOptions(text, &o, "xlat")) return EXIT_USAGE;
-    if (o.flags & XF_DETECT) return XlatThroughFile(o);  // only a file's writer detects
+    // Only a file's writer detects, converts through Unicode and checks strictly.
+    const bool unicode = o.source == 47 || o.source == TXFILE_CHARSET_UTF8 || o.target == 47 ||
+                         o.target == TXFILE_CHARSET_UTF8;
+    if ((o.flags & XF_DETECT) || unicode || o.extOptions != 0) return XlatThroughFile(o);
 
     const bool oneToOne = OneToOne(o);
     std::vector<char> in(kPiece + 1), out(static_cast<size_t>(kRoom));

@@ -12,6 +12,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 #include "txfile_host.h"
 
 namespace {
@@ -31,6 +32,60 @@ bool CopyToStdout(const std::string &path) {
 
 }  // namespace
 
+namespace {
+
+// Unicode into a host double-byte code: only the reader of a file does that, so the
+// input is stored as it is and read back through the translation.
+bool ThroughReader(const XlatOptions &o) {
+    return HostDoubleByte(o.target) && UnicodeSet(o.source);
+}
+
+int ReadBack(const std::string &name, const XlatOptions &o) {
+    std::string dos = name;
+    uint16_t h = TXFILECREATE(dos.data(), 1);
+    bool ok = h != 0;
+    std::vector<char> buf(4096);
+    while (ok) {
+        size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
+        if (n == 0) break;
+        uint16_t done = 0;
+        ok = TXFILEWRITE(h, buf.data(), static_cast<uint16_t>(n), &done) == 1 && done == n;
+    }
+    if (std::ferror(stdin)) {
+        std::perror("txfile: xlat: standard input");
+        if (h) TXFILECLOSE(h);
+        return EXIT_LIBRARY;
+    }
+    if (h && TXFILECLOSE(h) != 1) ok = false;
+    if (!ok) return cli::LibraryFailure();
+    h = TXFILEOPEN(dos.data(), 0);
+    if (h == 0 || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
+        !ApplyXlatExtOptions(h, o)) {
+        if (h) TXFILECLOSE(h);
+        return cli::LibraryFailure();
+    }
+    int status = EXIT_OK;
+    for (;;) {
+        uint16_t got = 0;
+        if (!TXFILEREAD(h, buf.data(), static_cast<uint16_t>(buf.size()), &got)) {
+            status = XlatFailure(h, o, "xlat");
+            break;
+        }
+        if (got == 0) break;
+        if (std::fwrite(buf.data(), 1, got, stdout) != got) {
+            std::perror("txfile: xlat: standard output");
+            status = EXIT_LIBRARY;
+            break;
+        }
+    }
+    if (status == EXIT_OK) status = XlatBeforeClose(h, o, "xlat");
+    TXFILECLOSE(h);
+    if (status == EXIT_OK && std::fflush(stdout) != 0) status = EXIT_LIBRARY;
+    return status;
+}
+
+}  // namespace
+
 int XlatThroughFile(const XlatOptions &o) {
     char dir[] = "/tmp/txfile-xlat.XXXXXX";
     if (!mkdtemp(dir)) {
@@ -45,23 +100,35 @@ int XlatThroughFile(const XlatOptions &o) {
     }
     int status = EXIT_LIBRARY;
     std::string name = std::string(1, letter) + ":\\XLAT.TMP";
-    if (letter && txfile_host_mount(letter, dir) == 0) {
+    if (letter && txfile_host_mount(letter, dir) == 0 && ThroughReader(o)) {
+        TXFILEERRORCLEAR();
+        status = ReadBack(name, o);
+        txfile_host_unmount(letter);
+    } else if (letter && txfile_host_mount(letter, dir) == 0) {
         TXFILEERRORCLEAR();
         uint16_t h = TXFILECREATE(name.data(), 1);
-        bool ok = h != 0 && TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) == 0;
+        bool ok = h != 0 && TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) == 0 &&
+                  ApplyXlatExtOptions(h, o);
+        bool reported = false;
         std::vector<char> buf(4096);
         while (ok) {
             size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
             if (n == 0) break;
             uint16_t done = 0;
             ok = TXFILEWRITE(h, buf.data(), static_cast<uint16_t>(n), &done) == 1 && done == n;
+            if (!ok) {
+                XlatFailure(h, o, "xlat");
+                reported = true;
+            }
         }
         bool readError = std::ferror(stdin) != 0;
+        if (ok && !readError && XlatBeforeClose(h, o, "xlat") != EXIT_OK)
+            ok = false, reported = true;
         if (h && TXFILECLOSE(h) != 1) ok = false;
         if (readError) {
             std::perror("txfile: xlat: standard input");
         } else if (!ok) {
-            cli::LibraryFailure();
+            if (!reported) cli::LibraryFailure();
         } else if (CopyToStdout(std::string(dir) + "/XLAT.TMP")) {
             status = EXIT_OK;
         }

@@ -36,7 +36,9 @@ constexpr CompressName kCompressNames[] = {
 }  // namespace
 
 void AddLayerOptions(Options &options, LayerOptions *layers) {
-    options.value("text", &layers->text).value("text-flags", &layers->textFlags).value("tab", &layers->tab);
+    options.value("text", &layers->text)
+        .value("text-flags", &layers->textFlags)
+        .value("tab", &layers->tab);
     options.value("compress", &layers->compress).value("host", &layers->host);
     AddXlatOptions(options, &layers->xlatText);
 }
@@ -57,20 +59,29 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
         std::string hex = layers->textFlags;
         if (hex.rfind("0x", 0) != 0 && hex.rfind("0X", 0) != 0) hex = "0x" + hex;
         if (!ParseNumber(hex, 0, 0xFFFF, &v))
-            return UsageError(command, "--text-flags wants a 16-bit number such as 0x4000, not '%s'",
+            return UsageError(command,
+                              "--text-flags wants a 16-bit number such as 0x4000, not '%s'",
                               layers->textFlags.c_str());
         mode = static_cast<uint16_t>(mode | v);
     }
     if (int s = ResolveHostPreset(command, direction, layers, &mode)) return s;
     if (!layers->tab.empty()) {
         if (!ParseNumber(layers->tab, 0, 0xFFFF, &v))
-            return UsageError(command, "--tab wants a number of columns, not '%s'", layers->tab.c_str());
+            return UsageError(command, "--tab wants a number of columns, not '%s'",
+                              layers->tab.c_str());
         layers->tabWidth = static_cast<uint16_t>(v);
     }
     layers->textMode = mode;
     // --from is the set of the bytes taken in (the file when sending, the stream when
     // receiving), --to that of the bytes given out.
     if (!ResolveXlatOptions(layers->xlatText, &layers->xlat, command)) return EXIT_USAGE;
+    // Between Unicode and a host double-byte code the library goes one way only: a file
+    // is sent into the host code, and the host code is received into a file.
+    const XlatOptions &x = layers->xlat;
+    if (direction == Direction::Send && HostDoubleByte(x.source) && UnicodeSet(x.target))
+        return UsageError(command, "a host double-byte code becomes Unicode only when received");
+    if (direction == Direction::Receive && UnicodeSet(x.source) && HostDoubleByte(x.target))
+        return UsageError(command, "Unicode becomes a host double-byte code only when sent");
     if (!layers->compress.empty()) {
         bool known = false;
         for (const CompressName &c : kCompressNames) {
@@ -95,6 +106,7 @@ bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {
     if (layers.xlat.any() && TXFILESETCHARSETFLAGS(handle, layers.xlat.source, layers.xlat.target,
                                                    layers.xlat.flags, layers.xlat.variant) != 0)
         return false;
+    if (layers.xlat.any() && !ApplyXlatExtOptions(handle, layers.xlat)) return false;
     if (layers.compressMethod != 0 && TXFILESETCOMPRESSION(handle, layers.compressMethod) != 0)
         return false;
     return true;
@@ -114,7 +126,8 @@ size_t RecordCuts::Take(const char *p, size_t n) {
         i += 2;
         if (word == 0xFFFF) ended_ = true;
         // A bad length word stops the library's writer; nothing after it matters.
-        else if (word < 0x8000) rest_ = word + (word & 1);
+        else if (word < 0x8000)
+            rest_ = word + (word & 1);
     }
     return n;
 }

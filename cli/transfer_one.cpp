@@ -46,7 +46,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = LibraryFailure();
+                    status = XlatFailure(h, o.layers.xlat, "send");
                     break;
                 }
                 if (got == 0) {
@@ -61,6 +61,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
             bar.update(TXFILEGETBYTESREAD(h, 0));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
     if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
     return status;
@@ -110,13 +111,14 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = LibraryFailure();
+                    status = XlatFailure(h, o.layers.xlat, "receive");
                 at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(TXFILEGETBYTESWRITTEN(h, 2));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "receive");
     }
     if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
     return status;

@@ -12,17 +12,35 @@
 struct XlatOptionText {
     std::string from, to, flags, national, kana;
     bool detect = false;
+    bool strict = false, bom = false, verbose = false;
 };
 
 // The translation asked for.
 struct XlatOptions {
     uint16_t source = 0;  // CharSetId; 0 when no translation was asked for
     uint16_t target = 0;
-    uint16_t flags = 0;    // XlatFlags
-    uint16_t variant = 0;  // national variant 0..17
+    uint16_t flags = 0;       // XlatFlags
+    uint16_t variant = 0;     // national variant 0..17
+    uint16_t extOptions = 0;  // TXFILE_XLAT_* (txfile_ext.h): --strict, --bom, --verbose
+    bool verbose = false;
 
     bool any() const { return source != 0; }
 };
+
+// UTF-8 or UTF-16LE; a host double-byte code (a double-byte set without a code page).
+bool UnicodeSet(uint16_t id);
+bool HostDoubleByte(uint16_t id);
+
+// Switches the extension options on for a translating file; false with the error
+// recorded.
+bool ApplyXlatExtOptions(uint16_t handle, const XlatOptions &o);
+// After a failed read or write of a translating file: a strict failure is reported with
+// its byte offset and character, as iconv does, else the library's error; EXIT_LIBRARY.
+int XlatFailure(uint16_t handle, const XlatOptions &o, const char *command);
+// Before the close of a successful transfer: under --strict a cut sequence at the end
+// fails it (EXIT_LIBRARY after reporting); under --verbose the fallbacks are counted on
+// standard error. EXIT_OK otherwise.
+int XlatBeforeClose(uint16_t handle, const XlatOptions &o, const char *command);
 
 // Registers the options with a command's options.
 void AddXlatOptions(cli::Options &options, XlatOptionText *text);
@@ -54,4 +72,9 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     "                        from the first block written, in place of --from\n"          \
     "  --kana=full|half      katakana widths: half-width katakana of a Shift-JIS file\n"  \
     "                        go out full-width; full-width ones received are stored\n"    \
-    "                        half-width\n"
+    "                        half-width\n"                                                \
+    "  --strict              fail (exit 1, naming the byte offset and the character)\n"   \
+    "                        when a character would take a fallback or the default\n"     \
+    "                        byte, or the input is malformed (an extension)\n"            \
+    "  --bom                 a UTF-8 or UTF-16LE target starts with a byte-order mark\n"  \
+    "  --verbose             count the characters that took a fallback on stderr\n"

@@ -83,6 +83,9 @@ typedef struct txfile_xlat_report {
     uint32_t character; /* the character of an unmappable failure */
     uint8_t bytes[4];   /* the bytes of a malformed failure */
     uint16_t byteCount;
+    uint16_t holding;     /* bytes of a cut sequence still held: at close they become
+                             one malformed character (a strict close fails) */
+    uint32_t holdOffset;  /* the offset of its first byte */
 } txfile_xlat_report;
 
 /* Fills *report for a translating file; 1, or 0 when the handle has no translation. */

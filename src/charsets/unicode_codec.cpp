@@ -59,7 +59,8 @@ int Utf16Bytes(uint32_t cp, uint8_t out[4]) {
         return 2;
     }
     uint32_t v = cp - 0x10000;
-    uint16_t hi = static_cast<uint16_t>(0xD800 | v >> 10), lo = static_cast<uint16_t>(0xDC00 | (v & 0x3FF));
+    uint16_t hi = static_cast<uint16_t>(0xD800 | v >> 10),
+             lo = static_cast<uint16_t>(0xDC00 | (v & 0x3FF));
     out[0] = static_cast<uint8_t>(hi);
     out[1] = static_cast<uint8_t>(hi >> 8);
     out[2] = static_cast<uint8_t>(lo);
@@ -306,8 +307,7 @@ bool InitUniEncoder(UniEncoder *e, CharSetId id, uint8_t defaultByte) {
                 SetExact(e->exact, u);
             }
         ForEachFallbackCandidate([&](uint16_t u) {
-            if (!ExactBit(e->exact, u))
-                e->singleOf[u] = FallbackByte(u, table, defaultByte);
+            if (!ExactBit(e->exact, u)) e->singleOf[u] = FallbackByte(u, table, defaultByte);
         });
         e->asciiSame = true;
         for (uint16_t u = 0; u < 0x80 && e->asciiSame; ++u)
@@ -347,7 +347,8 @@ bool InitUniEncoder(UniEncoder *e, CharSetId id, uint8_t defaultByte) {
     for (size_t u = 0; u < kBmp; ++u)
         if (!ExactBit(e->exact, static_cast<uint32_t>(u))) e->codeOf[u] = defaultByte;
     ForEachFallbackCandidate([&](uint16_t u) {
-        if (!ExactBit(e->exact, u)) e->codeOf[u] = static_cast<uint16_t>(FallbackCode(u, find, defaultByte));
+        if (!ExactBit(e->exact, u))
+            e->codeOf[u] = static_cast<uint16_t>(FallbackCode(u, find, defaultByte));
     });
     e->asciiSame = true;
     for (uint16_t u = 0; u < 0x80 && e->asciiSame; ++u) e->asciiSame = e->codeOf[u] == u;

@@ -31,11 +31,11 @@ bool UnicodeKindOf(CharSetId id, UniKind *kind);
 
 struct UniDecoder {
     UniKind kind;
-    uint8_t need;      // UTF-8: continuation bytes still to come
-    uint8_t lo, hi;    // UTF-8: the range the next continuation byte must lie in
-    uint8_t held;      // bytes of the sequence taken so far
-    uint8_t bytes[4];  // those bytes
-    uint32_t cp;       // the character built so far
+    uint8_t need;            // UTF-8: continuation bytes still to come
+    uint8_t lo, hi;          // UTF-8: the range the next continuation byte must lie in
+    uint8_t held;            // bytes of the sequence taken so far
+    uint8_t bytes[4];        // those bytes
+    uint32_t cp;             // the character built so far
     uint16_t highSurrogate;  // UTF-16: a high surrogate waiting for its low one, else 0
     bool atStart;            // no character given yet: a leading U+FEFF is dropped
     const uint16_t *single;  // single-byte table (single-byte and double-byte sets)

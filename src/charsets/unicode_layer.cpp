@@ -365,7 +365,7 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             }
             buf[n++] = static_cast<uint8_t>(v);
         }
-        if (n == count) break;
+        if (n >= count) break;
         if (s->count == 0) {
             int16_t v = StreamFill(s);
             if (v == ByteFailed) return 0;
@@ -387,7 +387,8 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
         size_t used = 0;
         while (used < avail && n < count) {
             if (AsciiPasses(L)) {
-                size_t k = AsciiRun(p + used, avail - used);
+                const size_t room = static_cast<size_t>(count - n);
+                size_t k = AsciiRun(p + used, avail - used < room ? avail - used : room);
                 if (k != 0) {
                     std::memcpy(buf + n, p + used, k);
                     n = static_cast<uint16_t>(n + k);
@@ -423,8 +424,9 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     size_t have = static_cast<size_t>(Bom(L, chunk));
     auto drain = [&]() {
         uint16_t done = 0;
-        bool ok = have == 0 ||
-                  (StreamWriteBlock(s, chunk, static_cast<uint16_t>(have), &done) == 1 && done == have);
+        bool ok =
+            have == 0 ||
+            (StreamWriteBlock(s, chunk, static_cast<uint16_t>(have), &done) == 1 && done == have);
         have = 0;
         return ok;
     };
@@ -487,5 +489,9 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
     report->character = L->failChar;
     std::memcpy(report->bytes, L->failBytes, sizeof report->bytes);
     report->byteCount = L->failLen;
+    if (L->role != UnicodeRole::CheckTable && !UniDecoderIdle(&L->dec)) {
+        report->holding = static_cast<uint16_t>(L->dec.held + (L->dec.highSurrogate ? 2 : 0));
+        report->holdOffset = L->seqStart;
+    }
     return 1;
 }

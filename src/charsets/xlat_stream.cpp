@@ -317,7 +317,8 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
     }
     if (WriteFastPathApplies(fo, st)) return WriteBlockFast(fo, st, buf, count, outCount);
     if (UnicodeBlockApplies(fo, st)) return UnicodeWriteBlock(fo, st, buf, count, outCount);
-    if (!st->unicode && DbcsWriteFastApplies(fo, st)) return DbcsWriteBlock(fo, st, buf, count, outCount);
+    if (!st->unicode && DbcsWriteFastApplies(fo, st))
+        return DbcsWriteBlock(fo, st, buf, count, outCount);
     return XlatWriteBytes(fo, buf, count, outCount);
 }
 

@@ -44,8 +44,8 @@ int FindByte(const uint16_t *table, uint16_t u) {
 }  // namespace
 
 uint8_t FallbackByte(uint16_t u, const uint16_t *target, uint8_t defaultByte) {
-    return static_cast<uint8_t>(
-        FallbackCode(u, [target](uint16_t v) { return FindByte(target, v); }, defaultByte));
+    return static_cast<uint8_t>(FallbackCode(
+        u, [target](uint16_t v) { return FindByte(target, v); }, defaultByte));
 }
 
 namespace {
