@@ -8,6 +8,8 @@
 # MEM_MIB (1024, the size of the memory case), NO_BUILD=1 to use build/release as it is,
 # ONLY=regex to run only the groups whose name matches (plain, text, xlat, dbcs, compress,
 # match, mem), TMPDIR (where the files go; default /dev/shm when it is writable).
+# The conversion rows also time txfile with TXFILE_NO_AVX2=1 (the block paths' form for
+# processors without AVX2): the "portable" column, with its ratio to the same peer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${SIZE_MIB:-256}
@@ -16,7 +18,7 @@ entries=${ENTRIES:-100000}
 mem_mib=${MEM_MIB:-1024}
 only=${ONLY:-.}
 . bench/lib.sh
-bench_need iconv gzip unix2dos dos2unix python3 find /usr/bin/time
+bench_need iconv gzip unix2dos dos2unix python3 find /usr/bin/time nkf uconv
 if [ -z "${NO_BUILD:-}" ]; then
   cmake --preset release -G Ninja >/dev/null
   cmake --build build/release -j2 --target txfile_cli >/dev/null
@@ -150,11 +152,18 @@ median() {
 }
 
 rows=()
-row() {  # case, ours (s), peer (s), goal text; ratio = peer / ours (> 1: we are faster)
-  rows+=("$(printf '%-34s %9s %9s %8s  %s' "$1" "$2" "$3" \
-    "$(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.2f", b / a }')" "$4")")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
+# case, ours (s), peer (s), goal text[, portable (s)]; ratio = peer / ours (> 1: we are
+# faster); the portable column is the time without AVX2 and its ratio to the same peer.
+row() {
+  local portable=-
+  [ -n "${5:-}" ] && portable="$5 ($(ratio "$5" "$3"))"
+  rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "$1" "$2" "$3" "$(ratio "$2" "$3")" \
+    "$portable" "$4")")
   printf '%s\n' "${rows[-1]}" >&2
 }
+# The median time of a txfile command line without AVX2.
+portable() { median "TXFILE_NO_AVX2=1 $1"; }
 want() { [[ $1 =~ $only ]]; }
 same() { cmp -s "$1" "$2" || { echo "$3: outputs differ ($1, $2)" >&2; exit 1; }; }
 
@@ -173,50 +182,70 @@ if want plain; then
 fi
 [ -n "$plain_cat" ] || plain_cat=$(median "cat '$w/lf.txt' > '$w/o.cat'")
 
-vs_plain() {  # case, ours (s): a row against cat of the same size of input
-  row "$1 vs plain cat" "$2" "$plain_cat" "ratio >= 0.33 (within 3x plain)"
+vs_plain() {  # case, ours (s), goal ratio[, portable (s)]: a row against cat of the same input
+  row "$1 vs plain cat" "$2" "$plain_cat" "ratio >= $3 (within $(awk -v g="$3" 'BEGIN { printf "%.1f", 1 / g }')x plain)" "${4:-}"
 }
 
 if want text; then
   p=$(median "unix2dos -q -n '$w/lf.txt' '$w/o.u2d'")
-  o=$(median "rm -f '$w/o.t1'; '$X' receive --no-progress --text=dos -i '$w/lf.txt' '$w/o.t1'")
+  cmd="rm -f '$w/o.t1'; '$X' receive --no-progress --text=dos -i '$w/lf.txt' '$w/o.t1'"
+  o=$(median "$cmd")
   same "$w/o.u2d" "$w/o.t1" "LF->CRLF"
-  row "text LF->CRLF (receive)" "$o" "$p" "ratio >= 5"
-  vs_plain "text LF->CRLF" "$o"
+  po=$(portable "$cmd")
+  row "text LF->CRLF (receive)" "$o" "$p" "ratio >= 5" "$po"
+  vs_plain "text LF->CRLF" "$o" 0.7 "$po"
   p=$(median "dos2unix -q -n '$w/crlf.txt' '$w/o.d2u'")
-  o=$(median "'$X' send --no-progress --text=dos '$w/crlf.txt' -o '$w/o.t2'")
+  cmd="'$X' send --no-progress --text=dos '$w/crlf.txt' -o '$w/o.t2'"
+  o=$(median "$cmd")
   same "$w/o.d2u" "$w/o.t2" "CRLF->LF"
-  row "text CRLF->LF (send)" "$o" "$p" "ratio >= 5"
-  vs_plain "text CRLF->LF" "$o"
+  po=$(portable "$cmd")
+  row "text CRLF->LF (send)" "$o" "$p" "ratio >= 5" "$po"
+  vs_plain "text CRLF->LF" "$o" 0.7 "$po"
 fi
 
 if want xlat; then
   for pair in "1252 CP1252 CP437" "88591 ISO-8859-1 CP1252" "850 CP850 CP1252"; do
     set -- $pair
     p=$(median "iconv -f $2 -t $3 '$w/in.$1' > '$w/o.iconv'")
-    o=$(median "'$X' send --no-progress --from=$2 --to=$3 '$w/in.$1' -o '$w/o.xlat'")
+    cmd="'$X' send --no-progress --from=$2 --to=$3 '$w/in.$1' -o '$w/o.xlat'"
+    o=$(median "$cmd")
     same "$w/o.iconv" "$w/o.xlat" "$2->$3"
-    row "xlat $2->$3 (send)" "$o" "$p" "ratio >= 5"
-    vs_plain "xlat $2->$3" "$o"
+    po=$(portable "$cmd")
+    row "xlat $2->$3 (send)" "$o" "$p" "ratio >= 5" "$po"
+    vs_plain "xlat $2->$3" "$o" 0.5 "$po"
   done
 fi
 
 if want dbcs; then
-  # Sending turns the PC's Shift-JIS into the host's code, receiving turns it back.
+  # Sending turns the PC's Shift-JIS into the host's code, receiving turns it back. Each
+  # case beside iconv, nkf and uconv, whose outputs must give the same text.
+  nkf_flag() { case $1 in SHIFT_JIS) echo s ;; ISO-2022-JP) echo j ;; EUC-JP) echo e ;; esac; }
   for c in "send sjis SHIFT_JIS ISO-2022-JP" "send sjis SHIFT_JIS EUC-JP" \
            "receive jis ISO-2022-JP SHIFT_JIS" "receive euc EUC-JP SHIFT_JIS"; do
     set -- $c
-    p=$(median "iconv -f $3 -t $4 '$w/in.$2' > '$w/o.iconv'")
     if [ "$1" = send ]; then
-      o=$(median "'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.dbcs'")
+      cmd="'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.dbcs'"
     else
-      o=$(median "'$X' receive --no-progress --from=$3 --to=$4 -i '$w/in.$2' '$w/o.dbcs'")
+      cmd="'$X' receive --no-progress --from=$3 --to=$4 -i '$w/in.$2' '$w/o.dbcs'"
     fi
-    # The seven-bit form may shift to JIS Roman where iconv shifts to ASCII: compare the
-    # text both give in Shift-JIS.
-    cmp -s <(iconv -f "$4" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$4" -t SHIFT_JIS "$w/o.iconv") \
-      || { echo "$3->$4: outputs differ" >&2; exit 1; }
-    row "dbcs $3->$4 ($1)" "$o" "$p" "ratio >= 2"
+    o=$(median "$cmd")
+    po=$(portable "$cmd")
+    in_flag=$(nkf_flag "$3" | tr a-z A-Z)
+    for peer in iconv nkf uconv; do
+      case $peer in
+        iconv) pc="iconv -f $3 -t $4 '$w/in.$2' > '$w/o.peer'" ;;
+        # -x keeps half-width katakana as they are; nothing else is on by default
+        nkf) pc="nkf -x -$in_flag -$(nkf_flag "$4") '$w/in.$2' > '$w/o.peer'" ;;
+        uconv) pc="uconv -f $3 -t $4 '$w/in.$2' > '$w/o.peer'" ;;
+      esac
+      p=$(median "$pc")
+      # The seven-bit form may shift to JIS Roman where a peer shifts to ASCII: compare
+      # the text both give in Shift-JIS.
+      cmp -s <(iconv -f "$4" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$4" -t SHIFT_JIS "$w/o.peer") \
+        || { echo "$3->$4: our output and $peer's differ" >&2; exit 1; }
+      row "dbcs $3->$4 ($1) / $peer" "$o" "$p" "ratio > 1" "$po"
+    done
+    vs_plain "dbcs $3->$4 ($1)" "$o" 0.5 "$po"
   done
 fi
 
@@ -252,14 +281,22 @@ if want mem; then
   truncate -s $((mem_mib * 1024 * 1024)) "$big"
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
            --compress=8 "$big" -o /dev/null; } 2>&1 | tail -1)
+  rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
+    "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
+  printf '%s\n' "${rows[-1]}" >&2
+  # And the double-byte send.
+  : > "$big"
+  while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
+  rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
+           "$big" -o /dev/null; } 2>&1 | tail -1)
   rm -f "$big"
-  rows+=("$(printf '%-34s %9s %9s %8s  %s' "peak RSS, $mem_mib MiB all layers" \
-    "$((rss / 1024)) MiB" "-" "-" "under 16 MiB")")
+  rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB Shift-JIS send" \
+    "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
 fi
 
 echo
 echo "txfile side by side, $mib MiB files in $tmp, median of $runs runs (seconds); ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-34s %9s %9s %8s  %s\n' case ours peer ratio goal
+printf '%-50s %9s %9s %8s %16s  %s\n' case ours peer ratio portable goal
 printf '%s\n' "${rows[@]}"

@@ -1,6 +1,7 @@
 #include "cli_util.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -139,10 +140,38 @@ std::string ErrorMessage(int code) {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+std::string FailureText(unsigned code) {
+    if (code == 0) return "failed, and the library had no memory left to record why";
+    std::string text = ErrorMessage(static_cast<int>(code));
+    if (text.empty()) text = "Unknown error";
+    return text + " (error " + std::to_string(code) + ")";
+}
+
 int LibraryFailure() {
-    unsigned code = TXFILEERRORVAL();
-    std::fprintf(stderr, "txfile: %s (error %u)\n", ErrorMessage(static_cast<int>(code)).c_str(),
-                 code);
+    std::fprintf(stderr, "txfile: %s\n", FailureText(TXFILEERRORVAL()).c_str());
+    return EXIT_LIBRARY;
+}
+
+int FileFailure(const char *command, const std::string &shown, const std::string &dos,
+                Wanted wanted) {
+    const unsigned code = TXFILEERRORVAL();
+    std::string what = FailureText(code);
+    // Missing files and folders map to "Invalid file name" (5) and "Invalid path name"
+    // (6), a folder opened as a file to "Access denied" (1): say which it is.
+    if (wanted == Wanted::NewFile) {
+        if (code == 6) what = "no such folder";
+    } else if ((code == 1 || code == 5 || code == 6) && dos.size() < TXFILE_NAME_MAX) {
+        char host[4096];
+        struct stat st {};
+        if (txfile_host_resolve(dos.c_str(), host, sizeof host) != 0 || stat(host, &st) != 0) {
+            if (code != 1 && (errno == ENOENT || errno == ENOTDIR)) what = "not found";
+        } else if (S_ISDIR(st.st_mode) && code == 1 && wanted == Wanted::File) {
+            what = "is a directory";
+        }
+    }
+    const char *sep = what == "is a directory" ? " " : ": ";
+    std::fprintf(stderr, "txfile: %s%s'%s'%s%s\n", command, *command ? ": " : "", shown.c_str(),
+                 sep, what.c_str());
     return EXIT_LIBRARY;
 }
 
@@ -194,12 +223,12 @@ int MountDriveOption(const char *command, const std::string &spec) {
     return EXIT_OK;
 }
 
-namespace {
-
 std::string AnsiCharsetName() {
     const char *cp = std::getenv("TXFILE_ANSI_CP");
     return std::string("CP") + (cp && *cp ? cp : "1252");
 }
+
+namespace {
 
 // The whole text converted, or the text unchanged when any byte does not convert.
 std::string Convert(const std::string &text, const std::string &to, const std::string &from) {
@@ -231,6 +260,18 @@ std::string ToLibraryName(const std::string &typed) {
 
 std::string FromLibraryName(const std::string &name) {
     return IsAscii(name) ? name : Convert(name, "UTF-8", AnsiCharsetName());
+}
+
+std::string CreatedName(const std::string &dos) {
+    char host[4096];
+    struct stat st {};
+    if (txfile_host_resolve(dos.c_str(), host, sizeof host) != 0 || stat(host, &st) != 0)
+        return dos;
+    const char *base = std::strrchr(host, '/');
+    base = base ? base + 1 : host;
+    size_t cut = dos.find_last_of("\\:");
+    std::string prefix = cut == std::string::npos ? std::string() : dos.substr(0, cut + 1);
+    return prefix + ToLibraryName(base);
 }
 
 bool FindCharSet(const std::string &text, txfile_charset *out) {

@@ -65,9 +65,23 @@ int RunSubcommand(const char *group, const char *help, CommandTable table, int a
 int UsageError(const char *command, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The library's message for an error code ("" when it has none).
 std::string ErrorMessage(int code);
-// "txfile: <the library's message> (error N)" on stderr for the calling thread's error
-// code; gives EXIT_LIBRARY. Clear the code (TXFILEERRORCLEAR) before the failing call.
+// "<the library's message> (error N)" for a recorded code; for 0 (a failure whose code
+// the library had no memory to record) a text that says so instead of "no error".
+std::string FailureText(unsigned code);
+// "txfile: <FailureText> " on stderr for the calling thread's error code; gives
+// EXIT_LIBRARY. Clear the code (TXFILEERRORCLEAR) before the failing call.
 int LibraryFailure();
+// What a failed call wanted of its name.
+enum class Wanted {
+    File,     // an existing file (open, date)
+    Entry,    // an existing file or directory (rm, mv)
+    NewFile,  // a file to create: only its folder must exist
+};
+// "txfile: COMMAND: 'SHOWN': ..." on stderr for a failed call on the DOS name `dos`
+// (`shown` is how the user wrote it): "not found" when what had to exist does not, "is
+// a directory" when a file was wanted, else the FailureText. Gives EXIT_LIBRARY.
+int FileFailure(const char *command, const std::string &shown, const std::string &dos,
+                Wanted wanted = Wanted::File);
 
 // ---- Character sets ------------------------------------------------------------------
 
@@ -93,10 +107,17 @@ int MountDriveOption(const char *command, const std::string &spec);
 
 // ---- Names ---------------------------------------------------------------------------
 
+// The name of this machine's Windows character set: "CP" and TXFILE_ANSI_CP (1252 by
+// default).
+std::string AnsiCharsetName();
 // A name typed on the terminal (UTF-8) in the library's Windows character set
 // (TXFILE_ANSI_CP, 1252 by default); bytes that do not convert pass unchanged.
 std::string ToLibraryName(const std::string &typed);
 // The reverse, for printing a name the library gave.
 std::string FromLibraryName(const std::string &name);
+// The DOS name of a file that exists, with its last part as it is spelled on this
+// machine (the host entry's name in the library's set); the name itself when it does
+// not resolve.
+std::string CreatedName(const std::string &dos);
 
 }  // namespace cli

@@ -39,8 +39,10 @@ const char kMvHelp[] =
     "  $ txfile mv REPORT.TXT 'ARCHIVE\\REPORT94.TXT'\n";
 
 // Runs one library call per name; reports each failure and goes on with the others.
+// `existing`: the names must exist, so a failure on one that does not says "not found".
 template <class Call>
-int ForEachName(const char *command, const char *help, int argc, char **argv, Call call) {
+int ForEachName(const char *command, const char *help, int argc, char **argv, bool existing,
+                Call call) {
     std::vector<std::string> args;
     if (int status = cli::Options(command, help).parse(argc, argv, &args, 1, 10000); status >= 0)
         return status;
@@ -48,7 +50,9 @@ int ForEachName(const char *command, const char *help, int argc, char **argv, Ca
     for (const std::string &arg : args) {
         std::string name = cli::ToLibraryName(arg);
         TXFILEERRORCLEAR();
-        if (!call(name.c_str())) status = NamedFailure(command, arg);
+        if (!call(name.c_str()))
+            status = existing ? cli::FileFailure(command, arg, name, cli::Wanted::Entry)
+                              : NamedFailure(command, arg);
     }
     return status;
 }
@@ -56,7 +60,7 @@ int ForEachName(const char *command, const char *help, int argc, char **argv, Ca
 }  // namespace
 
 static int RunMkdir(int argc, char **argv) {
-    return ForEachName("mkdir", kMkdirHelp, argc, argv,
+    return ForEachName("mkdir", kMkdirHelp, argc, argv, false,
                        [](const char *n) { return TXFILECREATEDIR(n); });
 }
 
@@ -69,7 +73,8 @@ static int RunRm(int argc, char **argv) {
                                    "'%s': wildcards are not expanded; name each file "
                                    "(txfile ls '%s' lists them)",
                                    argv[i], argv[i]);
-    return ForEachName("rm", kRmHelp, argc, argv, [](const char *n) { return TXFILEDELETE(n); });
+    return ForEachName("rm", kRmHelp, argc, argv, true,
+                       [](const char *n) { return TXFILEDELETE(n); });
 }
 
 static int RunMv(int argc, char **argv) {
@@ -78,8 +83,11 @@ static int RunMv(int argc, char **argv) {
         return status;
     std::string from = cli::ToLibraryName(args[0]), to = cli::ToLibraryName(args[1]);
     TXFILEERRORCLEAR();
-    if (!TXFILERENAME(from.c_str(), to.c_str()))
+    if (!TXFILERENAME(from.c_str(), to.c_str())) {
+        if (!TXFILEEXISTS(from.c_str()))
+            return cli::FileFailure("mv", args[0], from, cli::Wanted::Entry);
         return NamedFailure("mv", args[0] + " -> " + args[1]);
+    }
     return EXIT_OK;
 }
 
@@ -123,7 +131,7 @@ static int RunDate(int argc, char **argv) {
         TXFILEERRORCLEAR();
         uint16_t file = TXFILEOPEN(name.data(), 0);
         if (!file) {
-            status = NamedFailure("date", arg);
+            status = cli::FileFailure("date", arg, name);
             continue;
         }
         FileDateTime date{};

@@ -223,8 +223,6 @@ int RunReceive(int argc, char **argv) {
             return status;
         }
         o.file = cli::FromLibraryName(name.dos);
-        std::printf("%s\n", o.file.c_str());
-        std::fflush(stdout);
     } else if (cli::IsDosName(o.file)) {
         name.dos = cli::ToLibraryName(o.file);
     } else if (int status = cli::NameForReceive(o.file, o, &name)) {
@@ -243,6 +241,10 @@ int RunReceive(int argc, char **argv) {
     if (in != STDIN_FILENO) close(in);
     cli::Unmount(&name);
     if (status == EXIT_OK && !cli::Finish(name, o.noClobber)) status = EXIT_LIBRARY;
+    // The name as the file was created: the library upper-cases a new name, and a file that
+    // was there already keeps the case it had.
+    if (status == EXIT_OK && !o.hostName.empty())
+        std::printf("%s\n", cli::FromLibraryName(cli::CreatedName(name.dos)).c_str());
     if (status != EXIT_OK && (!viaDosName || opened))
         std::fprintf(stderr, "txfile: receive: %s %s\n", Quoted(o.file).c_str(),
                      viaDosName    ? "is incomplete"

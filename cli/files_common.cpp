@@ -46,8 +46,7 @@ std::string FormatDateIso(const FileDateTime &d) {
 }
 
 int NamedFailure(const char *command, const std::string &what) {
-    unsigned code = TXFILEERRORVAL();
-    std::fprintf(stderr, "txfile: %s: %s: %s (error %u)\n", command, what.c_str(),
-                 cli::ErrorMessage(static_cast<int>(code)).c_str(), code);
+    std::fprintf(stderr, "txfile: %s: %s: %s\n", command, what.c_str(),
+                 cli::FailureText(TXFILEERRORVAL()).c_str());
     return EXIT_LIBRARY;
 }

@@ -1,5 +1,6 @@
 // txfile: move files between this machine and host computers through the library's
 // conversion layers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,7 +43,7 @@ static const char kUsage[] =
     "                 C: is the working directory (or the TXFILE_DRIVE_<L> settings)\n"
     "  --cd PATH      change the current DOS drive and directory first (D:, C:\\WORK)\n"
     "  --help         this text; 'txfile COMMAND --help' describes a command\n"
-    "  --version      the version of txfile\n"
+    "  -V, --version  the version of txfile (also after the command)\n"
     "\n"
     "Exit status: 0 success, 1 the library reported a failure, 2 a usage error.\n"
     "\n"
@@ -58,7 +59,34 @@ static void PrintUsage(std::FILE *out) {
     cli::PrintCommandList(out, kCommands);
 }
 
-int main(int argc, char **argv) {
+// -V or --version anywhere before a "--" asks for the version.
+static bool AsksForVersion(int argc, char **argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--") == 0) return false;
+        if (std::strcmp(argv[k], "-V") == 0 || std::strcmp(argv[k], "--version") == 0) return true;
+    }
+    return false;
+}
+
+// What went to standard output must have reached it: a full disk or a closed pipe is a
+// failure of the command, not a success.
+static int CheckStdout(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "txfile: writing standard output: %s\n", std::strerror(errno));
+        return EXIT_LIBRARY;
+    }
+    return status;
+}
+
+static int Run(int argc, char **argv);
+
+int main(int argc, char **argv) { return CheckStdout(Run(argc, argv)); }
+
+static int Run(int argc, char **argv) {
+    if (AsksForVersion(argc, argv)) {
+        std::printf("txfile %s\n", TXFILE_VERSION);
+        return EXIT_OK;
+    }
     std::vector<std::string> drives;
     std::string cd;
     bool haveCd = false;
@@ -67,10 +95,6 @@ int main(int argc, char **argv) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             PrintUsage(stdout);
-            return EXIT_OK;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::printf("txfile %s\n", TXFILE_VERSION);
             return EXIT_OK;
         }
         std::string value;
@@ -100,7 +124,7 @@ int main(int argc, char **argv) {
     if (haveCd) {
         std::string path = cli::ToLibraryName(cd);
         TXFILEERRORCLEAR();
-        if (!TXFILESETPATH(path.data())) return cli::LibraryFailure();
+        if (!TXFILESETPATH(path.data())) return cli::FileFailure("--cd", cd, path);
     }
     return command->run(argc - i, argv + i);
 }

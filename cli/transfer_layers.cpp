@@ -97,6 +97,10 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
                               "8, 32, not '%s'",
                               layers->compress.c_str());
     }
+    if (layers->xlatText.detect && direction == Direction::Send)
+        return UsageError(command, "--detect is for receive: it finds the code of the stream");
+    if (layers->xlatText.detect && layers->compressMethod != 0)
+        return UsageError(command, "--detect cannot look through --compress or records");
     return EXIT_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "detect_input.h"
 #include "progress.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -21,6 +22,12 @@ namespace {
 // host read or write: one call's worth keeps the buffer in the processor's cache.
 constexpr uint16_t kCallBytes = 15 * 4096;
 constexpr size_t kHostBlock = kCallBytes;
+
+// A failed library call on the transfer's file, named as the user wrote it.
+int Failure(const char *command, const std::string &dos, const TransferOptions &o) {
+    return FileFailure(command, o.file.empty() ? dos : o.file, dos,
+                       o.direction == Direction::Send ? Wanted::File : Wanted::NewFile);
+}
 
 ssize_t ReadSome(int fd, char *p, size_t n) {
     for (;;) {
@@ -37,7 +44,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
     std::string name = dos;
     uint16_t h = TXFILEOPEN(name.data(), 0);
     if (h == 0 || !ApplyLayers(h, o.layers)) {
-        status = LibraryFailure();
+        status = Failure("send", dos, o);
     } else {
         ProgressBar bar(TXFILEGETSIZE(h), o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -46,7 +53,9 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = XlatFailure(h, o.layers.xlat, "send");
+                    status = ReportStrictFailure(h, o.layers.xlat, "send")
+                                 ? EXIT_LIBRARY
+                                 : Failure("send", dos, o);
                     break;
                 }
                 if (got == 0) {
@@ -63,7 +72,7 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
         if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("send", dos, o);
     return status;
 }
 
@@ -71,6 +80,26 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                bool *opened) {
     // A Ctrl-Z that the text mode writes at close is taken back before appending.
     const uint16_t takeBack = (o.layers.textMode & TM_CTRLZ_AT_CLOSE) ? 1 : 0;
+    *opened = false;
+    // --detect: the start of the stream is held back until the detector decides, and
+    // then written first.
+    DetectedInput held;
+    LayerOptions layers = o.layers;
+    if (o.layers.xlatText.detect) {
+        if (int s = DetectInput("receive", in, &held)) return s;
+        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
+            return s;
+    }
+    size_t heldAt = 0;
+    auto next = [&](char *p, size_t n) -> ssize_t {
+        if (heldAt < held.held.size()) {
+            size_t k = std::min(n, held.held.size() - heldAt);
+            std::memcpy(p, held.held.data() + heldAt, k);
+            heldAt += k;
+            return static_cast<ssize_t>(k);
+        }
+        return held.ended ? 0 : ReadSome(in, p, n);
+    };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     std::string name = target.dos;
@@ -80,8 +109,8 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
     else
         h = TXFILECREATE(name.data(), target.replace ? 1 : 0);
     *opened = h != 0;
-    if (h == 0 || !ApplyLayers(h, o.layers)) {
-        status = LibraryFailure();
+    if (h == 0 || !ApplyLayers(h, layers)) {
+        status = Failure("receive", target.dos, o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -89,7 +118,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = ReadSome(in, buf.data() + keep, buf.size() - keep);
+            ssize_t n = next(buf.data() + keep, buf.size() - keep);
             if (n < 0) {
                 status = HostError("receive",
                                    std::string("reading the stream: ") + std::strerror(errno));
@@ -111,7 +140,9 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = XlatFailure(h, o.layers.xlat, "receive");
+                    status = ReportStrictFailure(h, o.layers.xlat, "receive")
+                                 ? EXIT_LIBRARY
+                                 : Failure("receive", target.dos, o);
                 at += len;
             }
             if (status != EXIT_OK) break;
@@ -120,7 +151,7 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
         if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "receive");
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("receive", target.dos, o);
     return status;
 }
 

@@ -124,11 +124,18 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
         *out = o;
         return true;
     }
-    if (!o.source) o.source = o.target;
-    if (!o.target) o.target = o.source;
+    // One side given: the other is this machine's Windows set, as for names.
+    if (!o.source || !o.target) {
+        const std::string ansi = cli::AnsiCharsetName();
+        uint16_t id = 0;
+        if (!ParseSet(ansi, &id, o.source ? "--to (the ANSI set)" : "--from (the ANSI set)",
+                      command))
+            return false;
+        (o.source ? o.target : o.source) = id;
+    }
     if (!flagsGiven) o.flags = XF_ENABLE;
     o.flags |= kana;
-    if (text.detect) o.flags |= XF_DETECT;
+    // --detect is the command's own detector (detect_input.h), not the XF_DETECT rule.
     if (o.variant != 0 && !(o.flags & (XF_NATIONAL_IN | XF_NATIONAL_OUT))) {
         if (IsNationalBase(o.target)) {
             o.flags |= XF_NATIONAL_OUT;
@@ -168,7 +175,7 @@ std::string SetName(uint16_t id) {
 
 }  // namespace
 
-int XlatFailure(uint16_t handle, const XlatOptions &o, const char *command) {
+bool ReportStrictFailure(uint16_t handle, const XlatOptions &o, const char *command) {
     txfile_xlat_report r;
     if (o.any() && txfile_get_xlat_report(handle, &r) && r.failed != 0) {
         if (r.failed == TXFILE_XLAT_MALFORMED) {
@@ -189,9 +196,9 @@ int XlatFailure(uint16_t handle, const XlatOptions &o, const char *command) {
             std::fprintf(stderr, "txfile: %s: cannot convert U+%04X at position %u to %s\n",
                          command, r.character, r.offset, SetName(o.target).c_str());
         }
-        return EXIT_LIBRARY;
+        return true;
     }
-    return cli::LibraryFailure();
+    return false;
 }
 
 int XlatBeforeClose(uint16_t handle, const XlatOptions &o, const char *command) {

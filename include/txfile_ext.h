@@ -93,6 +93,40 @@ TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat_report *re
 
 /* ---- Text detection ------------------------------------------------------------ */
 
+/* Finds what a text is, for a program that must choose the set of bytes it is given:
+ * UTF-16 and UTF-8 by a byte-order mark, seven-bit JIS by its escape sequences (ESC $ B,
+ * ESC $ @, ESC $ ( D, ESC & @, ESC ( I, ESC ( J; ESC K and ESC } or ESC | give the
+ * kanji codes 73 and 55), and UTF-8, EUC-JP or Shift-JIS by which of them the 8-bit
+ * bytes are valid in and how much they read as Japanese text in each. This is not the
+ * XF_DETECT rule of TXFILESETCHARSETFLAGS, which stays as it is.
+ *
+ * Feed the text block after block; the detector keeps no copy of it, only its state.
+ * The result is a set number: 47 (UTF-16LE), 52, 53 or 54 (seven-bit JIS), 55, 57
+ * (EUC-JP), 51 (Shift-JIS), 73, TXFILE_CHARSET_UTF8, the UTF-16BE set where the
+ * registry has one; 0 when nothing was found. */
+
+#ifndef TXFILE_CHARSET_UTF8
+#define TXFILE_CHARSET_UTF8 100
+#endif
+
+typedef struct txfile_detector txfile_detector;
+
+/* A new detector; NULL when out of memory. */
+TXFILE_API txfile_detector *txfile_detect_new(void);
+TXFILE_API void txfile_detect_free(txfile_detector *detector);
+/* Looks at the next `size` bytes: 1 once decided (later bytes change nothing), 0 while
+ * it wants more. */
+TXFILE_API int txfile_detect_feed(txfile_detector *detector, const void *data, size_t size);
+/* Decides on what it has seen (at the end of the text, or when the caller will not wait
+ * longer): the set found, 0 for none. Feeding after it changes nothing. */
+TXFILE_API uint16_t txfile_detect_finish(txfile_detector *detector);
+/* The set decided on so far: 0 while undecided or when nothing was found. */
+TXFILE_API uint16_t txfile_detect_result(const txfile_detector *detector);
+/* What the decision rests on, a short English phrase ("" while undecided). */
+TXFILE_API const char *txfile_detect_evidence(const txfile_detector *detector);
+/* The same over one whole text. */
+TXFILE_API uint16_t txfile_detect_text(const void *data, size_t size);
+
 /* ---- Staged (atomic) whole-file writes ----------------------------------------- */
 
 /* ---- Compressed stream status -------------------------------------------------- */

@@ -45,13 +45,18 @@ TXFILE_API int txfile_host_set_printer_dir(const char *path); /* NULL: devices a
 /* Limits. */
 TXFILE_API int txfile_host_set_heap_budget(size_t bytes);
 TXFILE_API size_t txfile_host_heap_in_use(void);
+/* Live local heap blocks (at most 65535 can be live at once). */
+TXFILE_API size_t txfile_host_heap_blocks(void);
 TXFILE_API int txfile_host_set_file_limit(unsigned handles);
 TXFILE_API int txfile_host_set_quota(char letter, int64_t bytes); /* -1: unlimited */
 /* Volume label of a drive (at most 11 OEM bytes; NULL or "": none), shown by a search
  * for the volume attribute in the root. Also TXFILE_LABEL_<L>. */
 TXFILE_API int txfile_host_set_volume_label(char letter, const char *label);
 
-/* Tasks: a thread may name its task explicitly (0 returns to the automatic id). */
+/* Tasks: a thread may name its task explicitly (0 returns to the automatic id). A
+ * thread's automatic task, and its error record, end with the thread; its number is
+ * given out again only once no thread holds it and no record names it. A named task's
+ * record stays for the threads that share it. */
 TXFILE_API int txfile_host_set_task(uint16_t task);
 
 /* Fault injection: the Nth DOS call (or local allocation) from now fails, counting from

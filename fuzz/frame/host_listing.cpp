@@ -2,7 +2,7 @@
 // folder), as DOS listings show them: the input is up to eight host names separated by
 // NUL or "/". Each becomes a file of the folder holding its own number; a matching run
 // over the folder must give every file once under a name that fits 8.3 and 128 bytes,
-// and opening that name must reach that same file.
+// and opening that name must reach that same file, or (a name two entries show) none.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(m != 0);
     char found[TXFILE_NAME_MAX + 16];
     std::set<std::string> reached;
+    std::map<std::string, int> shown;
+    std::set<std::string> sharedNames;  // how often each name was listed
     size_t listed = 0;
     for (;;) {
         std::memset(found, '#', sizeof found);
@@ -71,10 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ++listed;
         FUZZ_CHECK(std::strncmp(found, "C:\\D\\", 5) == 0);
         FUZZ_CHECK(txf::CheckFileName(found) == 0);
+        ++shown[found];
         char again[TXFILE_NAME_MAX];
         std::strcpy(again, found);
         uint16_t h = TXFILEOPEN(again, 0);
-        FUZZ_CHECK(h != 0);
+        if (!h) {
+            // Only a name two entries show (alike aliases) may open nothing, and then as
+            // a missing file, never another file.
+            FUZZ_CHECK(std::strchr(found, '~') != nullptr);
+            FUZZ_CHECK(TXFILEERRORVAL() == 5);
+            sharedNames.insert(found);
+            continue;
+        }
         char content[16] = {};
         uint16_t got = 0;
         FUZZ_CHECK(TXFILEREAD(h, content, sizeof content - 1, &got) == 1);
@@ -84,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     TXFILEDONEMATCH(m);
     FUZZ_CHECK(listed == made.size());
+    for (const std::string &name : sharedNames) FUZZ_CHECK(shown[name] >= 2);
     return 0;
 }

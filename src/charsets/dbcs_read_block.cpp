@@ -2,10 +2,17 @@
 // single byte that needs no shift back, and a whole pair that converts without a shift or
 // a supplementary set, go from the stream buffer to the caller at once; everything else
 // (half-width katakana, shift sequences, a pair cut by the buffer or the block, failed
-// conversions, the end of the file) takes the byte path (XlatGetByte). The bytes are
-// those of the byte path.
+// conversions, the end of the file) takes the byte path (XlatGetByte). For the host codes
+// whose common pairs are plain JIS arithmetic (52, 53, 55, 57) whole runs of single bytes
+// and of up to sixteen pairs go a step at a time (sjis_steps.h), with the shift sequence
+// before them. The bytes are those of the byte path.
+#include <cstddef>
+#include <cstring>
+
+#include "charsets/sjis_steps.h"
 #include "charsets/xlat_state.h"
 #include "doublebyte/dbcs.h"
+#include "frame/host_config.h"
 #include "streams/layer_hooks.h"
 #include "txfile.h"
 
@@ -28,6 +35,150 @@ bool PlainPair(const XlatState *st, uint8_t h, uint8_t l) {
     return true;
 }
 
+// The shift sequences of the state, zero-padded to eight bytes so that a step stores one
+// whole, and their lengths.
+struct Shifts {
+    uint8_t in[8] = {}, out[8] = {};
+    unsigned inLength, outLength;
+    explicit Shifts(const XlatState *st)
+        : inLength(static_cast<unsigned>(std::strlen(st->kanjiIn))),
+          outLength(static_cast<unsigned>(std::strlen(st->kanjiOut))) {
+        std::memcpy(in, st->kanjiIn, inLength);
+        std::memcpy(out, st->kanjiOut, outLength);
+    }
+};
+
+// The high bit the step sets in both bytes of a pair for `target`, or -1 when the target's
+// common pairs are not the JIS row and cell alone.
+int PairHighBit(uint16_t target) {
+    if (target == 52 || target == 53) return 0;
+    if (target == 55 || target == 57) return 0x80;
+    return -1;
+}
+
+// Whole runs straight from the stream buffer into buf[n, count): single bytes below 80h
+// (after the way back to single bytes, when shifted out) and pairs the step takes (after
+// the way into the kanji set, or back from katakana, as Kanji() gives). While 64 bytes of
+// input and 80 of room are left, a step takes a run of single bytes and the pairs after it
+// at once, without a branch between them; then a run of either kind a step. Stops when
+// fewer than 32 bytes of input or 38 of room are left, or at a byte no step takes; gives
+// the offset it reached.
+template <class Steps>
+__attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatState *st, uint8_t *buf,
+                                                       uint16_t n, uint16_t count, uint8_t high) {
+    const Shifts shifts(st);
+    uint8_t *p = s->ptr;
+    const uint8_t *const end = p + s->count;
+    uint8_t *out = buf + n;
+    const uint8_t *const limit = buf + count;
+    uint16_t state = st->shiftState;
+    // The way into pairs from a state, and the state after it.
+    const auto into = [&](uint16_t from, const uint8_t **seq, unsigned *length) {
+        if (from != SHIFT_KANJI && shifts.inLength != 0) {
+            *seq = shifts.in;
+            *length = shifts.inLength;
+            return uint16_t{SHIFT_KANJI};
+        }
+        if (from == SHIFT_KANA && shifts.outLength != 0) {
+            *seq = shifts.out;
+            *length = shifts.outLength;
+            return uint16_t{SHIFT_NONE};
+        }
+        *seq = shifts.in;
+        *length = 0;
+        return from;
+    };
+    constexpr ptrdiff_t kSegmentRoom = 80;  // back (4), singles (32), into (6), pairs (32)
+    while (end - p >= 2 * kSjisStepBytes && limit - out >= kSegmentRoom) {
+        const unsigned k = Steps::LowRun(p);
+        const bool back = k != 0 && state != SHIFT_NONE && shifts.outLength != 0;
+        uint8_t *o = out;
+        std::memcpy(o, shifts.out, 8);
+        o += back ? shifts.outLength : 0;
+        std::memcpy(o, p, kSjisStepBytes);
+        o += k;
+        const uint16_t single = back ? uint16_t{SHIFT_NONE} : state;
+        const uint8_t *seq = nullptr;
+        unsigned length = 0;
+        const uint16_t kanji = into(single, &seq, &length);
+        std::memcpy(o, seq, 8);
+        const unsigned taken = Steps::PairsToJis(p + k, o + length, high);
+        if (k + taken == 0) break;
+        state = taken != 0 ? kanji : single;
+        o += taken != 0 ? length + 2 * taken : 0;
+        p += k + 2 * taken;
+        out = o;
+    }
+    constexpr ptrdiff_t kRoom = kSjisStepBytes + 6;  // a step's store after a sequence
+    while (end - p >= kSjisStepBytes && limit - out >= kRoom) {
+        if (*p < 0x80) {
+            if (state != SHIFT_NONE && shifts.outLength != 0) {
+                std::memcpy(out, shifts.out, 8);
+                out += shifts.outLength;
+                state = SHIFT_NONE;
+            }
+            std::memcpy(out, p, kSjisStepBytes);
+            const unsigned k = Steps::LowRun(p);
+            p += k;
+            out += k;
+            continue;
+        }
+        const uint8_t *seq = nullptr;
+        unsigned length = 0;
+        const uint16_t kanji = into(state, &seq, &length);
+        std::memcpy(out, seq, 8);
+        const unsigned taken = Steps::PairsToJis(p, out + length, high);
+        if (taken == 0) break;
+        state = kanji;
+        p += 2 * taken;
+        out += length + 2 * taken;
+    }
+    st->shiftState = state;
+    s->count = static_cast<uint16_t>(end - p);
+    s->ptr = p;
+    return static_cast<uint16_t>(out - buf);
+}
+
+// The steps as the run takes them, in their SSE2 (or portable) and AVX2 forms.
+struct BaseSteps {
+    static unsigned LowRun(const uint8_t *p) { return sjis_step::LowRun(p); }
+    static unsigned PairsToJis(const uint8_t *p, uint8_t *out, uint8_t high) {
+        return sjis_step::PairsToJis(p, out, high);
+    }
+};
+
+uint16_t BaseStepRun(StreamBuffer *s, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
+                     uint8_t high) {
+    return StepRun<BaseSteps>(s, st, buf, n, count, high);
+}
+
+#if TXF_HAVE_SJIS_AVX2
+struct Avx2Steps {
+    __attribute__((target("avx2"))) static unsigned LowRun(const uint8_t *p) {
+        return sjis_avx2::LowRun(p);
+    }
+    __attribute__((target("avx2"))) static unsigned PairsToJis(const uint8_t *p, uint8_t *out,
+                                                               uint8_t high) {
+        return sjis_avx2::PairsToJis(p, out, high);
+    }
+};
+
+__attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(StreamBuffer *s, XlatState *st,
+                                                              uint8_t *buf, uint16_t n,
+                                                              uint16_t count, uint8_t high) {
+    return StepRun<Avx2Steps>(s, st, buf, n, count, high);
+}
+#endif
+
+using StepRunFn = uint16_t (*)(StreamBuffer *, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t);
+
+StepRunFn ChosenStepRun() {
+#if TXF_HAVE_SJIS_AVX2
+    if (Avx2Enabled()) return Avx2StepRun;
+#endif
+    return BaseStepRun;
+}
+
 }  // namespace
 
 bool DbcsReadFastApplies(const FileObject *fo, const XlatState *st) {
@@ -42,8 +193,13 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     *outCount = 0;
     StreamBuffer *s = fo->stream;
     uint16_t n = 0;
+    const int high = PairHighBit(st->target);
+    const StepRunFn stepRun = high >= 0 ? ChosenStepRun() : nullptr;
     while (n < count) {
         if (st->outQueue.empty() && st->inQueue.empty() && s->count != 0) {
+            if (high >= 0 && s->count >= kSjisStepBytes)
+                n = stepRun(s, st, buf, n, count, static_cast<uint8_t>(high));
+            if (n >= count || s->count == 0) continue;
             const uint8_t c = *s->ptr;
             if (c >= 0xA1 && c <= 0xDF) {
                 // half-width katakana: the byte path

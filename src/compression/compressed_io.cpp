@@ -3,6 +3,7 @@
 #include "compression/adaptive_blocks.h"
 #include "compression/adaptive_code.h"
 #include "compression/file_chain.h"
+#include "compression/literal_blocks.h"
 #include "compression/record_framing.h"
 #include "compression/repeat_code.h"
 #include "compression/space_code.h"
@@ -39,6 +40,9 @@ int16_t DecodeBlock(const uint8_t *buf, uint16_t count, uint16_t *outCount, Put 
     return 1;
 }
 
+// The reader and writer chains are the stream itself: no text mode, no translation.
+bool PlainChain(const FileObject *fo) { return fo->stream && !(fo->flags & (FO_TEXT | FO_XLAT)); }
+
 }  // namespace
 
 int16_t CompressedRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
@@ -54,8 +58,10 @@ int16_t CompressedRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *o
     FileChain io{fo};
     switch (cs.method) {
         case COMPRESS_SPACES:
+            if (PlainChain(fo)) return SpaceEncodeBlock(cs, fo->stream, buf, count, outCount);
             return EncodeBlock(buf, count, outCount, [&] { return SpaceEncodeNext(cs, io); });
         case COMPRESS_REPEATS:
+            if (PlainChain(fo)) return RepeatEncodeBlock(cs, fo->stream, buf, count, outCount);
             return EncodeBlock(buf, count, outCount, [&] { return RepeatEncodeNext(cs, io); });
         case COMPRESS_RAW: {
             // The block loop first; the byte loop ends the stream and takes the states
@@ -88,9 +94,15 @@ int16_t CompressedWrite(FileObject *fo, const uint8_t *buf, uint16_t count, uint
     FileChain io{fo};
     switch (cs.method) {
         case COMPRESS_SPACES:
+            if (PlainChain(fo))
+                if (int16_t rc = SpaceDecodeBlock(cs, fo->stream, buf, count, outCount); rc >= 0)
+                    return rc;
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return SpaceDecodePut(cs, io, b); });
         case COMPRESS_REPEATS:
+            if (PlainChain(fo))
+                if (int16_t rc = RepeatDecodeBlock(cs, fo->stream, buf, count, outCount); rc >= 0)
+                    return rc;
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return RepeatDecodePut(cs, io, b); });
         case COMPRESS_RAW:

@@ -82,7 +82,7 @@ uint16_t OpenDevice(const ResolvedName &r, uint8_t accessMode, uint16_t *handle)
     f.info = r.device == DeviceKind::Null ? 0x84 : 0x80;
     if (r.device == DeviceKind::Printer && Host().hasPrinterDir) {
         std::string spool = Host().printerDir + "/" + r.deviceName;
-        f.fd = open(spool.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        f.fd = open(spool.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (f.fd < 0) return DosErrorFromErrno(errno);
     }
     return TakeHandle(f, handle);
@@ -113,18 +113,32 @@ uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool tr
     } else {
         if (mustExist) return DOS_FILE_NOT_FOUND;
     }
-    // A symbolic link on the way was checked by the resolution to stay inside the drive.
-    int flags = O_CLOEXEC;
+    // Through the resolved folder's descriptor, with no link followed: a file swapped
+    // for a link since the resolution is refused, not followed. O_NONBLOCK: a file
+    // swapped for a pipe must not hang the open; it is refused below.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    int fd;
     if (r.exists) {
-        if (truncate) flags |= O_TRUNC;
+        fd = OpenBeneath(r.targetDir().fd.get(), r.targetName(), flags);
     } else {
         if (!create) return DOS_FILE_NOT_FOUND;
-        flags |= O_CREAT | O_EXCL;
+        mode_t mode = (attributes & DOS_ATTR_READONLY) ? 0444 : 0666;
+        fd = OpenBeneath(r.parent.fd.get(), r.name, flags | O_CREAT | O_EXCL, mode);
     }
-    mode_t mode = (attributes & DOS_ATTR_READONLY) ? 0444 : 0666;
-    int fd = open(r.host.c_str(), flags, mode);
     if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (r.exists && (access != 0 || truncate) && ReadOnly(st))) {
+        close(fd);
+        return DOS_ACCESS_DENIED;
+    }
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (r.exists && truncate && ftruncate(fd, 0) != 0)) {
+        int err = errno;
+        close(fd);
+        return DosErrorFromErrno(err);
+    }
     OpenFile f;
     f.fd = fd;
     f.drive = r.drive;

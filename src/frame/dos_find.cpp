@@ -3,6 +3,7 @@
 // DOS's rules: name and extension matched as 8 + 3 blank-padded fields, "*" filling the
 // rest of its field with "?", "?" matching any character or the padding.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -41,7 +42,8 @@ struct FoundEntry {
 constexpr size_t kPendingByte = 6, kIndexBytes = 7;
 
 struct Search {
-    std::string dir;  // the host directory searched
+    int drive = 0;
+    Dir dir;  // the folder searched (its descriptor may be given up; see KeepOpen)
     std::vector<FoundEntry> entries;
     size_t next = 0;
     unsigned long age = 0;
@@ -53,6 +55,29 @@ std::map<uint16_t, Search> &Searches() {
 }
 uint16_t g_lastSearchId = 0;
 unsigned long g_searchAge = 0;
+
+// Searches that keep their folder's descriptor open; past this many the oldest gives its
+// descriptor up and walks to its folder again from the drive root when it needs it.
+constexpr size_t kOpenSearchFolders = 64;
+
+// The folder of a search, opened again when it was given up; false when it is gone.
+bool SearchFolder(Search &s) {
+    s.age = ++g_searchAge;
+    if (s.dir.fd.valid()) return true;
+    auto &all = Searches();
+    size_t open = 0;
+    Search *oldest = nullptr;
+    for (auto &[id, other] : all) {
+        if (!other.dir.fd.valid()) continue;
+        ++open;
+        if (!oldest || other.age < oldest->age) oldest = &other;
+    }
+    if (open >= kOpenSearchFolders && oldest) oldest->dir.fd.reset();
+    Dir d;
+    if (WalkHostDirs(s.drive, s.dir.phys, &d) != 0) return false;
+    s.dir.fd = std::move(d.fd);
+    return true;
+}
 
 // The 11-byte blank-padded form of a name or pattern ("*" becomes "?"s), in capitals.
 void FcbForm(std::string_view s, char *out) {
@@ -196,7 +221,9 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     if (namePart.empty()) return DOS_NO_MORE_FILES;
 
     Search s;
-    s.dir = dir.host;
+    s.drive = dir.drive;
+    // The folder's own descriptor: every entry below is read through it.
+    if (!OpenResolvedDir(dir, &s.dir)) return DOS_PATH_NOT_FOUND;
     const Fcb fcb(namePart);
     const DriveState &drive = Host().drives[dir.drive];
     if ((attributes & DOS_ATTR_VOLUME) && dir.isRoot && !drive.label.empty()) {
@@ -209,13 +236,13 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     if (attributes != DOS_ATTR_VOLUME) {
         if (!dir.isRoot && (attributes & DOS_ATTR_DIRECTORY)) {
             struct stat parent {};
-            stat(dir.parentHost.c_str(), &parent);
+            fstat(dir.parent.fd.get(), &parent);
             for (const char *dots : {".", ".."})
                 if (FcbMatch(fcb, Fcb(dots)))
                     s.entries.push_back(
                         MakeEntry(dots, DOS_ATTR_DIRECTORY, dots[1] ? parent : dir.st));
         }
-        std::shared_ptr<const DirListing> listing = ListDirectoryForFind(dir.host);
+        std::shared_ptr<const DirListing> listing = ListDirectoryForFind(s.dir);
         if (!listing) return DOS_PATH_NOT_FOUND;
         const std::vector<std::string> &names = listing->names, &dosNames = listing->dos;
         for (size_t i = 0; i < names.size(); ++i) {
@@ -235,13 +262,15 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
                 s.entries.push_back(std::move(e));
                 continue;
             }
-            std::string path = dir.host + "/" + names[i];
             struct stat st;
-            if (lstat(path.c_str(), &st) != 0) continue;
+            if (fstatat(s.dir.fd.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             // Links that lead out of the drive (or nowhere) are not shown.
-            if (S_ISLNK(st.st_mode) &&
-                (!InsideDrive(dir.drive, path) || stat(path.c_str(), &st) != 0))
-                continue;
+            if (S_ISLNK(st.st_mode)) {
+                Target t;
+                int budget = 40;
+                if (ResolveLink(s.drive, s.dir, names[i], &budget, &t) != 0 || !t.exists) continue;
+                st = t.st;
+            }
             if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
             uint8_t a = DosAttributesOf(names[i], st);
             if (AttributesWanted(a, attributes)) s.entries.push_back(MakeEntry(dosNames[i], a, st));
@@ -251,6 +280,8 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     uint16_t id = NewSearchId();
     s.age = ++g_searchAge;
     Searches()[id] = std::move(s);
+    // Keeps the open folders within their bound.
+    SearchFolder(Searches()[id]);
     return Deliver(id, block);
 }
 
@@ -275,9 +306,10 @@ uint16_t DosFindDetails(uint8_t *block) {
     if (e.detailsPending) {
         // The entry itself, never what a link names: it was listed as a file or a
         // directory, and must still be one.
-        std::string path = it->second.dir + "/" + e.host;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) return DOS_FILE_NOT_FOUND;
+        if (!SearchFolder(it->second) ||
+            fstatat(it->second.dir.fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return DOS_FILE_NOT_FOUND;
         const bool directory = (e.attributes & DOS_ATTR_DIRECTORY) != 0;
         if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return DOS_FILE_NOT_FOUND;
         SetDetails(&e, DosAttributesOf(e.host, st), st);

@@ -1,4 +1,4 @@
-// Internal pieces of the DOS side: resolving a DOS name to a host path inside a drive,
+// Internal pieces of the DOS side: resolving a DOS name to descriptors inside a drive,
 // devices, attributes, errno mapping.
 #pragma once
 
@@ -9,53 +9,73 @@
 #include <string>
 #include <vector>
 
+#include "frame/drive_walk.h"
+
 namespace txf {
 
 enum class DeviceKind : uint8_t { None, Null, Printer };
 
+// What a DOS name resolved to, held by descriptors: the folder that holds the final
+// entry and the entry's name in it. Every action goes through these, never through a
+// path again, so a folder or file swapped for a link after the resolution cannot lead
+// the action out of the drive.
 struct ResolvedName {
     int drive = 0;                   // 0 = A
-    std::vector<std::string> comps;  // host names from the drive root (final one included)
-    std::string host;                // host path
-    std::string parentHost;          // host path of the containing directory
+    std::vector<std::string> comps;  // host names from the drive root as the name gives
+                                     // them (a link inside the drive stays its own name)
     std::string given;               // final component as handed over, as a host name
     bool exists = false;             // the final entry exists (st is valid)
     bool isRoot = false;
+    bool isLink = false;  // the entry is a link inside the drive; `target` is where it leads
     DeviceKind device = DeviceKind::None;
     std::string deviceName;  // "NUL", "PRN", "LPT1".. upper case
-    struct stat st {};
+    Dir parent;              // the folder holding the entry (the root for the root itself)
+    std::string name;        // the entry's host name there (the given one when it is
+                             // missing; "." for the root)
+    struct stat lst {};      // the entry itself (valid when it exists)
+    Target target;           // where a link leads (isLink only)
+    struct stat st {};       // what the name stands for, a link followed
+    Dir self;                // the folder itself, when the walk ended in it ("." or "..")
+
+    // The folder and name of what the name stands for (a link followed).
+    const Dir &targetDir() const { return isLink ? target.parent : parent; }
+    const std::string &targetName() const { return isLink ? target.name : name; }
 };
 
 // Resolves a DOS name (OEM bytes). 0 on success, whether or not the final entry exists;
-// else 3 when a directory on the way is missing, 5 when the name leads outside the
-// drive, 15 for an unmounted drive, 2 or 3 for a name DOS would not take.
+// else 3 when a directory on the way is missing (or the current directory is gone or
+// now leads out), 5 when the name leads outside the drive, 15 for an unmounted drive,
+// 2 or 3 for a name DOS would not take or an alias that names no single file.
 uint16_t ResolveDosName(const char *name, ResolvedName *out);
 
-// The host path of a drive's directory given by host components.
+// The informational host path of a resolution: the drive root and the names given.
 std::string HostPathOf(int drive, const std::vector<std::string> &comps);
 
-// Whether a host path lies inside a drive's root once symbolic links are followed.
-bool InsideDrive(int drive, const std::string &hostPath);
+// Opens the folder a resolved name stands for (which must be one) as a Dir; takes
+// r.self when the walk kept it.
+bool OpenResolvedDir(ResolvedName &r, Dir *out);
 
 // DOS attribute byte of a host entry, from its stat or from its kind and whether its
 // owner may write it.
 uint8_t DosAttributesOf(const std::string &name, const struct stat &st);
 uint8_t DosAttributesOf(const std::string &name, bool directory, bool ownerWrites);
 
-// The DOS name a host entry shows in a listing (upper case OEM 8.3), its alias when the
-// host name is not one; "" when none can be made.
-std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostName);
+// The DOS name an entry of a folder shows in a listing (upper case OEM 8.3), its alias
+// when the host name is not one; "" when none can be made.
+std::string DosNameOfEntry(const Dir &dir, const std::string &hostName);
 
 // Every entry of a host directory ("." and ".." left out) with the DOS name it shows.
 struct DirListing {
     std::vector<std::string> names;  // host names, in byte order
     std::vector<std::string> dos;    // the DOS name of each; "" when none could be made
     std::vector<uint8_t> types;      // the d_type readdir gave for each (DT_UNKNOWN when none)
+    std::vector<uint8_t> shared;     // 1 when another entry shows the same DOS name: that
+                                     // name then opens neither
 };
 
 // Lists a directory for find-first; nullptr when it cannot be read. The listing may be
 // the one kept to resolve later names in the directory, so it is shared and not changed.
-std::shared_ptr<const DirListing> ListDirectoryForFind(const std::string &dir);
+std::shared_ptr<const DirListing> ListDirectoryForFind(const Dir &dir);
 
 // DOS code of an errno value.
 uint16_t DosErrorFromErrno(int err);

@@ -1,8 +1,9 @@
-// Resolving DOS names to host paths inside a drive: component by component, an exact
-// host name first, else a case-insensitive match, else a short alias; "." and ".."
-// taken lexically so that ".." at the root stays there; symbolic links followed only
-// while they stay inside the drive.
+// Resolving DOS names inside a drive, by descriptors from the drive's root: component by
+// component, an exact host name first, else a case-insensitive match, else a short
+// alias; "." and ".." taken lexically so that ".." at the root stays there; symbolic
+// links followed only while they stay inside the drive.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,76 +104,60 @@ std::string AliasChars(const std::string &utf8) {
     return out;
 }
 
-// Aliases once given out, by directory and host name, so that an entry keeps its alias
-// while other entries come and go (the first listing numbers them in sorted order).
-std::map<std::string, std::map<std::string, std::string>> &AliasMemory() {
-    static auto *memory = new std::map<std::string, std::map<std::string, std::string>>;
-    return *memory;
-}
-
-// The DOS names given out in one listing, so that no two entries show the same: an
-// open-addressing table of indexes into the listing's DOS names, each added once.
-class TakenNames {
+// The DOS names shown in one listing: an open-addressing table of indexes into the
+// listing's DOS names, so that names shown twice are found in one pass.
+class ShownNames {
   public:
-    explicit TakenNames(const std::vector<std::string> &dos) : dos_(dos) {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    explicit ShownNames(const std::vector<std::string> &dos) : dos_(dos) {
         size_t capacity = 16;
         while (capacity < 2 * dos.size()) capacity *= 2;
-        slots_.assign(capacity, kEmpty);
+        slots_.assign(capacity, kNone);
     }
 
-    bool contains(std::string_view name) const { return slots_[find(name)] != kEmpty; }
-
-    // Takes the name dos[index]; false (and nothing taken) when it was taken already.
-    bool add(size_t index) {
+    // Adds the name dos[index]; the index of the entry that showed it first, or kNone
+    // when none did (and then dos[index] holds it).
+    size_t add(size_t index) {
         size_t slot = find(dos_[index]);
-        if (slots_[slot] != kEmpty) return false;
+        if (slots_[slot] != kNone) return slots_[slot];
         slots_[slot] = index;
-        return true;
+        return kNone;
     }
 
   private:
-    static constexpr size_t kEmpty = static_cast<size_t>(-1);
-
-    // The slot that holds the name, or the empty slot where it would go.
     size_t find(std::string_view name) const {
         uint64_t h = 14695981039346656037ull;  // FNV-1a
         for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
         const size_t mask = slots_.size() - 1;
         for (size_t slot = h & mask;; slot = (slot + 1) & mask)
-            if (slots_[slot] == kEmpty || dos_[slots_[slot]] == name) return slot;
+            if (slots_[slot] == kNone || dos_[slots_[slot]] == name) return slot;
     }
 
     const std::vector<std::string> &dos_;
     std::vector<size_t> slots_;
 };
 
-std::string MakeAlias(const std::string &name, const TakenNames &taken) {
+// The alias of a host name that is no 8.3 name: up to three of its first characters, a
+// "~", four hex digits of a hash of the whole name, and up to three characters of its
+// extension (LON~3F2A.TXT). It depends on the name alone, never on what else the folder
+// holds, so it names the same file for as long as that file keeps its name.
+std::string MakeAlias(const std::string &name) {
     size_t start = name.find_first_not_of('.');
     std::string stem = start == std::string::npos ? "" : name.substr(start);
     size_t dot = stem.rfind('.');
     std::string base = AliasChars(stem.substr(0, dot));
     std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
+    if (base.empty()) base = "_";
+    if (base.size() > 3) base.resize(3);
     if (ext.size() > 3) ext.resize(3);
-    // Built in a fixed buffer: NAME~N.EXT is at most 12 characters.
+    uint32_t h = 2166136261u;  // FNV-1a over the host name's bytes
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    const unsigned hash = ((h >> 16) ^ h) & 0xFFFF;
     char alias[16];
-    for (unsigned n = 1; n < 1000000; ++n) {
-        char tail[8];
-        int tail_len = std::snprintf(tail, sizeof tail, "~%u", n);
-        size_t keep = 8 - static_cast<size_t>(tail_len);
-        const char *stem_chars = base.empty() ? "_" : base.c_str();
-        size_t stem_len = base.empty() ? 1 : std::min(base.size(), keep);
-        std::memcpy(alias, stem_chars, stem_len);
-        size_t len = stem_len;
-        std::memcpy(alias + len, tail, static_cast<size_t>(tail_len));
-        len += static_cast<size_t>(tail_len);
-        if (!ext.empty()) {
-            alias[len++] = '.';
-            std::memcpy(alias + len, ext.data(), ext.size());
-            len += ext.size();
-        }
-        if (!taken.contains(std::string_view(alias, len))) return std::string(alias, len);
-    }
-    return {};
+    std::snprintf(alias, sizeof alias, "%s~%04X%s%s", base.c_str(), hash, ext.empty() ? "" : ".",
+                  ext.c_str());
+    return alias;
 }
 
 // The first eight bytes of a name as one number, so that most comparisons of a sort in
@@ -184,10 +169,26 @@ uint64_t SortPrefix(const std::string &name) {
     return key;
 }
 
-// Every entry of a host directory with the DOS name it shows. Names DOS can show keep
-// them (the first of names equal but for case wins); the others get NAME~N.EXT aliases.
-bool ListDirectory(const std::string &dir, DirListing *out) {
-    DIR *d = opendir(dir.c_str());
+bool SortsBefore(const std::string &a, const std::string &b) {
+    uint64_t x = SortPrefix(a), y = SortPrefix(b);
+    return x != y ? x < y : a < b;
+}
+
+// A descriptor of a folder that readdir can read (a walk's descriptors are O_PATH).
+DIR *OpenForReading(const Dir &dir) {
+    int fd = OpenBeneath(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return nullptr;
+    DIR *d = fdopendir(fd);
+    if (!d) close(fd);
+    return d;
+}
+
+// Every entry of a folder with the DOS name it shows. Names DOS can show keep them (the
+// first of names equal but for case wins); the others show their aliases. A name that
+// two entries show (two aliases alike, or an alias alike a real name) is marked shared:
+// it opens neither.
+bool ListDirectory(const Dir &dir, DirListing *out) {
+    DIR *d = OpenForReading(dir);
     if (!d) return false;
     std::vector<std::string> names;
     std::vector<uint8_t> types;
@@ -209,57 +210,51 @@ bool ListDirectory(const std::string &dir, DirListing *out) {
         out->names[i] = std::move(names[order[i].second]);
         out->types[i] = types[order[i].second];
     }
-    out->dos.assign(out->names.size(), std::string());
-    TakenNames taken(out->dos);
-    for (size_t i = 0; i < out->names.size(); ++i) {
+    const size_t n = out->names.size();
+    out->dos.assign(n, std::string());
+    out->shared.assign(n, 0);
+    ShownNames shown(out->dos);
+    std::vector<size_t> aliased;
+    for (size_t i = 0; i < n; ++i) {
         std::string s = ShowableName(out->names[i]);
-        if (s.empty()) continue;
+        if (s.empty()) {
+            aliased.push_back(i);
+            continue;
+        }
         out->dos[i] = std::move(s);
-        if (!taken.add(i)) out->dos[i].clear();
-    }
-    auto &memory = AliasMemory();
-    if (memory.size() > 10000) memory.clear();
-    std::map<std::string, std::string> &known = memory[dir];
-    std::map<std::string, std::string> kept;
-    for (size_t i = 0; i < out->names.size() && !known.empty(); ++i) {
-        auto it = known.find(out->names[i]);
-        if (out->dos[i].empty() && it != known.end()) {
-            out->dos[i] = it->second;
-            if (!taken.add(i)) out->dos[i].clear();
+        if (shown.add(i) != ShownNames::kNone) {
+            out->dos[i].clear();
+            aliased.push_back(i);
         }
     }
-    for (size_t i = 0; i < out->names.size(); ++i) {
-        if (out->dos[i].empty()) {
-            out->dos[i] = MakeAlias(out->names[i], taken);
-            if (!out->dos[i].empty()) taken.add(i);
-            kept[out->names[i]] = out->dos[i];
-        } else if (known.count(out->names[i])) {
-            kept[out->names[i]] = out->dos[i];
-        }
+    for (size_t i : aliased) {
+        out->dos[i] = MakeAlias(out->names[i]);
+        size_t holder = shown.add(i);
+        if (holder != ShownNames::kNone) out->shared[i] = out->shared[holder] = 1;
     }
-    // Entries that are gone free their aliases.
-    known = std::move(kept);
     return true;
 }
 
-// The last listing of a directory, kept to resolve names in it without listing it again
-// (resolving every alias of a large directory would otherwise list it once per name).
-// The directory counts as unchanged while its inode and times are the ones seen before
-// the listing was read. A listing is kept only when the directory's modification time
-// lay a few seconds in the past then: any later change of its entries stamps a later
-// time, even on file systems that keep times in steps of two seconds.
+// The last listing of a folder, kept to resolve names in it without listing it again
+// (resolving every alias of a large folder would otherwise list it once per name). The
+// folder counts as unchanged while it is the same inode with the times seen before the
+// listing was read. A listing is kept only when the folder's modification time lay a
+// few seconds in the past then: any later change of its entries stamps a later time,
+// even on file systems that keep times in steps of two seconds.
 struct CachedListing {
-    ino_t inode = 0;
     timespec mtime = {}, ctime = {};
     uint16_t oemCodePage = 0;
     std::shared_ptr<const DirListing> listing;
     // OEM capitals -> first host name; made when a look-up first needs it.
     bool byUpperNameReady = false;
     std::map<std::string, std::string> byUpperName;
+    // DOS name shown -> index of its entry; made when a look-up first needs it.
+    bool byShownReady = false;
+    std::map<std::string, size_t> byShown;
 };
 
-std::map<std::string, CachedListing> &ListingCache() {
-    static auto *cache = new std::map<std::string, CachedListing>;  // never destroyed
+std::map<std::pair<dev_t, ino_t>, CachedListing> &ListingCache() {
+    static auto *cache = new std::map<std::pair<dev_t, ino_t>, CachedListing>;  // never destroyed
     return *cache;
 }
 
@@ -267,34 +262,36 @@ bool SameTime(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The cached listing of `dir` when it is still that of the directory, else nullptr.
-CachedListing *CachedListingOf(const std::string &dir) {
-    auto &cache = ListingCache();
-    auto it = cache.find(dir);
-    if (it == cache.end()) return nullptr;
+// The cached listing of a folder when it is still that of the folder, else nullptr.
+CachedListing *CachedListingOf(const Dir &dir) {
     struct stat st;
+    if (fstat(dir.fd.get(), &st) != 0) return nullptr;
+    auto &cache = ListingCache();
+    auto it = cache.find({st.st_dev, st.st_ino});
+    if (it == cache.end()) return nullptr;
     CachedListing &c = it->second;
-    if (stat(dir.c_str(), &st) != 0 || st.st_ino != c.inode || !SameTime(st.st_mtim, c.mtime) ||
-        !SameTime(st.st_ctim, c.ctime) || Host().oemCodePage != c.oemCodePage) {
+    if (!SameTime(st.st_mtim, c.mtime) || !SameTime(st.st_ctim, c.ctime) ||
+        Host().oemCodePage != c.oemCodePage) {
         cache.erase(it);
         return nullptr;
     }
     return &c;
 }
 
-// Lists `dir`, and keeps the listing when the directory is old enough (see above).
-std::shared_ptr<const DirListing> ListDirectoryCached(const std::string &dir) {
+// Lists a folder, and keeps the listing when the folder is old enough (see above).
+std::shared_ptr<const DirListing> ListDirectoryCached(const Dir &dir) {
     struct stat before;
-    bool stable = stat(dir.c_str(), &before) == 0;
+    bool stable = fstat(dir.fd.get(), &before) == 0;
     auto listing = std::make_shared<DirListing>();
     if (!ListDirectory(dir, listing.get())) return nullptr;
+    if (!stable) return listing;
     auto &cache = ListingCache();
-    cache.erase(dir);
+    const std::pair<dev_t, ino_t> key{before.st_dev, before.st_ino};
+    cache.erase(key);
     const time_t now = std::time(nullptr);
-    if (!stable || now - before.st_mtim.tv_sec < 5) return listing;
+    if (now - before.st_mtim.tv_sec < 5) return listing;
     if (cache.size() >= 16) cache.clear();
-    CachedListing &c = cache[dir];
-    c.inode = before.st_ino;
+    CachedListing &c = cache[key];
     c.mtime = before.st_mtim;
     c.ctime = before.st_ctim;
     c.oemCodePage = Host().oemCodePage;
@@ -313,41 +310,69 @@ const std::map<std::string, std::string> &ByUpperName(CachedListing *c) {
     return c->byUpperName;
 }
 
-// The host name in `dir` that a DOS component names, or "". Of several names equal
-// but for case the first in byte order wins, as in the listing.
-std::string LookUp(const std::string &dir, const std::string &oemComponent) {
+const std::map<std::string, size_t> &ByShown(CachedListing *c) {
+    if (!c->byShownReady) {
+        const DirListing &l = *c->listing;
+        for (size_t i = 0; i < l.names.size(); ++i) c->byShown.emplace(l.dos[i], i);
+        c->byShownReady = true;
+    }
+    return c->byShown;
+}
+
+enum class Lookup : uint8_t { Found, Missing, Shared };
+
+// The host name in a folder that a DOS component names. An exact host name first, else
+// a case-insensitive match (of several names equal but for case the first in byte order
+// wins, as in the listing). A name with a "~" may be an alias: it names the one entry
+// that shows it, and no entry when two show it.
+Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *found) {
+    const std::string want = OemUpper(oemComponent);
+    if (want.find('~') != std::string::npos) {
+        CachedListing *c = CachedListingOf(dir);
+        std::shared_ptr<const DirListing> listing = c ? c->listing : ListDirectoryCached(dir);
+        if (!listing) return Lookup::Missing;
+        size_t hit = static_cast<size_t>(-1);
+        if (c) {
+            const auto &byShown = ByShown(c);
+            auto it = byShown.find(want);
+            if (it != byShown.end()) hit = it->second;
+        } else {
+            for (size_t i = 0; i < listing->names.size() && hit == static_cast<size_t>(-1); ++i)
+                if (listing->dos[i] == want) hit = i;
+        }
+        if (hit != static_cast<size_t>(-1)) {
+            if (listing->shared[hit]) return Lookup::Shared;
+            *found = listing->names[hit];
+            // The entry must still show that name: an alias is a function of its long name.
+            if (ShowableName(*found) == want || MakeAlias(*found) == want) return Lookup::Found;
+            return Lookup::Missing;
+        }
+    }
     std::string exact = OemToUtf8(oemComponent);
     struct stat st;
-    if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
-    std::string want = OemUpper(oemComponent);
+    if (fstatat(dir.fd.get(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        *found = exact;
+        return Lookup::Found;
+    }
     if (CachedListing *c = CachedListingOf(dir)) {
         const auto &byUpper = ByUpperName(c);
         auto it = byUpper.find(want);
-        if (it != byUpper.end()) return it->second;
-        const DirListing &listing = *c->listing;
-        for (size_t i = 0; i < listing.names.size(); ++i)
-            if (listing.dos[i] == want) return listing.names[i];
-        return {};
+        if (it == byUpper.end()) return Lookup::Missing;
+        *found = it->second;
+        return Lookup::Found;
     }
-    DIR *d = opendir(dir.c_str());
-    if (!d) return {};
-    std::string best;
-    bool found = false;
+    DIR *d = OpenForReading(dir);
+    if (!d) return Lookup::Missing;
+    bool any = false;
     while (struct dirent *e = readdir(d)) {
         std::string oem;
-        if (Utf8ToOem(e->d_name, &oem) && OemUpper(oem) == want && (!found || best > e->d_name)) {
-            best = e->d_name;
-            found = true;
+        if (Utf8ToOem(e->d_name, &oem) && OemUpper(oem) == want && (!any || *found > e->d_name)) {
+            *found = e->d_name;
+            any = true;
         }
     }
     closedir(d);
-    if (found || want.find('~') == std::string::npos) return best;
-    // Only an alias has a "~" DOS could not find otherwise.
-    auto listing = ListDirectoryCached(dir);
-    if (!listing) return {};
-    for (size_t i = 0; i < listing->names.size(); ++i)
-        if (listing->dos[i] == want) return listing->names[i];
-    return {};
+    return any ? Lookup::Found : Lookup::Missing;
 }
 
 DeviceKind DeviceOf(const std::string &oemComponent, std::string *deviceName) {
@@ -357,6 +382,12 @@ DeviceKind DeviceOf(const std::string &oemComponent, std::string *deviceName) {
     return kind;
 }
 
+// One folder of a walk: the folder, and how the level below names it.
+struct Level {
+    Dir dir;
+    std::string entry;  // its name in the level below ("" for the root)
+};
+
 }  // namespace
 
 std::string HostPathOf(int drive, const std::vector<std::string> &comps) {
@@ -365,15 +396,14 @@ std::string HostPathOf(int drive, const std::vector<std::string> &comps) {
     return path.empty() ? "/" : path;
 }
 
-bool InsideDrive(int drive, const std::string &hostPath) {
-    char *real = realpath(hostPath.c_str(), nullptr);
-    if (!real) return false;
-    std::string r = real;
-    std::free(real);
-    const std::string &root = Host().drives[drive].root;
-    if (root.empty()) return true;
-    return r == root || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
-                         r[root.size()] == '/');
+bool OpenResolvedDir(ResolvedName &r, Dir *out) {
+    if (!r.exists || !S_ISDIR(r.st.st_mode)) return false;
+    if (r.self.fd.valid()) {
+        *out = std::move(r.self);
+        return true;
+    }
+    if (r.isRoot) return RootDir(r.drive, out);
+    return OpenSubdir(r.targetDir(), r.targetName(), out);
 }
 
 uint16_t ResolveDosName(const char *name, ResolvedName *out) {
@@ -392,11 +422,24 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
     }
     if (!h.drives[drive].mounted) return DOS_INVALID_DRIVE;
     out->drive = drive;
+    std::vector<Level> stack(1);
+    if (!RootDir(drive, &stack[0].dir)) return DOS_INVALID_DRIVE;
     std::vector<std::string> comps;
-    if (IsSeparator(*p))
+    int budget = 40;
+    if (IsSeparator(*p)) {
         ++p;
-    else
+    } else {
+        // The current directory, resolved again from the root each time: a folder that is
+        // gone, or was swapped for a link that leads out, fails the name with 3.
+        for (const std::string &c : h.drives[drive].cwd) {
+            Level next;
+            if (StepInto(drive, stack.back().dir, c, &budget, &next.dir) != 0)
+                return DOS_PATH_NOT_FOUND;
+            next.entry = c;
+            stack.push_back(std::move(next));
+        }
         comps = h.drives[drive].cwd;
+    }
 
     std::vector<std::string> raw;
     while (*p) {
@@ -412,7 +455,10 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
         bool last = i + 1 == raw.size();
         if (c == ".") continue;
         if (c == "..") {
-            if (!comps.empty()) comps.pop_back();
+            if (stack.size() > 1) {
+                stack.pop_back();
+                comps.pop_back();
+            }
             continue;
         }
         // As in DOS, "NAME." is NAME: an empty extension is no extension.
@@ -421,51 +467,78 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
         for (char b : c)
             if (BadNameByte(static_cast<uint8_t>(b)))
                 return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-        std::string dir = HostPathOf(drive, comps);
+        Dir &top = stack.back().dir;
         if (last) {
-            out->parentHost = dir;
             out->given = OemToUtf8(c);
             out->device = DeviceOf(c, &out->deviceName);
             if (out->device != DeviceKind::None) {
                 out->exists = true;
-                out->host = dir + "/" + out->given;
                 out->comps = comps;
+                out->parent = std::move(top);
+                out->name = out->given;
                 return DOS_OK;
             }
         }
-        std::string found = LookUp(dir, c);
-        if (found.empty()) {
+        std::string found;
+        Lookup l = LookUp(top, c, &found);
+        if (l == Lookup::Shared) return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+        if (l == Lookup::Missing) {
             if (!last) return DOS_PATH_NOT_FOUND;
             out->comps = comps;
             out->comps.push_back(out->given);
-            out->host = dir + "/" + out->given;
+            out->parent = std::move(top);
+            out->name = out->given;
             return DOS_OK;
         }
-        std::string path = dir + "/" + found;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-        if (S_ISLNK(st.st_mode)) {
-            if (!InsideDrive(drive, path)) return DOS_ACCESS_DENIED;
-            if (stat(path.c_str(), &st) != 0) return DOS_ACCESS_DENIED;
+        if (!last) {
+            Level next;
+            if (uint16_t e = StepInto(drive, top, found, &budget, &next.dir)) return e;
+            next.entry = found;
+            stack.push_back(std::move(next));
+            comps.push_back(found);
+            continue;
         }
-        if (!last && !S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
+        struct stat lst;
+        if (fstatat(top.fd.get(), found.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+            return DOS_FILE_NOT_FOUND;
+        out->isLink = S_ISLNK(lst.st_mode);
+        if (out->isLink) {
+            if (ResolveLink(drive, top, found, &budget, &out->target) != 0 || !out->target.exists)
+                return DOS_ACCESS_DENIED;  // leads out, dangles or loops
+            out->st = out->target.st;
+        } else {
+            out->st = lst;
+        }
         comps.push_back(found);
-        if (last) {
-            out->comps = comps;
-            out->host = path;
-            out->exists = true;
-            out->st = st;
-            return DOS_OK;
-        }
+        out->comps = std::move(comps);
+        out->parent = std::move(top);
+        out->name = found;
+        out->lst = lst;
+        out->exists = true;
+        return DOS_OK;
     }
-    // The name ends in a directory reached by "." or ".." (or is the current one).
+    // The name ends in a folder reached by "." or ".." (or is the current one).
     out->comps = comps;
-    out->host = HostPathOf(drive, comps);
-    out->parentHost =
-        comps.empty() ? out->host : HostPathOf(drive, {comps.begin(), comps.end() - 1});
     out->given = comps.empty() ? "" : comps.back();
-    out->isRoot = comps.empty();
-    if (stat(out->host.c_str(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
+    out->isRoot = stack.size() == 1;
+    if (out->isRoot) {
+        out->parent = std::move(stack[0].dir);
+        out->name = ".";
+        if (fstat(out->parent.fd.get(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
+        out->lst = out->st;
+        out->exists = true;
+        return DOS_OK;
+    }
+    Level &top = stack.back();
+    if (fstat(top.dir.fd.get(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
+    out->self = std::move(top.dir);
+    Dir &below = stack[stack.size() - 2].dir;
+    if (fstatat(below.fd.get(), top.entry.c_str(), &out->lst, AT_SYMLINK_NOFOLLOW) != 0)
+        return DOS_PATH_NOT_FOUND;
+    out->isLink = S_ISLNK(out->lst.st_mode);
+    if (out->isLink && DirAsTarget(drive, out->self, &out->target) != 0) return DOS_PATH_NOT_FOUND;
+    out->parent = std::move(below);
+    out->name = top.entry;
     out->exists = true;
     return DOS_OK;
 }
@@ -481,16 +554,23 @@ uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
     return DosAttributesOf(name, S_ISDIR(st.st_mode), (st.st_mode & S_IWUSR) != 0);
 }
 
-std::string DosNameOfEntry(const std::string &hostDir, const std::string &hostName) {
+std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
+    std::shared_ptr<const DirListing> listing;
+    if (CachedListing *c = CachedListingOf(dir))
+        listing = c->listing;
+    else
+        listing = ListDirectoryCached(dir);
+    if (listing) {
+        auto it =
+            std::lower_bound(listing->names.begin(), listing->names.end(), hostName, SortsBefore);
+        if (it != listing->names.end() && *it == hostName)
+            return listing->dos[static_cast<size_t>(it - listing->names.begin())];
+    }
     std::string s = ShowableName(hostName);
-    DirListing listing;
-    if (!ListDirectory(hostDir, &listing)) return s;
-    for (size_t i = 0; i < listing.names.size(); ++i)
-        if (listing.names[i] == hostName) return listing.dos[i];
-    return s;
+    return s.empty() ? MakeAlias(hostName) : s;
 }
 
-std::shared_ptr<const DirListing> ListDirectoryForFind(const std::string &dir) {
+std::shared_ptr<const DirListing> ListDirectoryForFind(const Dir &dir) {
     return ListDirectoryCached(dir);
 }
 
@@ -547,7 +627,9 @@ extern "C" TXFILE_API int txfile_host_resolve(const char *dosName, char *hostPat
     txf::ExportLock lock;
     txf::ResolvedName r;
     if (!hostPath || size == 0 || txf::ResolveDosName(dosName, &r) != 0) return -1;
-    if (r.host.size() + 1 > size) return -1;
-    std::memcpy(hostPath, r.host.c_str(), r.host.size() + 1);
+    // Informational: the path names what the name resolved to only until the folder changes.
+    std::string host = txf::HostPathOf(r.drive, r.comps);
+    if (host.size() + 1 > size) return -1;
+    std::memcpy(hostPath, host.c_str(), host.size() + 1);
     return 0;
 }

@@ -42,6 +42,7 @@ constexpr DosErrorPair kDosErrorMap[] = {
 void SetError(uint16_t code) {
     ExportLock lock;
     uint32_t task = GetCurrentTask();
+    if (task == 0) return;  // a thread without a task number: as with no room
     if (ErrorRecord *r = FindRecord(task)) {
         r->code = code;
         return;
@@ -57,8 +58,31 @@ void SetError(uint16_t code) {
 
 uint16_t GetError() {
     ExportLock lock;
-    ErrorRecord *r = FindRecord(GetCurrentTask());
+    uint32_t task = GetCurrentTask();
+    ErrorRecord *r = task ? FindRecord(task) : nullptr;
     return r ? r->code : 0;
+}
+
+bool HasErrorRecord(uint16_t task) {
+    ExportLock lock;
+    return FindRecord(task) != nullptr;
+}
+
+// Unlinks and frees the task's record, so that a task that has ended leaves nothing in
+// the heap and its number can be given out again.
+void ReleaseErrorRecord(uint16_t task) {
+    ExportLock lock;
+    uint16_t *link = &g_errorHead;
+    while (uint16_t id = *link) {
+        auto *r = static_cast<ErrorRecord *>(LocalLock(id, HeapKind::ErrorRecord));
+        if (!r) return;
+        if (r->task == task) {
+            *link = r->next;
+            LocalFree(id);
+            return;
+        }
+        link = &r->next;
+    }
 }
 
 uint16_t MapDosError(uint16_t dosCode) {

@@ -34,4 +34,8 @@ void SetError(uint16_t code);
 uint16_t GetError();
 uint16_t MapDosError(uint16_t dosCode);
 
+// Whether a task has an error record; releasing it frees the record (a task that ends).
+bool HasErrorRecord(uint16_t task);
+void ReleaseErrorRecord(uint16_t task);
+
 }  // namespace txf

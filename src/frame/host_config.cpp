@@ -2,6 +2,7 @@
 // through the txfile_host_* calls. Every call takes the library-wide lock.
 #include "frame/host_config.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,17 +53,29 @@ bool ParseUnsigned(const char *s, unsigned long long *out) {
     return true;
 }
 
+void UnmountDrive(DriveState &d) {
+    if (d.rootFd >= 0) close(d.rootFd);
+    d.rootFd = -1;
+    d.mounted = false;
+    d.root.clear();
+    d.cwd.clear();
+}
+
 int MountDrive(HostConfig &h, int index, const char *dir) {
     std::string root = CanonicalDirectory(dir);
     if (root.empty()) return -1;
+    int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
     DriveState &d = h.drives[index];
+    UnmountDrive(d);
     d.mounted = true;
+    d.rootFd = fd;
     d.root = root == "/" ? std::string() : root;
-    d.cwd.clear();
     return 0;
 }
 
 void LoadFromEnvironment(HostConfig &h) {
+    for (DriveState &d : h.drives) UnmountDrive(d);
     h = HostConfig{};
     bool any = false;
     for (int i = 0; i < 26; ++i) {
@@ -110,6 +123,8 @@ void LoadFromEnvironment(HostConfig &h) {
     if (ParseUnsigned(std::getenv("TXFILE_LOCAL_HEAP"), &v)) h.heapBudget = static_cast<size_t>(v);
     if (ParseUnsigned(std::getenv("TXFILE_FILES"), &v))
         h.fileLimit = v > 65000 ? 65000u : static_cast<unsigned>(v);
+    const char *noAvx2 = std::getenv("TXFILE_NO_AVX2");
+    h.noAvx2 = noAvx2 && *noAvx2 && std::strcmp(noAvx2, "0") != 0;
 }
 
 }  // namespace
@@ -126,6 +141,15 @@ void ReloadHostConfig() {
     g_loaded = true;
     LoadFromEnvironment(Storage());
     ResetCodePageTables();
+}
+
+bool Avx2Enabled() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool cpu = __builtin_cpu_supports("avx2");
+    return cpu && !Host().noAvx2;
+#else
+    return false;
+#endif
 }
 
 uint16_t CountDosCall() {
@@ -166,10 +190,7 @@ TXFILE_API int txfile_host_unmount(char letter) {
     ExportLock lock;
     int i = txf::DriveIndex(letter);
     if (i < 0) return -1;
-    txf::DriveState &d = Host().drives[i];
-    d.mounted = false;
-    d.root.clear();
-    d.cwd.clear();
+    txf::UnmountDrive(Host().drives[i]);
     return 0;
 }
 
@@ -200,6 +221,7 @@ TXFILE_API int txfile_host_set_winini(const char *path) {
     ExportLock lock;
     Host().hasWinIni = path != nullptr;
     Host().winIni = path ? path : "";
+    Host().winIniCached = false;
     return 0;
 }
 

@@ -29,7 +29,7 @@ struct LocalHeap {
 };
 
 LocalHeap &Heap() {
-    // Never destroyed: blocks outlive static destruction (error records are never freed).
+    // Never destroyed: blocks outlive static destruction (threads may end after it).
     static auto *heap = new LocalHeap;
     return *heap;
 }
@@ -155,4 +155,9 @@ extern "C" TXFILE_API int txfile_host_set_heap_budget(size_t bytes) {
 extern "C" TXFILE_API size_t txfile_host_heap_in_use(void) {
     txf::ExportLock lock;
     return txf::Heap().inUse;
+}
+
+extern "C" TXFILE_API size_t txfile_host_heap_blocks(void) {
+    txf::ExportLock lock;
+    return txf::Heap().live;
 }

@@ -63,22 +63,34 @@ uint16_t DosOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, uint1
     return 0;
 }
 
+// The stream's record is taken before DOS is asked, so that a create that has no room
+// for it has not yet emptied the file it would replace.
 uint16_t StreamCreate(const char *name, uint8_t mode, StreamBuffer **out) {
     *out = nullptr;
+    StreamBuffer *s = AllocStreamBuffer();
+    if (!s) return ERR_NO_MEMORY;
     uint16_t h = 0;
     uint16_t rc = DosCreate(name, mode, &h);
-    if (rc != 0) return rc;
-    *out = NewStreamBuffer(h, SB_UPDATE);
-    return *out ? 0 : ERR_NO_MEMORY;
+    if (rc != 0) {
+        LocalFreePtr(s);
+        return rc;
+    }
+    *out = InitStreamBuffer(s, h, SB_UPDATE);
+    return 0;
 }
 
 uint16_t StreamOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, StreamBuffer **out) {
     *out = nullptr;
+    StreamBuffer *s = AllocStreamBuffer();
+    if (!s) return ERR_NO_MEMORY;
     uint16_t h = 0;
     uint16_t rc = DosOpenAppend(name, takeBackCtrlZ, mode, &h);
-    if (rc != 0) return rc;
-    *out = NewStreamBuffer(h, SB_UPDATE);
-    return *out ? 0 : ERR_NO_MEMORY;
+    if (rc != 0) {
+        LocalFreePtr(s);
+        return rc;
+    }
+    *out = InitStreamBuffer(s, h, SB_UPDATE);
+    return 0;
 }
 
 }  // namespace txf
@@ -98,13 +110,17 @@ TXFILE_API uint16_t TXFILECREATE2(char *name, uint16_t replace, uint16_t mode) {
         SetError(ERR_FILE_EXISTS);
         return 0;
     }
+    // Everything the handle needs is held before the create empties an existing file.
+    uint16_t handle = NewFileObject(nullptr);
+    if (handle == 0) return 0;
     StreamBuffer *s = nullptr;
     rc = StreamCreate(name, static_cast<uint8_t>(mode & 0xFF), &s);
     if (rc != 0) {
+        LocalFree(handle);
         SetError(rc);
         return 0;
     }
-    return HandleForNewStream(s, name);
+    return AttachNewStream(handle, s, name);
 }
 
 TXFILE_API uint16_t TXFILECREATE(char *name, uint16_t replace) {
@@ -127,17 +143,23 @@ TXFILE_API uint16_t TXFILEAPPEND2(const char *name, uint16_t takeBackCtrlZ,
     uint8_t modeByte = static_cast<uint8_t>(mode & 0xFF);
     StreamBuffer *s = nullptr;
     uint16_t exists = DosFileExists(name);
+    if (exists != 0 && createWhenMissing == 0) {
+        SetError(exists);
+        return 0;
+    }
+    // As for a create: a missing file is not created without the records to use it.
+    uint16_t handle = NewFileObject(nullptr);
+    if (handle == 0) return 0;
     if (exists == 0)
         rc = StreamOpenAppend(name, takeBackCtrlZ != 0, modeByte, &s);
-    else if (createWhenMissing == 0)
-        rc = exists;
     else
         rc = StreamCreate(name, modeByte, &s);
     if (rc != 0) {
+        LocalFree(handle);
         SetError(rc);
         return 0;
     }
-    return HandleForNewStream(s, name);
+    return AttachNewStream(handle, s, name);
 }
 
 TXFILE_API uint16_t TXFILEAPPEND(const char *name, uint16_t takeBackCtrlZ,

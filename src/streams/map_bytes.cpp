@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/host_config.h"
 #include "streams/byte_scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,7 +82,7 @@ __attribute__((target("avx2"))) size_t MapBytesAvx2(const uint8_t *table, const 
 void MapBytes(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t n) {
     size_t done = 0;
     // Below a few vectors the setup costs more than it saves.
-    if (n >= 128 && __builtin_cpu_supports("avx2")) done = MapBytesAvx2(table, in, out, n);
+    if (n >= 128 && Avx2Enabled()) done = MapBytesAvx2(table, in, out, n);
     MapBytesScalar(table, in + done, out + done, n - done);
 }
 

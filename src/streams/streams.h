@@ -36,11 +36,19 @@ int16_t StreamClose(StreamBuffer *s);
 // A stream over an open DOS handle in the given mode bits; nullptr when the heap is
 // spent (the DOS handle is then closed again).
 StreamBuffer *NewStreamBuffer(uint16_t dosHandle, uint16_t mode);
+// The two steps of NewStreamBuffer apart, for a create that must hold the record before
+// it touches the file: a zero-filled record (nullptr when the heap is spent), then set
+// up over the DOS handle.
+StreamBuffer *AllocStreamBuffer();
+StreamBuffer *InitStreamBuffer(StreamBuffer *s, uint16_t dosHandle, uint16_t mode);
 // The handle of a new FileObject over the stream, or 0 after recording error 10.
 uint16_t NewFileObject(StreamBuffer *s);
 // The handle of a new file object over a stream just opened, with the file's full name;
 // 0 with error 10 recorded when the heap has no room (the stream is closed again).
 uint16_t HandleForNewStream(StreamBuffer *s, const char *name);
+// Gives a file object taken beforehand (NewFileObject(nullptr)) its stream and full
+// name; gives the handle.
+uint16_t AttachNewStream(uint16_t handle, StreamBuffer *s, const char *name);
 // CheckFileName; a base name over 8 bytes is shortened in place and checked again.
 uint16_t CheckAndShortenName(char *name);
 // Frees the file object and its conversion states (not the stream).

@@ -127,7 +127,7 @@ TEST_F(CliFiles, MkdirRmMv) {
         << r.out;
     r = Txfile(dir_.path(), "rm IN");
     EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.out.find("txfile: rm: IN: Access denied (error 1)")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("txfile: rm: 'IN': Access denied (error 1)")) << r.out;
     chmod((dir_.path() / "NOTES.TXT").c_str(), 0444);
     r = Txfile(dir_.path(), "rm NOTES.TXT DATA.CSV");
     EXPECT_EQ(1, r.status);
@@ -160,7 +160,7 @@ TEST_F(CliFiles, Date) {
 
     r = Txfile(dir_.path(), "date NOSUCH.TXT");
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("txfile: date: NOSUCH.TXT: Invalid file name (error 5)\n", r.out);
+    EXPECT_EQ("txfile: date: 'NOSUCH.TXT': not found\n", r.out);
     r = Txfile(dir_.path(), "date data.csv --set 1970-01-01");
     EXPECT_EQ(2, r.status);
     // A day the month does not have is no date (the host would carry it into March).
@@ -215,11 +215,11 @@ TEST_F(CliFiles, ReceiveUnderAHostName) {
         {"--host-name 'USER.LONG-REPORT.TEXT' --no-clobber", "USERLON0.TEX", "USERLON0.TEX"},
         {"--host-name 'USER.LONG-REPORT.TEXT' --no-clobber", "USERLON1.TEX", "USERLON1.TEX"},
         {"--host-name 'USER.LONG-REPORT.TEXT'", "USERLONG.TEX", "USERLONG.TEX"},  // replaced
-        {"--host-name ../../etc/passwd", "passwd", "PASSWD"},
-        {"--host-name '..\\..\\up.txt'", "up.txt", "UP.TXT"},
+        {"--host-name ../../etc/passwd", "PASSWD", "PASSWD"},
+        {"--host-name '..\\..\\up.txt'", "UP.TXT", "UP.TXT"},
         {"--host-name 'DISK:[DIR]DATA.TXT;2'", "DIRDATA.TXT", "DIRDATA.TXT"},
-        {"--host-name 'in\\a.txt' --keep-path", "in\\a.txt", "in/A.TXT"},
-        {"--host-name '..\\..\\kept.txt' --keep-path", "..\\..\\kept.txt", "KEPT.TXT"},
+        {"--host-name 'in\\a.txt' --keep-path", "in\\A.TXT", "in/A.TXT"},
+        {"--host-name '..\\..\\kept.txt' --keep-path", "..\\..\\KEPT.TXT", "KEPT.TXT"},
     };
     for (const Case &c : cases) {
         Result r = Txfile(work, std::string("receive -i '") + in + "' " + c.options);

@@ -196,16 +196,18 @@ TEST_F(AliasConformance, LookUpsFollowTheFolder) {
     writeHostFile("WORK/a long note.text", "2");
     writeHostFile("WORK/Report.txt", "3");
     Age("WORK");
-    EXPECT_EQ("a long name.text", Resolve("C:\\WORK\\ALONGN~1.TEX"));
-    EXPECT_EQ("a long note.text", Resolve("C:\\WORK\\ALONGN~2.TEX"));
+    EXPECT_EQ("a long name.text", Resolve("C:\\WORK\\ALO~361E.TEX"));
+    EXPECT_EQ("a long note.text", Resolve("C:\\WORK\\ALO~2E98.TEX"));
     EXPECT_EQ("Report.txt", Resolve("C:\\WORK\\REPORT.TXT"));
-    EXPECT_EQ("", Resolve("C:\\WORK\\ALONGN~3.TEX"));
+    EXPECT_EQ("", Resolve("C:\\WORK\\ALO~3678.TEX"));
 
-    // The first entry goes and another comes: it takes the freed alias.
+    // The first entry goes and another comes: the alias of the one gone names nothing,
+    // the newcomer has its own.
     fs::remove(host("WORK/a long name.text"));
     writeHostFile("WORK/a long nail.text", "4");
-    EXPECT_EQ("a long nail.text", Resolve("C:\\WORK\\ALONGN~1.TEX"));
-    EXPECT_EQ("a long note.text", Resolve("C:\\WORK\\ALONGN~2.TEX"));
+    EXPECT_EQ("", Resolve("C:\\WORK\\ALO~361E.TEX"));
+    EXPECT_EQ("a long nail.text", Resolve("C:\\WORK\\ALO~3678.TEX"));
+    EXPECT_EQ("a long note.text", Resolve("C:\\WORK\\ALO~2E98.TEX"));
 
     // A name equal but for case that comes first in byte order wins from now on.
     Age("WORK");

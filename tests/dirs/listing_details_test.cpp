@@ -145,30 +145,30 @@ TEST_F(ListingDetails, EveryKindOfEntry) {
     // Host order; links that lead out of the drive, nowhere or round, and the pipe, are
     // not listed; a link shows what it leads to.
     const Lines want = {
-        "C:\\GIT~1 0 2024-03-07 14:05:40 d-h--",
-        "C:\\HIDDEN~1.TXT 19 2024-03-07 14:05:24 --h-a",
-        "C:\\PROFIL~1 16 2024-03-07 14:05:22 --h-a",
+        "C:\\GIT~F474 0 2024-03-07 14:05:40 d-h--",
+        "C:\\HID~E65F.TXT 19 2024-03-07 14:05:24 --h-a",
+        "C:\\PRO~6839 16 2024-03-07 14:05:22 --h-a",
         "C:\\BIG.DAT 4294967295 2024-03-07 14:05:32 ----a",
         "C:\\DIR 0 2024-03-07 14:05:42 d----",
         "C:\\INDIR 0 2024-03-07 14:05:42 d----",
         "C:\\INFILE.TXT 18 2024-03-07 14:05:02 ----a",
         "C:\\LOCKED.TXT 18 2024-03-07 14:05:14 -r--a",
-        "C:\\LONGDI~1 0 2024-03-07 14:05:38 d----",
-        "C:\\LONGFI~1.TXT 24 2024-03-07 14:05:16 ----a",
+        "C:\\LON~85AC 0 2024-03-07 14:05:38 d----",
+        "C:\\LON~161E.TXT 24 2024-03-07 14:05:16 ----a",
         "C:\\MIXED.TXT 17 2024-03-07 14:05:08 ----a",
-        "C:\\NUL~1 11 2024-03-07 14:05:26 ----a",
+        "C:\\NUL~402D 11 2024-03-07 14:05:26 ----a",
         "C:\\OLD.TXT 15 1980-01-01 00:00:00 ----a",
-        "C:\\PRN~1.TXT 15 2024-03-07 14:05:30 ----a",
+        "C:\\PRN~5A47.TXT 15 2024-03-07 14:05:30 ----a",
         "C:\\READ.ME 15 2024-03-07 14:05:12 ----a",
         "C:\\README 14 2024-03-07 14:05:10 ----a",
         "C:\\REPORT.TXT 18 2024-03-07 14:05:02 ----a",
         "C:\\RODIR 0 2024-03-07 14:05:36 dr---",
         "C:\\ROLINK.TXT 18 2024-03-07 14:05:14 -r--a",
-        "C:\\REPORT~1.TXT 18 2024-03-07 14:05:04 ----a",
-        "C:\\ANOTHE~1.TXT 29 2024-03-07 14:05:18 ----a",
-        "C:\\LPT1~1.TXT 16 2024-03-07 14:05:28 ----a",
+        "C:\\REP~111A.TXT 18 2024-03-07 14:05:04 ----a",
+        "C:\\ANO~27A5.TXT 29 2024-03-07 14:05:18 ----a",
+        "C:\\LPT~DC93.TXT 16 2024-03-07 14:05:28 ----a",
         "C:\\NOTES.TXT 17 2024-03-07 14:05:06 ----a",
-        "C:\\XTAR~1.GZ 16 2024-03-07 14:05:20 ----a",
+        "C:\\XTA~0879.GZ 16 2024-03-07 14:05:20 ----a",
     };
     const Lines all = WithDetails("C:\\*.*", kEverything);
     EXPECT_EQ(want, all);
@@ -191,11 +191,11 @@ TEST_F(ListingDetails, EveryKindOfEntry) {
             EXPECT_EQ(names, NamesOnly(pattern, flags)) << pattern << " flags " << flags;
         }
     }
-    EXPECT_EQ((Lines{"C:\\DIR", "C:\\INDIR", "C:\\LONGDI~1", "C:\\RODIR"}),
+    EXPECT_EQ((Lines{"C:\\DIR", "C:\\INDIR", "C:\\LON~85AC", "C:\\RODIR"}),
               NamesOnly("C:\\*.*", MF_DIRECTORIES));
-    EXPECT_EQ((Lines{"C:\\INFILE.TXT", "C:\\LOCKED.TXT", "C:\\LONGFI~1.TXT", "C:\\MIXED.TXT",
-                     "C:\\OLD.TXT", "C:\\PRN~1.TXT", "C:\\REPORT.TXT", "C:\\ROLINK.TXT",
-                     "C:\\REPORT~1.TXT", "C:\\ANOTHE~1.TXT", "C:\\LPT1~1.TXT", "C:\\NOTES.TXT"}),
+    EXPECT_EQ((Lines{"C:\\INFILE.TXT", "C:\\LOCKED.TXT", "C:\\LON~161E.TXT", "C:\\MIXED.TXT",
+                     "C:\\OLD.TXT", "C:\\PRN~5A47.TXT", "C:\\REPORT.TXT", "C:\\ROLINK.TXT",
+                     "C:\\REP~111A.TXT", "C:\\ANO~27A5.TXT", "C:\\LPT~DC93.TXT", "C:\\NOTES.TXT"}),
               NamesOnly("C:\\*.TXT", 0));
 }
 

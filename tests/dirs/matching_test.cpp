@@ -402,10 +402,10 @@ TEST_F(MatchingKinds, HiddenLabelAndAliases) {
         const char *names;
     };
     const Case cases[] = {
-        {0, "C:\\ALONGN~1.TEX C:\\VISIBLE.TXT"},
-        {MF_HIDDEN, "C:\\ALONGN~1.TEX C:\\PROFIL~1 C:\\VISIBLE.TXT"},
+        {0, "C:\\ALO~361E.TEX C:\\VISIBLE.TXT"},
+        {MF_HIDDEN, "C:\\ALO~361E.TEX C:\\PRO~6839 C:\\VISIBLE.TXT"},
         {MF_VOLUME, "C:\\MYDISK"},
-        {MF_VOLUME | MF_HIDDEN, "C:\\ALONGN~1.TEX C:\\MYDISK C:\\PROFIL~1 C:\\VISIBLE.TXT"},
+        {MF_VOLUME | MF_HIDDEN, "C:\\ALO~361E.TEX C:\\MYDISK C:\\PRO~6839 C:\\VISIBLE.TXT"},
     };
     for (const Case &c : cases) EXPECT_EQ(c.names, Join(Matches("*.*", c.flags))) << c.flags;
 
@@ -416,10 +416,10 @@ TEST_F(MatchingKinds, HiddenLabelAndAliases) {
     ASSERT_EQ(1, TXFILEGETMATCHEXTENDED(h, name, &info));
     TXFILEDONEMATCH(h);
     EXPECT_EQ(FA_HIDDEN | FA_ARCHIVE, info.attributes);
-    EXPECT_EQ(1, TXFILEEXISTS("alongn~1.tex"));
+    EXPECT_EQ(1, TXFILEEXISTS("alo~361e.tex"));
     FileDateTime d{};
-    EXPECT_EQ(0, txf::GetFileDate(0, "C:\\ALONGN~1.TEX", &d));
-    EXPECT_EQ("C:\\alongn~1.tex", Join(Matches("alongn~1.tex")));
+    EXPECT_EQ(0, txf::GetFileDate(0, "C:\\ALO~361E.TEX", &d));
+    EXPECT_EQ("C:\\alo~361e.tex", Join(Matches("alo~361e.tex")));
 }
 
 // DOS cuts a pattern's base to 8 and its extension to 3; the caller's spelling is given

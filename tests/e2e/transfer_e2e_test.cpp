@@ -109,7 +109,7 @@ TEST_F(Transfer, RecordsWithACharacterSet) {
 
 TEST_F(Transfer, HostNamesBecomeLocalNames) {
     std::string name = ok("txfile receive --host-name 'user.long-report.text'", "one\n");
-    EXPECT_EQ("userlong.tex\n", name);
+    EXPECT_EQ("USERLONG.TEX\n", name);  // as created, so "$(txfile receive ...)" names it
     EXPECT_EQ("one\n", get("USERLONG.TEX"));
     // Not overwriting: the next free numbered name.
     std::string second =
@@ -120,7 +120,7 @@ TEST_F(Transfer, HostNamesBecomeLocalNames) {
     ok("mkdir inbox");
     std::string kept =
         ok("txfile --cd 'C:\\INBOX' receive --host-name '..\\..\\..\\etc\\x.txt'", "z");
-    EXPECT_EQ("x.txt\n", kept);
+    EXPECT_EQ("X.TXT\n", kept);
     EXPECT_EQ("z", get("inbox/X.TXT"));
 }
 
@@ -138,23 +138,29 @@ TEST_F(Transfer, AFullDriveOrTooManyFilesIsReported) {
            "receive 'Q:\\BIG.DAT'");
     EXPECT_EQ(1, full.status);
     EXPECT_EQ(
-        "txfile: Out of disk space (error 12)\ntxfile: receive: 'Q:\\BIG.DAT' is incomplete\n",
+        "txfile: receive: 'Q:\\BIG.DAT': Out of disk space (error 12)\n"
+        "txfile: receive: 'Q:\\BIG.DAT' is incomplete\n",
         full.err);
     put("A.TXT", "a");
     Result files = sh("TXFILE_FILES=0 txfile send A.TXT");
     EXPECT_EQ(1, files.status);
-    EXPECT_EQ("txfile: Too many files (error 8)\n", files.err);
+    EXPECT_EQ("txfile: send: 'A.TXT': Too many files (error 8)\n", files.err);
 }
 
 TEST_F(Transfer, MistakesGetAClearMessage) {
     put("A.TXT", "a\r\n");
+    ok("mkdir IN");
     struct Case {
         std::string line;
         int status;
         std::string message;  // a part of standard error
     } cases[] = {
         {"txfile send MISSING.TXT", 1, "'MISSING.TXT': No such file or directory"},
-        {"txfile send 'C:\\MISSING.TXT'", 1, "txfile: Invalid file name (error 5)"},
+        {"txfile send 'C:\\MISSING.TXT'", 1, "txfile: send: 'C:\\MISSING.TXT': not found"},
+        {"txfile send 'C:\\IN'", 1, "txfile: send: 'C:\\IN' is a directory"},
+        {"txfile date 'C:\\MISSING.TXT'", 1, "txfile: date: 'C:\\MISSING.TXT': not found"},
+        {"txfile mv MISSING.TXT B.TXT", 1, "txfile: mv: 'MISSING.TXT': not found"},
+        {"txfile date 'NODIR\\A.TXT'", 1, "txfile: date: 'NODIR\\A.TXT': not found"},
         {"txfile receive -i missing.txt B.TXT", 1, "'missing.txt': No such file or directory"},
         {"txfile receive nodir/B.TXT", 1, "no such directory"},
         {"txfile send --from=KLINGON --to=CP437 A.TXT", 2, "unknown character set 'KLINGON'"},

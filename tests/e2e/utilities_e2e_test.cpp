@@ -42,13 +42,14 @@ TEST_F(Utilities, HalfWidthKatakanaGoOutFullWidth) {
 
 TEST_F(Utilities, HostPathsKeptOnRequest) {
     ok("mkdir -p IN/SUB");
-    EXPECT_EQ("IN\\SUB\\longrepo.tex\n",
+    EXPECT_EQ("IN\\SUB\\LONGREPO.TEX\n",
               ok("txfile receive --host-name 'IN\\SUB\\long.report.text' --keep-path", "x\n"));
     EXPECT_EQ("x\n", get("IN/SUB/LONGREPO.TEX"));
     EXPECT_EQ("IN\\SUB\\longrep0.tex\n", ok("txfile name new 'IN\\SUB\\long.report.text'"));
     Result missing = sh("txfile receive --host-name 'NOPE\\long.report.text' --keep-path", "y");
     EXPECT_EQ(1, missing.status);
-    EXPECT_NE(std::string::npos, missing.err.find("Invalid path name (error 6)")) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("'NOPE\\longrepo.tex': no such folder"))
+        << missing.err;
     EXPECT_FALSE(has("NOPE"));
 }
 
@@ -96,7 +97,7 @@ TEST_F(Utilities, DirectoriesOnAMountedDrive) {
     EXPECT_EQ("a\nb\n", ok(d + "send --host=unix 'X:\\INBOX\\OLD\\REPORT94.TXT'"));
     Result full = sh(d + "rm 'X:\\INBOX'");
     EXPECT_EQ(1, full.status);
-    EXPECT_EQ("txfile: rm: X:\\INBOX: Access denied (error 1)\n", full.err);
+    EXPECT_EQ("txfile: rm: 'X:\\INBOX': Access denied (error 1)\n", full.err);
     ok(d + "rm 'X:\\INBOX\\OLD\\REPORT94.TXT' 'X:\\INBOX\\OLD' 'X:\\INBOX'");
     EXPECT_FALSE(has("exchange/INBOX"));
     // A name never reaches outside the drive.
@@ -104,7 +105,7 @@ TEST_F(Utilities, DirectoriesOnAMountedDrive) {
     EXPECT_EQ("X:\\SECRET.TXT\n", ok(d + "--cd 'X:\\' name full '..\\..\\SECRET.TXT'"));
     Result out = sh(d + "send 'X:\\..\\SECRET.TXT'");
     EXPECT_EQ(1, out.status);
-    EXPECT_EQ("txfile: Invalid file name (error 5)\n", out.err);
+    EXPECT_EQ("txfile: send: 'X:\\..\\SECRET.TXT': not found\n", out.err);
 }
 
 TEST_F(Utilities, AppendingAndStandardStreams) {
@@ -140,12 +141,11 @@ TEST_F(Utilities, MistakesWithFilesGetAClearMessage) {
          "lists them) (see 'txfile rm --help')\n"},
         {"txfile ls LETTERS", 1,
          "txfile: ls: LETTERS is a directory: list it with 'LETTERS\\*.*'\n"},
-        {"txfile date NOPE.TXT", 1, "txfile: date: NOPE.TXT: Invalid file name (error 5)\n"},
+        {"txfile date NOPE.TXT", 1, "txfile: date: 'NOPE.TXT': not found\n"},
         {"txfile date A.TXT --set 2024-02-30", 2,
          "txfile: date: --set: '2024-02-30' is not a date (YYYY-MM-DD[ HH:MM[:SS]]) (see 'txfile "
          "date --help')\n"},
-        {"txfile mv NOPE.TXT X.TXT", 1,
-         "txfile: mv: NOPE.TXT -> X.TXT: Invalid file name (error 5)\n"},
+        {"txfile mv NOPE.TXT X.TXT", 1, "txfile: mv: 'NOPE.TXT': not found\n"},
         {"txfile mkdir 'NODIR\\SUB'", 1,
          "txfile: mkdir: NODIR\\SUB: Invalid path name (error 6)\n"},
         {"txfile name check A.TOOLONG", 1,
@@ -158,6 +158,23 @@ TEST_F(Utilities, MistakesWithFilesGetAClearMessage) {
         EXPECT_EQ(c.err, r.err);
     }
     EXPECT_EQ("a", get("A.TXT"));  // nothing was lost
+}
+
+TEST_F(Utilities, VersionAnywhereAndOutputThatCannotBeWritten) {
+    const std::string version = ok("txfile --version");
+    EXPECT_EQ(0u, version.rfind("txfile ", 0));
+    for (const char *line : {"txfile -V", "txfile ls -V", "txfile send --version X.TXT",
+                             "txfile name check --version"})
+        EXPECT_EQ(version, ok(line)) << line;
+    put("A.TXT", "a\r\n");
+    // A full disk behind standard output is a failure, whichever way the command writes.
+    for (const char *line : {"txfile ls > /dev/full", "txfile send A.TXT > /dev/full",
+                             "txfile xlat --from=CP1252 --to=CP437 < A.TXT > /dev/full",
+                             "txfile charsets > /dev/full"}) {
+        Result r = sh(line);
+        EXPECT_EQ(1, r.status) << line;
+        EXPECT_NE(std::string::npos, r.err.find("No space left on device")) << line << r.err;
+    }
 }
 
 }  // namespace

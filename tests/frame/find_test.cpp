@@ -48,9 +48,9 @@ class DosFind : public txftest::TempDrive {
 using Names = std::vector<std::string>;
 
 TEST_F(DosFind, PatternsFollowDosRules) {
-    const Names allFiles = {"A.TXT",        "AB.TXT",       "ABC.DOC",  "LONGFI~1.TXT",
-                            "LONGFI~2.TXT", "MIXED.TXT",    "READ.ME",  "README",
-                            "REPORT.TXT",   "ANOTHE~1.TXT", "XTAR~1.GZ"};
+    const Names allFiles = {"A.TXT",        "AB.TXT",       "ABC.DOC",    "LON~161E.TXT",
+                            "LON~64A3.TXT", "MIXED.TXT",    "READ.ME",    "README",
+                            "REPORT.TXT",   "ANO~27A5.TXT", "XTA~0879.GZ"};
     auto with = [&](Names base, std::initializer_list<const char *> more) {
         for (const char *m : more) base.push_back(m);
         return base;
@@ -64,20 +64,20 @@ TEST_F(DosFind, PatternsFollowDosRules) {
         {"*.*", 0, 0, allFiles},
         {"C:\\*.*", 0, 0, allFiles},
         {"C:*.*", 0, 0, allFiles},
-        {"*.*", txf::DOS_ATTR_HIDDEN, 0, with(allFiles, {"HIDDEN~1"})},
-        {"*.*", txf::DOS_ATTR_DIRECTORY, 0, with(allFiles, {"DIR", "LONGDI~1"})},
+        {"*.*", txf::DOS_ATTR_HIDDEN, 0, with(allFiles, {"HID~B6C2"})},
+        {"*.*", txf::DOS_ATTR_DIRECTORY, 0, with(allFiles, {"DIR", "LON~85AC"})},
         {"*.TXT",
          0,
          0,
-         {"A.TXT", "AB.TXT", "LONGFI~1.TXT", "LONGFI~2.TXT", "MIXED.TXT", "REPORT.TXT",
-          "ANOTHE~1.TXT"}},
+         {"A.TXT", "AB.TXT", "LON~161E.TXT", "LON~64A3.TXT", "MIXED.TXT", "REPORT.TXT",
+          "ANO~27A5.TXT"}},
         {"*.txt",
          0,
          0,
-         {"A.TXT", "AB.TXT", "LONGFI~1.TXT", "LONGFI~2.TXT", "MIXED.TXT", "REPORT.TXT",
-          "ANOTHE~1.TXT"}},
+         {"A.TXT", "AB.TXT", "LON~161E.TXT", "LON~64A3.TXT", "MIXED.TXT", "REPORT.TXT",
+          "ANO~27A5.TXT"}},
         {"*", 0, 0, {"README"}},  // no extension only
-        {"*", txf::DOS_ATTR_DIRECTORY, 0, {"DIR", "README", "LONGDI~1"}},
+        {"*", txf::DOS_ATTR_DIRECTORY, 0, {"DIR", "README", "LON~85AC"}},
         {"?.TXT", 0, 0, {"A.TXT"}},
         {"A?.TXT", 0, 0, {"A.TXT", "AB.TXT"}},  // "?" also matches the padding
         {"A??.*", 0, 0, {"A.TXT", "AB.TXT", "ABC.DOC"}},
@@ -86,8 +86,8 @@ TEST_F(DosFind, PatternsFollowDosRules) {
         {"*.M?", 0, 0, {"READ.ME"}},
         {"REPORT.TXT", 0, 0, {"REPORT.TXT"}},
         {"report.txt", 0, 0, {"REPORT.TXT"}},
-        {"LONGFI~2.TXT", 0, 0, {"LONGFI~2.TXT"}},
-        {"*.GZ", 0, 0, {"XTAR~1.GZ"}},
+        {"LON~64A3.TXT", 0, 0, {"LON~64A3.TXT"}},
+        {"*.GZ", 0, 0, {"XTA~0879.GZ"}},
         {"NOMATCH.*", 0, txf::DOS_NO_MORE_FILES, {}},
         {"DIR", 0, txf::DOS_NO_MORE_FILES, {}},  // a directory needs the attribute
         {"DIR", txf::DOS_ATTR_DIRECTORY, 0, {"DIR"}},
@@ -96,7 +96,7 @@ TEST_F(DosFind, PatternsFollowDosRules) {
         {"DIR\\*", txf::DOS_ATTR_DIRECTORY, 0, {".", ".."}},
         {"DIR\\.", txf::DOS_ATTR_DIRECTORY, 0, {"."}},
         {"\\DIR\\..\\DIR\\I*.*", 0, 0, {"INNER.TXT"}},
-        {"LONGDI~1\\*.*", 0, 0, {"FILE.TXT"}},
+        {"LON~85AC\\*.*", 0, 0, {"FILE.TXT"}},
         {"NODIR\\*.*", 0, txf::DOS_PATH_NOT_FOUND, {}},
         {"Q:\\*.*", 0, txf::DOS_INVALID_DRIVE, {}},
         {"DIR\\", 0, txf::DOS_NO_MORE_FILES, {}},
@@ -118,12 +118,12 @@ TEST_F(DosFind, AliasesResolveBackToTheirEntries) {
     struct {
         const char *dosName, *content;
     } cases[] = {
-        {"LONGFI~1.TXT", "LongFileName.txt"},
-        {"C:\\LONGFI~2.TXT", "LongFileNumber2.txt"},
-        {"ANOTHE~1.TXT", "another long name.txt"},
-        {"xtar~1.gz", "x.tar.gz"},
-        {"HIDDEN~1", ".hidden"},
-        {"LONGDI~1\\FILE.TXT", "deep"},
+        {"LON~161E.TXT", "LongFileName.txt"},
+        {"C:\\LON~64A3.TXT", "LongFileNumber2.txt"},
+        {"ANO~27A5.TXT", "another long name.txt"},
+        {"xta~0879.gz", "x.tar.gz"},
+        {"HID~B6C2", ".hidden"},
+        {"LON~85AC\\FILE.TXT", "deep"},
         {"MIXED.TXT", "Mixed.Txt"},
     };
     for (auto c : cases) {
@@ -135,36 +135,38 @@ TEST_F(DosFind, AliasesResolveBackToTheirEntries) {
         EXPECT_STREQ(c.content, buf) << c.dosName;
     }
     // The current directory shows the alias too.
-    ASSERT_EQ(0, txf::DosChangeDir("LONGDI~1"));
+    ASSERT_EQ(0, txf::DosChangeDir("LON~85AC"));
     char cwd[64];
     ASSERT_EQ(0, txf::DosGetCurrentDir(0, cwd));
-    EXPECT_STREQ("LONGDI~1", cwd);
+    EXPECT_STREQ("LON~85AC", cwd);
 }
 
-TEST_F(DosFind, AliasesAreStableAndAvoidShownNames) {
-    writeHostFile("LONGFI~3.TXT", "real");  // a real name DOS can show keeps it
-    writeHostFile("LongFileZed.txt", "z");
+TEST_F(DosFind, AliasesDependOnTheLongNameAlone) {
+    writeHostFile("LON~CF88.TXT", "real");  // a real name DOS can show keeps it
     Names got;
-    ASSERT_EQ(0, findAll("LONGFI*.TXT", 0, &got));
+    ASSERT_EQ(0, findAll("LON*.TXT", 0, &got));
     std::sort(got.begin(), got.end());
-    EXPECT_EQ((Names{"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT", "LONGFI~4.TXT"}), got);
-    Names again;
-    ASSERT_EQ(0, findAll("LONGFI*.TXT", 0, &again));
-    std::sort(again.begin(), again.end());
-    EXPECT_EQ(got, again);
+    EXPECT_EQ((Names{"LON~161E.TXT", "LON~64A3.TXT", "LON~CF88.TXT"}), got);
+    // A long name whose alias is that real name: the name now names neither, and the
+    // listing shows it twice.
+    writeHostFile("LongFileZed.txt", "z");
+    ASSERT_EQ(0, findAll("LON*.TXT", 0, &got));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ((Names{"LON~161E.TXT", "LON~64A3.TXT", "LON~CF88.TXT", "LON~CF88.TXT"}), got);
+    uint16_t h = 0, n = 0;
+    EXPECT_EQ(txf::DOS_FILE_NOT_FOUND, txf::DosOpenFile("LON~CF88.TXT", 0, &h));
     // A new name that sorts first does not move the aliases already given out.
     writeHostFile("LongFile0.txt", "0");
-    ASSERT_EQ(0, findAll("LONGFI~1.TXT", 0, &again));
     uint8_t block[43] = {};
-    ASSERT_EQ(0, txf::DosFindFirst("LONGFI~1.TXT", 0, block));
+    ASSERT_EQ(0, txf::DosFindFirst("LON~161E.TXT", 0, block));
     EXPECT_EQ(16u, block[26]);  // still LongFileName.txt
     txf::DosFindClose(block);
-    ASSERT_EQ(0, txf::DosFindFirst("LONGFI~5.TXT", 0, block));
-    EXPECT_EQ(1u, block[26]);  // the newcomer takes the next free number
+    ASSERT_EQ(0, txf::DosFindFirst("LON~99AC.TXT", 0, block));
+    EXPECT_EQ(1u, block[26]);  // the newcomer's own alias
     txf::DosFindClose(block);
-    uint16_t h, n;
+    fs::remove(host("LongFileZed.txt"));
     char buf[8] = {};
-    ASSERT_EQ(0, txf::DosOpenFile("LONGFI~3.TXT", 0, &h));
+    ASSERT_EQ(0, txf::DosOpenFile("LON~CF88.TXT", 0, &h));
     txf::DosRead(h, buf, 7, &n);
     txf::DosClose(h);
     EXPECT_STREQ("real", buf);
@@ -198,7 +200,7 @@ TEST_F(DosFind, TheVolumeLabelWhereSet) {
     EXPECT_EQ((Names{"TRANSFER.DSK"}), got);
     EXPECT_EQ(txf::DOS_NO_MORE_FILES, findAll("DIR\\*.*", txf::DOS_ATTR_VOLUME, &got));
     ASSERT_EQ(0, findAll("*", txf::DOS_ATTR_VOLUME | txf::DOS_ATTR_DIRECTORY, &got));
-    EXPECT_EQ((Names{"DIR", "LONGDI~1", "README"}), got);  // "*" wants a blank extension
+    EXPECT_EQ((Names{"DIR", "LON~85AC", "README"}), got);  // "*" wants a blank extension
     ASSERT_EQ(0, findAll("TRANS*.*", txf::DOS_ATTR_VOLUME | txf::DOS_ATTR_DIRECTORY, &got));
     EXPECT_EQ((Names{"TRANSFER.DSK"}), got);
 }
@@ -249,7 +251,7 @@ TEST_F(DosFind, DetailsOfEntriesThatChangedOrSearchesThatEnded) {
     ASSERT_EQ(0, txf::DosFindDetails(block));
     EXPECT_EQ(7u, block[26]);  // ABC.DOC
     ASSERT_EQ(0, txf::DosFindNext(block));
-    EXPECT_STREQ("ANOTHE~1.TXT", reinterpret_cast<char *>(block + 30));
+    EXPECT_STREQ("ANO~27A5.TXT", reinterpret_cast<char *>(block + 30));
     txf::DosFindClose(block);  // closed before the details
     EXPECT_EQ(txf::DOS_NO_MORE_FILES, txf::DosFindDetails(block));
     ASSERT_EQ(0, txf::DosFindFirst("REPORT.TXT", onRequest, block));
@@ -265,7 +267,7 @@ TEST_F(DosFind, LinksLeadingOutAreNotListed) {
     fs::create_symlink(host("DIR"), host("INLINK"));
     Names got;
     ASSERT_EQ(0, findAll("*", txf::DOS_ATTR_DIRECTORY, &got));
-    EXPECT_EQ((Names{"DIR", "INLINK", "LONGDI~1", "README"}), got);
+    EXPECT_EQ((Names{"DIR", "INLINK", "LON~85AC", "README"}), got);
 }
 
 TEST_F(DosFind, SearchesCountAsDosCallsAndCanBeFailed) {

@@ -4,219 +4,45 @@
 // and the file at the end. Streams are cut into calls of many sizes and at every offset;
 // END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
 // 255 and halve; the disk fills up and reads fail part way.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <random>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "compression/adaptive_code.h"
-#include "compression/compress_state.h"
-#include "compression/file_chain.h"
-#include "streams/file_object.h"
-#include "streams/layer_hooks.h"
-#include "support/temp_drive.h"
-#include "txfile.h"
-#include "txfile_host.h"
+#include "perf_equivalence/coder_runs.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Cuts = std::vector<size_t>;
+using namespace coder_runs;
 
-struct NameBuf {
-    char buf[TXFILE_NAME_MAX] = {};
-    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
-};
-
-// Every field the adaptive coders keep, and the stream's cursor.
-std::string StateText(const txf::FileObject *fo) {
-    const txf::CompressState &cs = *fo->compress;
-    std::ostringstream o;
-    o << "bits " << cs.bitBuffer << '/' << cs.bitCount << " word " << cs.inWord << " class "
-      << int{cs.fieldClass} << " field " << int{cs.fieldBits} << " phase " << cs.decodePhase
-      << " run " << cs.runPrev << '/' << cs.runState << " stream " << fo->stream->count << '@'
-      << (fo->stream->ptr - fo->stream->buffer) << " mode " << fo->stream->mode << "\nlist";
-    for (const txf::FreqEntry &e : cs.freqList) o << ' ' << int{e.count} << ':' << int{e.symbol};
-    o << "\npos";
-    for (uint8_t p : cs.freqPos) o << ' ' << int{p};
-    o << "\nstart";
-    for (uint16_t s : cs.countStart) o << ' ' << s;
-    return o.str();
+int16_t BlockWrite(txf::FileObject *fo, const uint8_t *p, uint16_t n, uint16_t *taken) {
+    return txf::CompressedWrite(fo, p, n, taken);
+}
+int16_t BlockRead(txf::FileObject *fo, uint8_t *buf, uint16_t n, uint16_t *got) {
+    return txf::CompressedRead(fo, buf, n, got);
+}
+int16_t AdaptiveByteWrite(txf::FileObject *fo, const uint8_t *p, uint16_t n, uint16_t *taken) {
+    return ByteWrite(fo, p, n, taken, [](txf::CompressState &cs, txf::FileChain &io, uint8_t b) {
+        return txf::AdaptiveDecodePut(cs, io, b);
+    });
+}
+int16_t AdaptiveByteRead(txf::FileObject *fo, uint8_t *buf, uint16_t n, uint16_t *got) {
+    return ByteRead(fo, buf, n, got, [](txf::CompressState &cs, txf::FileChain &io) {
+        return txf::AdaptiveEncodeNext(cs, io);
+    });
 }
 
-struct Call {
-    int rc;
-    unsigned count;
-    unsigned error;
-    std::string buffer;  // reads: the caller's whole buffer
-    std::string state;
-    bool operator==(const Call &) const = default;
-};
-
-struct Transcript {
-    std::vector<Call> calls;
-    std::string file;  // written file, or the bytes read
-};
-
-// The byte loops as CompressedWrite and CompressedRead ran them before the block loops.
-int16_t ByteWrite(txf::FileObject *fo, const uint8_t *p, uint16_t n, uint16_t *taken) {
-    txf::FileChain io{fo};
-    uint16_t i = 0;
-    for (; i < n; ++i) {
-        int16_t r = txf::AdaptiveDecodePut(*fo->compress, io, p[i]);
-        if (r == txf::EndOfFile) break;
-        if (r < 0) return 0;
-    }
-    *taken = i;
-    return 1;
-}
-
-int16_t ByteRead(txf::FileObject *fo, uint8_t *buf, uint16_t n, uint16_t *got) {
-    txf::FileChain io{fo};
-    *got = 0;
-    uint16_t i = 0;
-    while (i < n) {
-        int16_t v = txf::AdaptiveEncodeNext(*fo->compress, io);
-        if (v == txf::EndOfFile) break;
-        if (v < 0) return 0;
-        buf[i++] = static_cast<uint8_t>(v);
-    }
-    *got = i;
-    return 1;
-}
-
-// A change made to a fresh state before the first call.
-using Prepare = void (*)(txf::CompressState &);
-void AsItIs(txf::CompressState &) {}
-
-class AdaptiveBlocks : public txftest::TempDrive {
+class AdaptiveBlocks : public CoderRuns {
   protected:
-    // `stream` written to a new file in calls of the sizes `cuts` gives in turn, by
-    // CompressedWrite (whose block loop takes method 8) or by the byte loop; `quota` bytes
-    // may reach the disk (-1: no limit).
+    // Method 8 by CompressedWrite and CompressedRead (whose block loops take it) or by
+    // the byte loops.
     Transcript Decode(const Bytes &stream, const Cuts &cuts, bool blocks, int64_t quota = -1,
                       Prepare prepare = AsItIs) {
-        txfile_host_set_quota('C', quota);
-        NameBuf n("OUT.DAT");
-        uint16_t h = TXFILECREATE(n.buf, 1);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RAW), 0);
-        txf::FileObject *fo = txf::LookupFile(h);
-        prepare(*fo->compress);
-        Transcript run;
-        for (size_t at = 0, k = 0; at < stream.size(); ++k) {
-            const auto len =
-                static_cast<uint16_t>(std::min(cuts[k % cuts.size()], stream.size() - at));
-            TXFILEERRORCLEAR();
-            uint16_t taken = 0;
-            int16_t rc = blocks ? txf::CompressedWrite(fo, stream.data() + at, len, &taken)
-                                : ByteWrite(fo, stream.data() + at, len, &taken);
-            run.calls.push_back(
-                {rc, rc ? taken : 0u, rc ? 0u : TXFILEERRORVAL(), "", StateText(fo)});
-            at += len;
-        }
-        TXFILEERRORCLEAR();
-        run.calls.push_back({TXFILECLOSE(h), 0, TXFILEERRORVAL(), "", "closed"});
-        txfile_host_set_quota('C', -1);
-        run.file = readHostFile("OUT.DAT");
-        return run;
+        return CoderRuns::Decode(COMPRESS_RAW, blocks ? BlockWrite : AdaptiveByteWrite, stream,
+                                 cuts, quota, prepare);
     }
-
-    // The compressed stream of `data` read in calls of the sizes `cuts` gives in turn, by
-    // CompressedRead or the byte loop, until two calls in a row give nothing (or 200 calls
-    // after a failure); the DOS call `failAt` after opening fails (0: none).
     Transcript Encode(const std::string &data, const Cuts &cuts, bool blocks,
                       unsigned long failAt = 0, Prepare prepare = AsItIs) {
-        writeHostFile("IN.DAT", data);
-        NameBuf n("IN.DAT");
-        uint16_t h = TXFILEOPEN(n.buf, 0);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RAW), 0);
-        txf::FileObject *fo = txf::LookupFile(h);
-        prepare(*fo->compress);
-        if (failAt) txfile_host_fail_dos_call(failAt);
-        Transcript run;
-        int empty = 0, failures = 0;
-        for (size_t k = 0; empty < 2 && failures < 200; ++k) {
-            const auto len = static_cast<uint16_t>(cuts[k % cuts.size()]);
-            std::string buf(len, '\xA5');
-            auto *p = reinterpret_cast<uint8_t *>(buf.data());
-            TXFILEERRORCLEAR();
-            uint16_t got = 0;
-            int16_t rc =
-                blocks ? txf::CompressedRead(fo, p, len, &got) : ByteRead(fo, p, len, &got);
-            run.calls.push_back({rc, got, rc ? 0u : TXFILEERRORVAL(), buf, StateText(fo)});
-            if (rc) run.file.append(buf, 0, got);
-            empty = rc && got == 0 ? empty + 1 : 0;
-            failures += rc == 0;
-        }
-        txfile_host_fail_dos_call(0);
-        TXFILECLOSE(h);
-        return run;
+        return CoderRuns::Encode(COMPRESS_RAW, blocks ? BlockRead : AdaptiveByteRead, data, cuts,
+                                 failAt, prepare);
     }
 };
-
-// The first call where two runs differ, shown whole.
-void ExpectSame(const Transcript &blocks, const Transcript &bytes, const std::string &what) {
-    ASSERT_EQ(blocks.calls.size(), bytes.calls.size()) << what;
-    for (size_t i = 0; i < blocks.calls.size(); ++i) {
-        const Call &a = blocks.calls[i], &b = bytes.calls[i];
-        ASSERT_TRUE(a == b) << what << ": call " << i << "\nblock loop: rc " << a.rc << " count "
-                            << a.count << " error " << a.error << '\n'
-                            << a.state << "\nbyte loop: rc " << b.rc << " count " << b.count
-                            << " error " << b.error << '\n'
-                            << b.state;
-    }
-    ASSERT_EQ(blocks.file, bytes.file) << what;
-}
-
-// ---- inputs ----------------------------------------------------------------------------
-
-// Prose-like text: words from a small vocabulary, spaces, line ends.
-std::string Text(unsigned seed, size_t size) {
-    std::mt19937 rng(seed);
-    std::vector<std::string> words;
-    for (int i = 0; i < 300; ++i) {
-        std::string w;
-        for (unsigned k = 1 + rng() % 9; k; --k) w.push_back(static_cast<char>('a' + rng() % 26));
-        words.push_back(w);
-    }
-    std::string s;
-    while (s.size() < size) s += words[rng() % words.size()] + (rng() % 12 ? " " : "\r\n");
-    s.resize(size);
-    return s;
-}
-
-// Skewed symbols with runs of every length around the count's limits (3, 4, 253, 254,
-// long ones), so counts reach 255 and halve and the run layer sends 0, 250 and 251.
-std::string Runs(unsigned seed, size_t size) {
-    std::mt19937 rng(seed);
-    static const size_t kLengths[] = {1, 2, 3, 4, 5, 252, 253, 254, 255, 256, 503, 504, 1000};
-    std::string s;
-    while (s.size() < size) {
-        char c = static_cast<char>(rng() % 4 ? rng() % 8 : rng() % 256);
-        size_t n = rng() % 3 ? 1 : kLengths[rng() % std::size(kLengths)];
-        s.append(n, c);
-    }
-    s.resize(size);
-    return s;
-}
-
-std::string Noise(unsigned seed, size_t size) {
-    std::mt19937 rng(seed);
-    std::string s(size, '\0');
-    for (char &c : s) c = static_cast<char>(rng());
-    return s;
-}
-
-Bytes AsBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
-
-const Cuts kManySizes = {4096, 1, 2, 3, 17, 4095, 61440, 5, 4097, 11};
-const Cuts kOneByte = {1};
-const Cuts kWhole = {61440};
 
 // ---- decoding ----------------------------------------------------------------------------
 
@@ -348,7 +174,11 @@ TEST_F(AdaptiveDecodeBlocks, ThroughTheExport) {
         auto len = static_cast<uint16_t>(std::min<size_t>(61440, stream.size() - at));
         uint16_t put = 0;
         ASSERT_EQ(TXFILEWRITE(h, stream.data() + at, len, &put), 1);
-        EXPECT_EQ(put, len);
+        // The byte that completes END_CODE, where the stream has one, is not taken.
+        if (at + len == stream.size())
+            EXPECT_GE(put + 1, len);
+        else
+            EXPECT_EQ(put, len);
     }
     ASSERT_EQ(TXFILECLOSE(h), 1);
     EXPECT_EQ(readHostFile("OUT.DAT"), data);

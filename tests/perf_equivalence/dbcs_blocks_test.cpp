@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "frame/host_config.h"
 #include "streams/file_object.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
@@ -357,6 +358,141 @@ TEST_F(DbcsReadBlock, EveryCutOfAShortText) {
                 << "target " << target << " cut " << cut;
         }
     }
+}
+
+// Japanese text as a PC file holds it: long runs of kanji and kana of every common lead
+// byte, now and then a pair of leads F0h and up or with a trail the steps leave to the
+// byte path (7Fh, FDh, a control), half-width katakana, ASCII words, line ends; with
+// `damaged`, lone lead bytes and stray bytes too.
+std::string JapaneseText(unsigned seed, size_t size, bool damaged) {
+    std::mt19937 rng(seed);
+    std::string s;
+    const auto pair = [&](unsigned lead, unsigned trail) {
+        s.push_back(static_cast<char>(lead));
+        s.push_back(static_cast<char>(trail));
+    };
+    while (s.size() < size) {
+        const unsigned kind = rng() % 16;
+        if (kind < 7) {
+            for (unsigned k = 1 + rng() % 40; k; --k) {
+                const unsigned lead = rng() % 4 ? 0x81 + rng() % 0x1F : 0xE0 + rng() % 0x10;
+                unsigned trail = 0x40 + rng() % 0xBD;
+                if (trail == 0x7F) trail = 0x80;
+                pair(lead, trail);
+            }
+        } else if (kind < 8) {
+            const unsigned odd[] = {0x7F, 0xFD, 0xFE, 0xFF, 0x0A, 0x3F, 0x40, 0x7E, 0x80, 0xFC};
+            pair(0xF0 + rng() % 0x0D, odd[rng() % std::size(odd)]);
+            pair(0x81 + rng() % 0x1F, odd[rng() % std::size(odd)]);
+        } else if (kind < 9) {
+            for (unsigned k = 1 + rng() % 6; k; --k)
+                s.push_back(static_cast<char>(0xA1 + rng() % 0x3F));
+        } else if (kind < 15) {
+            s.append(1 + rng() % 12, static_cast<char>('a' + rng() % 26));
+            if (rng() % 3 == 0) s += "\r\n";
+        } else if (damaged) {
+            const char stray[] = {'\x80', '\xA0', '\xFD', '\x81', '\xE5', '\x1B', '\0'};
+            s.push_back(stray[rng() % std::size(stray)]);
+        }
+    }
+    s.resize(size);
+    return s;
+}
+
+class DbcsReadSteps : public txftest::TempDrive {
+  protected:
+    // Reads `data` in calls of the sizes `calls` gives in turn, through TXFILEREAD
+    // (blocks) or the byte loop; gives everything read, and in `trace` each call's result
+    // and count and the state it leaves: the shift state, the queued values, the bytes
+    // left in the stream buffer and the bytes read from the file.
+    std::string Read(const std::string &data, uint16_t target, bool blocks,
+                     const std::vector<uint16_t> &calls, std::string *trace,
+                     unsigned long failDosCall = 0) {
+        writeHostFile("IN.TXT", data);
+        NameBuf n("IN.TXT");
+        const uint16_t h = TXFILEOPEN(n.buf, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, 51, target, XF_ENABLE, 0), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        if (failDosCall) txfile_host_fail_dos_call(failDosCall);
+        std::string out;
+        std::vector<uint8_t> buf(65536);
+        for (size_t k = 0; k < 100000; ++k) {
+            const uint16_t want = calls[k % calls.size()];
+            uint16_t got = 0;
+            const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), want, &got)
+                                      : txf::XlatReadBytes(fo, buf.data(), want, &got);
+            const txf::XlatState *st = fo->xlat;
+            *trace += std::to_string(rc) + ":" + std::to_string(got) + " s" +
+                      std::to_string(st->shiftState) + " q";
+            for (uint16_t i = 0; i < st->outQueue.count; ++i)
+                *trace += std::to_string(st->outQueue.values[i]) + ",";
+            *trace += " b" + std::to_string(fo->stream->count) + " r" +
+                      std::to_string(fo->stream->readTotal) + "\n";
+            out.append(reinterpret_cast<char *>(buf.data()), got);
+            if (rc != 1 || got == 0) break;
+        }
+        txfile_host_fail_dos_call(0);
+        TXFILECLOSE(h);
+        return out;
+    }
+
+    // Expects the block path, with AVX2 and in its portable form, to read what the byte
+    // loop reads and to leave the same state after every call.
+    void ExpectAlike(const std::string &in, uint16_t target, const std::vector<uint16_t> &calls,
+                     const std::string &what, unsigned long failDosCall = 0) {
+        std::string wantTrace;
+        const std::string want = Read(in, target, false, calls, &wantTrace, failDosCall);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            std::string trace;
+            const std::string got = Read(in, target, true, calls, &trace, failDosCall);
+            txf::Host().noAvx2 = false;
+            ASSERT_EQ(got, want) << what << " portable " << portable;
+            ASSERT_EQ(trace, wantTrace) << what << " portable " << portable;
+        }
+    }
+};
+
+// Text behind prefixes of 0 to 40 bytes, so that the runs meet the stream buffer's end,
+// the calls' ends and the steps' windows at every offset, in whole calls and in calls of
+// sizes around the steps' room (38 and 80 bytes).
+TEST_F(DbcsReadSteps, JapaneseTextBehindEveryPrefix) {
+    const std::vector<std::vector<uint16_t>> callSets = {
+        {61440}, {4097, 37, 38, 39, 79, 80, 81, 1, 2, 4095}};
+    for (uint16_t target : kHostTargets)
+        for (bool damaged : {false, true}) {
+            const std::string text = JapaneseText(target * 2 + damaged, 20000, damaged);
+            for (size_t prefix = 0; prefix <= 40; prefix += (target == 53 || target == 57) ? 1 : 7)
+                for (const auto &calls : callSets)
+                    ExpectAlike(std::string(prefix, 'p') + text, target, calls,
+                                "target " + std::to_string(target) + " damaged " +
+                                    std::to_string(damaged) + " prefix " + std::to_string(prefix));
+        }
+}
+
+// The shift states the runs start from: text that begins with half-width katakana, a
+// pair or a byte after a call that stopped in each of them.
+TEST_F(DbcsReadSteps, RunsStartFromEveryShiftState) {
+    const std::string pairs = std::string(40, '\x88') + std::string(40, '\x9F');
+    const std::string starts[] = {"\xB1\xB2", "\x88\x9F", "ab", "\xF0\x40", "\x81\x7F"};
+    for (uint16_t target : kHostTargets)
+        for (const std::string &start : starts)
+            for (const std::string &body : {pairs, std::string(100, 'x'), pairs + "abc" + pairs})
+                for (uint16_t first : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{7}})
+                    ExpectAlike(start + body + start + body, target, {first, 61440},
+                                "target " + std::to_string(target) + " first call " +
+                                    std::to_string(first));
+}
+
+// A read of the file that fails part way: the same calls fail, after the same bytes.
+TEST_F(DbcsReadSteps, AFailingReadStopsBothAlike) {
+    const std::string in = JapaneseText(5, 70000, false);
+    for (uint16_t target : {uint16_t{53}, uint16_t{57}, uint16_t{52}})
+        for (unsigned long nth : {1ul, 2ul, 3ul, 9ul, 17ul})
+            ExpectAlike(in, target, {61440, 4097, 33},
+                        "target " + std::to_string(target) + " failing call " + std::to_string(nth),
+                        nth);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Creating, replacing and appending, with and without taking back a final Ctrl-Z.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "stream_test_util.h"
 #include "streams/streams.h"
+#include "txfile_host.h"
 
 namespace txftest {
 namespace {
@@ -125,6 +128,50 @@ TEST_F(CreateAppendTest, ADirectoryCountsAsExisting) {
     Name n("SUB");
     EXPECT_EQ(0, TXFILECREATE(n, 0));
     EXPECT_EQ(2, TXFILEERRORVAL());
+}
+
+// A create that cannot get what its handle needs (either of its two heap records, or a
+// DOS handle) fails before it touches the file: an existing file keeps its bytes, and
+// a missing one is not left behind empty.
+TEST_F(CreateAppendTest, ACreateWithoutRoomLeavesTheFileAlone) {
+    TXFILEERRORCLEAR();  // the task's record exists before the heap runs out
+    struct Case {
+        const char *what;
+        void (*starve)();
+        uint16_t error;
+    } cases[] = {
+        {"heap spent", [] { txfile_host_set_heap_budget(txfile_host_heap_in_use()); }, 10},
+        {"first record fails", [] { txfile_host_fail_allocation(1); }, 10},
+        {"second record fails", [] { txfile_host_fail_allocation(2); }, 10},
+        {"no DOS handle left", [] { txfile_host_set_file_limit(0); }, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeHostFile("OLD.TXT", "old content");
+        std::filesystem::remove(host("NEW.TXT"));
+        size_t heap = txfile_host_heap_in_use();
+        c.starve();
+        Name old("OLD.TXT"), fresh("NEW.TXT");
+        EXPECT_EQ(0, TXFILECREATE(old, 1));
+        EXPECT_EQ(c.error, TXFILEERRORVAL());
+        c.starve();
+        EXPECT_EQ(0, TXFILECREATE2(fresh, 1, 2));
+        c.starve();
+        EXPECT_EQ(0, TXFILEAPPEND("NEW.TXT", 1, 1));
+        c.starve();
+        EXPECT_EQ(0, TXFILEAPPEND("OLD.TXT", 1, 0));
+        txfile_host_fail_allocation(0);
+        txfile_host_set_heap_budget(16u << 20);
+        txfile_host_set_file_limit(255);
+        EXPECT_EQ("old content", readHostFile("OLD.TXT"));
+        EXPECT_FALSE(std::filesystem::exists(host("NEW.TXT")));
+        EXPECT_EQ(heap, txfile_host_heap_in_use());
+        // With room again the same create empties the file, as a create does.
+        uint16_t h = TXFILECREATE(old, 1);
+        ASSERT_NE(0, h);
+        EXPECT_EQ("", readHostFile("OLD.TXT"));
+        EXPECT_EQ(1, TXFILECLOSE(h));
+    }
 }
 
 }  // namespace
