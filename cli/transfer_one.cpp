@@ -61,7 +61,8 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = Failure("send", o);
+                    status = ReportStrictFailure(h, o.layers.xlat, "send") ? EXIT_LIBRARY
+                                                                           : Failure("send", o);
                     break;
                 }
                 if (got == 0) {
@@ -77,6 +78,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             bar.update(TXFILEGETBYTESREAD(h, 0));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
     return status;
 }
@@ -149,13 +151,16 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = Failure("receive", o);
+                    status = ReportStrictFailure(h, o.layers.xlat, "receive")
+                                 ? EXIT_LIBRARY
+                                 : Failure("receive", o);
                 at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(TXFILEGETBYTESWRITTEN(h, 2));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "receive");
     }
     return status;
 }
