@@ -90,8 +90,8 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     LayerOptions layers = o.layers;
     if (o.layers.xlatText.detect) {
         if (int s = DetectInput("receive", in, &held)) return s;
-        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
-            return s;
+        const bool strict = (layers.xlat.extOptions & TXFILE_XLAT_STRICT) != 0;
+        if (int s = UseDetection("receive", held, strict, &layers.xlat); s >= 0) return s;
     }
     size_t heldAt = 0;
     auto next = [&](char *p, size_t n) -> ssize_t {
@@ -151,16 +151,15 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = ReportStrictFailure(h, o.layers.xlat, "receive")
-                                 ? EXIT_LIBRARY
-                                 : Failure("receive", o);
+                    status = ReportStrictFailure(h, layers.xlat, "receive") ? EXIT_LIBRARY
+                                                                            : Failure("receive", o);
                 at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(TXFILEGETBYTESWRITTEN(h, 2));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
-        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "receive");
+        if (status == EXIT_OK) status = XlatBeforeClose(h, layers.xlat, "receive");
     }
     return status;
 }
