@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "detect_input.h"
 #include "progress.h"
+#include "stream_checks.h"
 #include "transfer_report.h"
 #include "txfile.h"
 
@@ -39,6 +40,13 @@ ssize_t ReadSome(int fd, char *p, size_t n) {
 }  // namespace
 
 int SendOne(const std::string &dos, int out, const TransferOptions &o) {
+    const std::string shown = o.file.empty() ? dos : o.file;
+    // Text mode over a binary file would change it or stop at its first Ctrl-Z: its start
+    // is looked at first, the stream as it goes, and where the text ended at the end.
+    const BinaryCheck binary(o.layers);
+    if (std::string why = binary.lookAtFile(dos); !why.empty())
+        return BinaryCheck::Refuse("send", Quoted(shown), why);
+    const bool plainStream = o.layers.compressMethod == 0 && !o.layers.xlat.any();
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     std::string name = dos;
@@ -46,7 +54,10 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
     if (h == 0 || !ApplyLayers(h, o.layers)) {
         status = Failure("send", dos, o);
     } else {
-        ProgressBar bar(TXFILEGETSIZE(h), o.progress, o.noProgress);
+        const uint64_t size = HostFileSize(dos);
+        ProgressBar bar(size, o.progress, o.noProgress);
+        Counter64 consumed;
+        uint64_t sent = 0;
         std::vector<char> buf(kHostBlock);
         for (bool end = false; !end && status == EXIT_OK;) {
             size_t fill = 0;
@@ -62,12 +73,23 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
                 }
                 fill += got;
             }
+            if (status == EXIT_OK && binary.on() && plainStream) {
+                if (std::string why = binary.look(buf.data(), fill, sent, " of the stream");
+                    !why.empty())
+                    status = BinaryCheck::Refuse("send", Quoted(shown), why);
+            }
             if (status == EXIT_OK && !WriteFully(out, buf.data(), fill))
                 status =
                     HostError("send", std::string("writing the stream: ") + std::strerror(errno));
-            bar.update(TXFILEGETBYTESREAD(h, 0));
+            sent += fill;
+            bar.update(consumed(TXFILEGETBYTESREAD(h, 0)));
         }
-        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
+        const uint64_t read = consumed(TXFILEGETBYTESREAD(h, 0));
+        if (status == EXIT_OK) {
+            if (std::string why = binary.afterEnd(read, size); !why.empty())
+                status = BinaryCheck::Refuse("send", Quoted(shown), why);
+        }
+        if (status == EXIT_OK) bar.finish(read);
     }
     if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("send", dos, o);
     return status;
@@ -109,7 +131,13 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
     if (h == 0 || !ApplyLayers(h, layers)) {
         status = Failure("receive", target.dos, o);
     } else {
+        // The bar counts the stream's bytes, against its size when known.
         ProgressBar bar(total, o.progress, o.noProgress);
+        uint64_t streamBytes = 0;
+        const BinaryCheck binary(layers);
+        const std::string shownIn = o.file.empty() ? target.dos : o.file;
+        const uint16_t method = o.layers.compressMethod;
+        const bool compressed = method != 0 && method != COMPRESS_RECORDS;
         std::vector<char> buf(kHostBlock);
         const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
         RecordCuts cuts;
@@ -126,6 +154,16 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                     status = HostError("receive", "the record stream ends inside a length word");
                 break;
             }
+            if (binary.on() && method == 0) {
+                if (std::string why =
+                        binary.look(buf.data() + keep, static_cast<size_t>(n), streamBytes);
+                    !why.empty()) {
+                    status = BinaryCheck::Refuse("receive", "the stream", why);
+                    break;
+                }
+            }
+            const uint64_t bufStart = streamBytes - keep;
+            streamBytes += static_cast<uint64_t>(n);
             const size_t have = keep + static_cast<size_t>(n);
             keep = 0;
             for (size_t at = 0; at < have && status == EXIT_OK;) {
@@ -136,14 +174,18 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                     break;
                 }
                 uint16_t put = 0;
-                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = Failure("receive", target.dos, o);
+                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put)) {
+                    status = EXIT_LIBRARY;
+                    if (!compressed || !ReportDamagedStream(h, bufStart + at, shownIn))
+                        Failure("receive", target.dos, o);
+                }
                 at += len;
             }
             if (status != EXIT_OK) break;
-            bar.update(TXFILEGETBYTESWRITTEN(h, 2));
+            bar.update(streamBytes);
         }
-        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+        if (status == EXIT_OK && compressed) status = CheckCompressedEnd(h, streamBytes, shownIn);
+        if (status == EXIT_OK) bar.finish(streamBytes);
     }
     if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("receive", target.dos, o);
     return status;
