@@ -18,15 +18,6 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kSniffBytes = 1 << 16;  // bytes of a local file looked at before sending
-
-bool HostPath(const std::string &dos, std::string *path) {
-    char host[4096];
-    if (txfile_host_resolve(dos.c_str(), host, sizeof host) != 0) return false;
-    *path = host;
-    return true;
-}
-
 std::string At(const char *what, uint64_t offset, const char *where = "") {
     return std::string(what) + " at byte " + std::to_string(offset) + where;
 }
@@ -52,20 +43,17 @@ std::string BinaryCheck::look(const char *p, size_t n, uint64_t offset, const ch
     return "";
 }
 
-std::string BinaryCheck::lookAtFile(const std::string &dos) const {
-    std::string path;
-    if (!on_ || !HostPath(dos, &path)) return "";
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
-    std::vector<char> buf(kSniffBytes);
-    ssize_t n = pread(fd, buf.data(), buf.size(), 0);
-    close(fd);
-    return n > 0 ? look(buf.data(), static_cast<size_t>(n), 0) : "";
-}
-
-std::string BinaryCheck::afterEnd(uint64_t stoppedAt, uint64_t size) const {
-    if (!on_ || !ctrlZEnds_ || stoppedAt >= size) return "";
-    return At("data after the Ctrl-Z", stoppedAt - 1);
+std::string BinaryCheck::probeAfterEnd(uint16_t handle, uint64_t stoppedAt) const {
+    if (!on_ || !ctrlZEnds_ || stoppedAt == 0) return "";
+    // Record framing cannot be switched off: such a file is not probed.
+    if (TXFILESETCOMPRESSION(handle, COMPRESS_OFF) != 0 ||
+        TXFILESETCHARSETFLAGS(handle, 0, 0, 0, 0) != 0 || TXFILESETTRANSLATION(handle, 0, 8) != 0)
+        return "";
+    char c = 0;
+    uint16_t got = 0;
+    if (TXFILEREAD(handle, &c, 1, &got) && got == 1)
+        return At("data after the Ctrl-Z", stoppedAt - 1);
+    return "";
 }
 
 int BinaryCheck::Refuse(const char *command, const std::string &subject,
@@ -92,13 +80,6 @@ bool ReportDamagedStream(uint16_t handle, uint64_t at, const std::string &shown)
     HostError("receive", Quoted(shown) + ": damaged or truncated compressed stream at byte " +
                              std::to_string(at));
     return true;
-}
-
-uint64_t HostFileSize(const std::string &dos) {
-    std::string path;
-    struct stat st {};
-    if (!HostPath(dos, &path) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<uint64_t>(st.st_size);
 }
 
 }  // namespace cli

@@ -21,11 +21,10 @@ class BinaryCheck {
     // the stream" for bytes after the layers); "" when they look like text, else what
     // gives them away.
     std::string look(const char *p, size_t n, uint64_t offset, const char *where = "") const;
-    // The input's first bytes, of the host file behind the DOS name `dos`.
-    std::string lookAtFile(const std::string &dos) const;
-    // After the text mode stopped at `stoppedAt` of a file of `size` bytes: "" when it
-    // read it all, else the reason.
-    std::string afterEnd(uint64_t stoppedAt, uint64_t size) const;
+    // After the reader of the open file `handle` ended at its byte `stoppedAt`: "" when
+    // no byte follows, else the reason (a Ctrl-Z ended the text early). Switches the
+    // file's layers off to look, so it is the last read of the file.
+    std::string probeAfterEnd(uint16_t handle, uint64_t stoppedAt) const;
     // "txfile: COMMAND: SUBJECT looks binary (REASON): ..." on stderr; gives EXIT_LIBRARY.
     static int Refuse(const char *command, const std::string &subject, const std::string &reason);
 
@@ -56,8 +55,5 @@ class Counter64 {
     uint64_t high_ = 0;
     uint32_t last_ = 0;
 };
-
-// The size of the host file behind a DOS name, 0 when unknown.
-uint64_t HostFileSize(const std::string &dos);
 
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include "stream_checks.h"
 #include "transfer_report.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 
 namespace cli {
 
@@ -25,8 +26,8 @@ constexpr uint16_t kCallBytes = 15 * 4096;
 constexpr size_t kHostBlock = kCallBytes;
 
 // A failed library call on the transfer's file, named as the user wrote it.
-int Failure(const char *command, const std::string &dos, const TransferOptions &o) {
-    return FileFailure(command, o.file.empty() ? dos : o.file, dos,
+int Failure(const char *command, const TransferOptions &o) {
+    return FileFailure(command, o.file, std::string(),
                        o.direction == Direction::Send ? Wanted::File : Wanted::NewFile);
 }
 
@@ -39,24 +40,34 @@ ssize_t ReadSome(int fd, char *p, size_t n) {
 
 }  // namespace
 
-int SendOne(const std::string &dos, int out, const TransferOptions &o) {
-    const std::string shown = o.file.empty() ? dos : o.file;
-    // Text mode over a binary file would change it or stop at its first Ctrl-Z: its start
-    // is looked at first, the stream as it goes, and where the text ended at the end.
+bool Put(const StreamSink &out, const char *p, size_t n) {
+    if (out.handle == 0) return WriteFully(out.fd, p, n);
+    for (size_t at = 0; at < n;) {
+        uint16_t len = static_cast<uint16_t>(std::min<size_t>(kCallBytes, n - at)), put = 0;
+        if (!TXFILEWRITE(out.handle, p + at, len, &put) || put != len) return false;
+        at += len;
+    }
+    return true;
+}
+
+int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
+    // Text mode over a binary file would change it or stop at its first Ctrl-Z: each
+    // block of the stream is looked at before it goes out, and once the reader has
+    // ended, whether the file went on after a Ctrl-Z.
     const BinaryCheck binary(o.layers);
-    if (std::string why = binary.lookAtFile(dos); !why.empty())
-        return BinaryCheck::Refuse("send", Quoted(shown), why);
-    const bool plainStream = o.layers.compressMethod == 0 && !o.layers.xlat.any();
+    txfile_charset target;
+    const bool plainStream =
+        o.layers.compressMethod == 0 &&
+        (!o.layers.xlat.any() || (txfile_charset_find(o.layers.xlat.target, &target) &&
+                                  target.kind != TXFILE_CHARSET_UNICODE));
+    const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
-    std::string name = dos;
-    uint16_t h = TXFILEOPEN(name.data(), 0);
-    if (h == 0 || !ApplyLayers(h, o.layers)) {
-        status = Failure("send", dos, o);
+    if (!ApplyLayers(h, o.layers)) {
+        status = Failure("send", o);
     } else {
-        const uint64_t size = HostFileSize(dos);
-        ProgressBar bar(size, o.progress, o.noProgress);
-        Counter64 consumed;
+        ProgressBar bar(total, o.progress, o.noProgress);
+        Counter64 consumed;  // the library counts in 32 bits
         uint64_t sent = 0;
         std::vector<char> buf(kHostBlock);
         for (bool end = false; !end && status == EXIT_OK;) {
@@ -64,42 +75,39 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = Failure("send", dos, o);
-                    break;
-                }
-                if (got == 0) {
-                    end = true;
+                    status = Failure("send", o);
                     break;
                 }
                 fill += got;
+                // A short read has met the end of the stream; only record framing may
+                // stop a read early inside the file.
+                if (got == 0 || (got < kCallBytes && !records)) {
+                    end = true;
+                    break;
+                }
             }
-            if (status == EXIT_OK && binary.on() && plainStream) {
-                if (std::string why = binary.look(buf.data(), fill, sent, " of the stream");
-                    !why.empty())
-                    status = BinaryCheck::Refuse("send", Quoted(shown), why);
+            const uint64_t read = consumed(TXFILEGETBYTESREAD(h, 0));
+            if (status == EXIT_OK && binary.on()) {
+                std::string why;
+                if (plainStream) why = binary.look(buf.data(), fill, sent, " of the stream");
+                if (why.empty() && end && !records) why = binary.probeAfterEnd(h, read);
+                if (!why.empty()) status = BinaryCheck::Refuse("send", Quoted(o.file), why);
             }
-            if (status == EXIT_OK && !WriteFully(out, buf.data(), fill))
-                status =
-                    HostError("send", std::string("writing the stream: ") + std::strerror(errno));
+            if (status == EXIT_OK && !Put(out, buf.data(), fill))
+                status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
+                                    : HostError("send", std::string("writing the stream: ") +
+                                                            std::strerror(errno));
             sent += fill;
-            bar.update(consumed(TXFILEGETBYTESREAD(h, 0)));
+            if (end && status == EXIT_OK)
+                bar.finish(read);
+            else
+                bar.update(read);
         }
-        const uint64_t read = consumed(TXFILEGETBYTESREAD(h, 0));
-        if (status == EXIT_OK) {
-            if (std::string why = binary.afterEnd(read, size); !why.empty())
-                status = BinaryCheck::Refuse("send", Quoted(shown), why);
-        }
-        if (status == EXIT_OK) bar.finish(read);
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("send", dos, o);
     return status;
 }
 
-int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const TransferOptions &o,
-               bool *opened) {
-    // A Ctrl-Z that the text mode writes at close is taken back before appending.
-    const uint16_t takeBack = (o.layers.textMode & TM_CTRLZ_AT_CLOSE) ? 1 : 0;
-    *opened = false;
+int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     // --detect: the start of the stream is held back until the detector decides, and
     // then written first.
     DetectedInput held;
@@ -119,23 +127,28 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         }
         return held.ended ? 0 : ReadSome(in, p, n);
     };
+    // The XF_DETECT rule (--xlat-flags with 2) looks at the first block written: that is
+    // a whole call's worth, or the whole input, however the pipe delivers the bytes.
+    bool fillFirst = (layers.xlat.flags & XF_DETECT) != 0;
+    auto fill = [&](char *p, size_t n) -> ssize_t {
+        size_t got = 0;
+        while (got < n) {
+            ssize_t r = next(p + got, n - got);
+            if (r < 0) return r;
+            if (r == 0) break;
+            got += static_cast<size_t>(r);
+        }
+        return static_cast<ssize_t>(got);
+    };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
-    std::string name = target.dos;
-    uint16_t h = 0;
-    if (target.append)
-        h = TXFILEAPPEND(name.c_str(), takeBack, 1);
-    else
-        h = TXFILECREATE(name.data(), target.replace ? 1 : 0);
-    *opened = h != 0;
-    if (h == 0 || !ApplyLayers(h, layers)) {
-        status = Failure("receive", target.dos, o);
+    if (!ApplyLayers(h, layers)) {
+        status = Failure("receive", o);
     } else {
         // The bar counts the stream's bytes, against its size when known.
         ProgressBar bar(total, o.progress, o.noProgress);
         uint64_t streamBytes = 0;
         const BinaryCheck binary(layers);
-        const std::string shownIn = o.file.empty() ? target.dos : o.file;
         const uint16_t method = o.layers.compressMethod;
         const bool compressed = method != 0 && method != COMPRESS_RECORDS;
         std::vector<char> buf(kHostBlock);
@@ -143,7 +156,9 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = next(buf.data() + keep, buf.size() - keep);
+            ssize_t n = fillFirst ? fill(buf.data() + keep, buf.size() - keep)
+                                  : next(buf.data() + keep, buf.size() - keep);
+            fillFirst = false;
             if (n < 0) {
                 status = HostError("receive",
                                    std::string("reading the stream: ") + std::strerror(errno));
@@ -176,18 +191,17 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put)) {
                     status = EXIT_LIBRARY;
-                    if (!compressed || !ReportDamagedStream(h, bufStart + at, shownIn))
-                        Failure("receive", target.dos, o);
+                    if (!compressed || !ReportDamagedStream(h, bufStart + at, o.file))
+                        Failure("receive", o);
                 }
                 at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(streamBytes);
         }
-        if (status == EXIT_OK && compressed) status = CheckCompressedEnd(h, streamBytes, shownIn);
+        if (status == EXIT_OK && compressed) status = CheckCompressedEnd(h, streamBytes, o.file);
         if (status == EXIT_OK) bar.finish(streamBytes);
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("receive", target.dos, o);
     return status;
 }
 

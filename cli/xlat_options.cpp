@@ -109,6 +109,8 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
         *out = o;
         return true;
     }
+    // --detect in place of --from: when it finds nothing the bytes stay as they are.
+    if (text.detect && !o.source) o.source = o.target;
     // One side given: the other is this machine's Windows set, as for names.
     if (!o.source || !o.target) {
         const std::string ansi = cli::AnsiCharsetName();

@@ -25,7 +25,7 @@ struct OpenFile {
     bool used = false;
     DeviceKind device = DeviceKind::None;
     int fd = -1;  // -1 for a device that swallows everything
-    int drive = 0;
+    int drive = 0;  // -1: a descriptor handed over by the caller, on no drive
     bool canRead = false, canWrite = false;
     uint16_t info = 0;
     // A date and time set through the handle: it holds until the close, whatever is
@@ -186,7 +186,22 @@ uint16_t DosClose(uint16_t handle) {
         close(f->fd);
     }
     *f = OpenFile{};
+    StagedHandleClosed(handle);
     return fault ? fault : uint16_t{DOS_OK};
+}
+
+uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint16_t *handle) {
+    ExportLock lock;
+    *handle = 0;
+    if (uint16_t fault = CountDosCall()) return fault;
+    if (OpenCount() >= Host().fileLimit) return DOS_TOO_MANY_FILES;
+    OpenFile f;
+    f.fd = fd;
+    f.drive = drive;
+    f.canRead = canRead;
+    f.canWrite = canWrite;
+    f.info = drive >= 0 ? static_cast<uint16_t>(drive & 0x3F) : 0;
+    return TakeHandle(f, handle);
 }
 
 uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
@@ -232,7 +247,8 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
     }
     if (!buf) return DOS_INVALID_FUNCTION;
     size_t allowed = count;
-    int64_t *quota = f->device == DeviceKind::None ? &Host().drives[f->drive].quota : nullptr;
+    int64_t *quota =
+        f->device == DeviceKind::None && f->drive >= 0 ? &Host().drives[f->drive].quota : nullptr;
     if (quota && *quota >= 0 && static_cast<int64_t>(allowed) > *quota)
         allowed = static_cast<size_t>(*quota);
     size_t total = 0;

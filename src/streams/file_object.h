@@ -30,6 +30,11 @@ struct StreamBuffer {
     uint16_t markMode;
     uint32_t markReadTotal;
     uint32_t markFilePos;
+    // The unread bytes are ones TXFILEINSERTDATA put back, not a block of the file, so
+    // a return to a mark cannot read them again: StreamMark keeps a copy of them.
+    uint16_t inserted;
+    uint16_t markInserted;
+    uint8_t *markSaved;  // that copy (a local heap block), or nullptr
 };
 
 struct TextState;

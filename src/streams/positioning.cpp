@@ -51,6 +51,7 @@ int16_t StreamSeek(StreamBuffer *s, int32_t offset, uint16_t method, uint32_t *n
     if (s->mode & SB_UPDATE) s->mode &= static_cast<uint16_t>(~(SB_READ | SB_WRITE));
     s->count = 0;
     s->ptr = s->buffer;
+    s->inserted = 0;
     uint16_t rc = DosSeek(s->dosHandle, static_cast<uint8_t>(method), offset, newPos);
     return rc == DOS_OK ? 0 : static_cast<int16_t>(MapDosError(rc));
 }
@@ -82,6 +83,7 @@ uint16_t StreamInsert(StreamBuffer *s, const uint8_t *data, uint16_t length) {
     if (s->count != 0 || (s->mode & SB_WRITE)) return ERR_INSERT_PENDING;
     if (length >= StreamBufferSize) return ERR_INSERT_TOO_MUCH;
     s->mode |= SB_READ;
+    s->inserted = length != 0;
     if (length != 0) std::memcpy(s->buffer, data, length);
     s->ptr = s->buffer;
     s->count = length;

@@ -43,6 +43,7 @@ bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got) {
         return false;
     }
     if (*got > want) *got = want;
+    s->inserted = 0;
     if (*got != 0) {
         uint16_t last = static_cast<uint16_t>((*got - 1) % StreamBufferSize + 1);
         std::memcpy(s->buffer, dest + *got - last, last);
@@ -86,6 +87,7 @@ int16_t StreamFill(StreamBuffer *s) {
         return ByteFailed;
     }
     s->mode |= SB_READ;
+    s->inserted = 0;
     uint16_t got = 0;
     uint16_t rc = DosRead(s->dosHandle, s->buffer, StreamBufferSize, &got);
     if (rc != DOS_OK) {
@@ -143,36 +145,57 @@ int16_t StreamFlush(StreamBuffer *s, int16_t byte) {
 
 uint16_t StreamMark(StreamBuffer *s) {
     if (!s) return ERR_INVALID_HANDLE;
+    LocalFreePtr(s->markSaved);
+    s->markSaved = nullptr;
+    uint32_t pos = 0;
+    uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
+    if (rc != DOS_OK) return MapDosError(rc);
+    if (s->inserted && s->count != 0) {
+        s->markSaved = static_cast<uint8_t *>(LocalAllocPtr(HeapKind::Buffer, s->count));
+        if (!s->markSaved) return ERR_NO_MEMORY;
+        std::memcpy(s->markSaved, s->ptr, s->count);
+    }
     s->markCount = s->count;
     s->markPtr = s->ptr;
     s->markMode = s->mode;
     s->markReadTotal = s->readTotal;
-    uint32_t pos = 0;
-    uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
-    if (rc != DOS_OK) return MapDosError(rc);
+    s->markInserted = s->inserted;
     s->markFilePos = pos;
     return 0;
 }
 
+// Puts back the DOS position and the unread bytes of the mark: the bytes the file
+// holds just before the marked position, read again, or the copy of inserted ones.
 uint16_t StreamReturnToMark(StreamBuffer *s) {
     if (!s) return ERR_INVALID_HANDLE;
     uint32_t pos = 0;
     uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
     if (rc != DOS_OK) return MapDosError(rc);
     if (pos != s->markFilePos) {
-        uint32_t blockStart =
-            s->markFilePos >= StreamBufferSize ? s->markFilePos - StreamBufferSize : 0;
+        bool fromFile = s->markCount != 0 && !s->markInserted;
+        uint32_t at = fromFile ? s->markFilePos - s->markCount : s->markFilePos;
         uint32_t newPos = 0;
-        rc = DosSeek(s->dosHandle, 0, static_cast<int32_t>(blockStart), &newPos);
+        rc = DosSeek(s->dosHandle, 0, static_cast<int32_t>(at), &newPos);
         if (rc != DOS_OK) return MapDosError(rc);
-        uint16_t got = 0;
-        rc = DosRead(s->dosHandle, s->buffer, StreamBufferSize, &got);
-        if (rc != DOS_OK) return MapDosError(rc);
+        if (fromFile) {
+            uint16_t got = 0;
+            rc = DosRead(s->dosHandle, s->markPtr, s->markCount, &got);
+            if (rc != DOS_OK) return MapDosError(rc);
+            // A file cut shorter since the mark cannot give its bytes again.
+            if (got != s->markCount) return ERR_MISC;
+        }
     }
+    if (s->markInserted && s->markCount != 0) {
+        if (!s->markSaved) return ERR_MISC;
+        std::memcpy(s->markPtr, s->markSaved, s->markCount);
+    }
+    LocalFreePtr(s->markSaved);
+    s->markSaved = nullptr;
     s->count = s->markCount;
     s->ptr = s->markPtr;
     s->mode = s->markMode;
     s->readTotal = s->markReadTotal;
+    s->inserted = s->markInserted;
     return 0;
 }
 
@@ -228,6 +251,7 @@ int16_t StreamClose(StreamBuffer *s) {
     if ((s->mode & SB_WRITE) && !(s->mode & SB_ERROR))
         flushFailed = StreamFlush(s, EndOfFile) == ByteFailed;
     uint16_t rc = DosClose(s->dosHandle);
+    LocalFreePtr(s->markSaved);
     uint16_t code = 0;
     if (rc != DOS_OK) {
         code = MapDosError(rc);

@@ -51,7 +51,7 @@ ByteSet WriterStops(const TextState *ts, bool quotes) {
 bool PutRun(TextState *ts, StreamBuffer *s, const uint8_t *p, size_t len) {
     while (len != 0) {
         if (s->count == 0) {
-            ++ts->column;
+            ts->column = ColumnAfter(ts, 1);
             ts->lastWasCR = 0;
             ts->minRun = *p == '.' ? 2 : 1;
             if (StreamFlush(s, *p) == ByteFailed) return false;
@@ -63,7 +63,7 @@ bool PutRun(TextState *ts, StreamBuffer *s, const uint8_t *p, size_t len) {
         std::memcpy(s->ptr, p, k);
         s->ptr += k;
         s->count = static_cast<uint16_t>(s->count - k);
-        ts->column = static_cast<uint16_t>(ts->column + k);
+        ts->column = ColumnAfter(ts, static_cast<uint32_t>(k));
         ts->lastWasCR = 0;
         ts->minRun = p[k - 1] == '.' ? 2 : 1;
         p += k;
@@ -87,7 +87,7 @@ int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
                 std::memcpy(buf + n, s->ptr, run);
                 s->ptr += run;
                 s->count = static_cast<uint16_t>(s->count - run);
-                ts->column = static_cast<uint16_t>(ts->column + run);
+                ts->column = ColumnAfter(ts, static_cast<uint32_t>(run));
                 n = static_cast<uint16_t>(n + run);
                 continue;
             }

@@ -40,7 +40,7 @@ int16_t ReleaseSpaces(TextState *ts, FileObject *fo, StreamBuffer *s) {
     while (ts->pending != 0) {
         if (WriteOut(ts, s, Space) == ByteFailed) return ByteFailed;
         --ts->pending;
-        ++ts->column;
+        ts->column = ColumnAfter(ts, 1);
     }
     ts->state = TS_NORMAL;
     return 0;
@@ -70,7 +70,7 @@ int16_t TextGetByte(FileObject *fo) {
             return EndOfFile;
         case TS_TAB_SPACES:
             if (--ts->pending == 0) ts->state = TS_NORMAL;
-            ++ts->column;
+            ts->column = ColumnAfter(ts, 1);
             return Space;
         case TS_PUSHBACK:
             c = ts->pushback;
@@ -118,7 +118,7 @@ int16_t TextGetByte(FileObject *fo) {
         if (c == Tab && (f & TM_TAB_STOPS)) {
             ts->pending = static_cast<uint16_t>(ts->tabWidth - ts->column % ts->tabWidth - 1);
             if (ts->pending != 0) ts->state = TS_TAB_SPACES;
-            ++ts->column;
+            ts->column = ColumnAfter(ts, 1);
             return Space;
         }
         if (c == 0xFF && ts->endMark) {
@@ -126,7 +126,7 @@ int16_t TextGetByte(FileObject *fo) {
             ts->column = 0;
             return EndOfRecord;
         }
-        ++ts->column;
+        ts->column = ColumnAfter(ts, 1);
         return c;
     }
 }
@@ -141,6 +141,14 @@ int16_t TextPutByte(FileObject *fo, int16_t c) {
     const uint16_t f = ts->flags;
     if (ts->state == TS_SPACES_HELD) {
         if (c == Space) {
+            // A run longer than the count can hold goes out as far as it has come, by
+            // the writer's rule, and goes on as a new run: no space is lost to a wrap.
+            if (ts->pending == UINT16_MAX) {
+                if (ReleaseSpaces(ts, fo, s) == ByteFailed) return ByteFailed;
+                ts->pending = 1;
+                ts->state = TS_SPACES_HELD;
+                return Space;
+            }
             ++ts->pending;
             return Space;
         }
@@ -184,29 +192,29 @@ int16_t TextPutByte(FileObject *fo, int16_t c) {
         return WriteOut(ts, s, CR);
     }
     if (c == Tab && (f & TM_TAB_STOPS)) {
-        ts->column = static_cast<uint16_t>((ts->column / ts->tabWidth + 1) * ts->tabWidth);
+        ts->column = ColumnAfter(ts, ts->tabWidth - ts->column % ts->tabWidth);
         return WriteOut(ts, s, Tab);
     }
     if (c == '"' || c == '\'') ts->inQuote = 1;
-    ++ts->column;
+    ts->column = ColumnAfter(ts, 1);
     return WriteOut(ts, s, c);
 }
 
 int16_t TextEmitSpaces(TextState *ts, FileObject *fo) {
     StreamBuffer *s = StreamOf(fo);
     if (!s) return ByteFailed;
-    uint16_t t = static_cast<uint16_t>(ts->column % ts->tabWidth + ts->pending);
-    uint16_t tabs = 0;
-    uint16_t spaces = ts->pending;
+    uint32_t t = ts->column % ts->tabWidth + uint32_t{ts->pending};
+    uint32_t tabs = 0;
+    uint32_t spaces = ts->pending;
     if (t >= ts->tabWidth) {
-        tabs = static_cast<uint16_t>(t / ts->tabWidth);
-        spaces = static_cast<uint16_t>(t % ts->tabWidth);
+        tabs = t / ts->tabWidth;
+        spaces = t % ts->tabWidth;
     }
     for (; tabs != 0; --tabs)
         if (WriteOut(ts, s, Tab) == ByteFailed) return ByteFailed;
     for (; spaces != 0; --spaces)
         if (WriteOut(ts, s, Space) == ByteFailed) return ByteFailed;
-    ts->column = static_cast<uint16_t>(ts->column + ts->pending);
+    ts->column = ColumnAfter(ts, ts->pending);
     ts->pending = 0;
     ts->state = TS_NORMAL;
     return 0;
@@ -247,7 +255,8 @@ int16_t TextReadBlockByBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint1
     return 1;
 }
 
-int16_t TextWriteBlockByBytes(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
+int16_t TextWriteBlockByBytes(FileObject *fo, const uint8_t *buf, uint16_t count,
+                              uint16_t *outCount) {
     for (uint16_t i = 0; i < count; ++i) {
         if (TextPutByte(fo, buf[i]) == ByteFailed) {
             *outCount = 0;

@@ -37,6 +37,15 @@ struct TextState : TextFields {
     TextFields saved;  // written by SaveTextState, read back by RestoreTextState
 };
 
+// The column after moving on by n. Only a column's place between two tab stops matters,
+// so a line longer than 65535 columns goes on counting modulo the tab width instead of
+// wrapping, which would move every later tab stop.
+inline uint16_t ColumnAfter(const TextFields *ts, uint32_t n) {
+    uint32_t c = uint32_t{ts->column} + n;
+    if (c > 0xFFFF && ts->tabWidth != 0) c %= ts->tabWidth;
+    return static_cast<uint16_t>(c);
+}
+
 int16_t TextGetByte(FileObject *fo);
 int16_t TextPutByte(FileObject *fo, int16_t value);
 int16_t TextEmitSpaces(TextState *ts, FileObject *fo);

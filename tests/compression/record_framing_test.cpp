@@ -189,6 +189,80 @@ TEST_F(RecordFile, EveryBufferSizeGivesTheSameStream) {
     }
 }
 
+// A rescan from a mark whose unread bytes the file cannot give again: bytes put back by
+// TXFILEINSERTDATA, and a mark taken right after a seek, before any refill there. Every
+// byte arrives, in its place, with every buffer size.
+TEST_F(RecordFile, RescanGivesBackBytesTheFileCannot) {
+    struct Case {
+        const char *what;
+        Bytes file;
+        Bytes inserted;
+        int32_t seekTo;  // -1: no seek
+        uint16_t textFlags;
+        Bytes expected;
+    };
+    Bytes big(5000, 'q');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+    const Case cases[] = {
+        {"a mark right after a seek into the first block", big, "", 10, 0,
+         Framed({big.substr(10)})},
+        {"XYZ inserted in front of abc", "abc", "XYZ", -1, 0, Framed({"XYZabc"})},
+        {"inserted bytes before a long file", big, "XYZ", -1, 0, Framed({"XYZ" + big})},
+        {"inserted line end under text mode", "abc\nde\n", "XYZ\n0123456789", -1, TM_LF_ENDS_LINE,
+         Framed({"XYZ", "0123456789abc", "de"})},
+    };
+    for (const Case &c : cases) {
+        for (uint16_t count : {2, 4, 6, 9, 100, 4096}) {
+            SCOPED_TRACE(std::string(c.what) + ", buffer " + std::to_string(count));
+            std::vector<char> buf(std::max<size_t>(count, 8192) + 64, kGuard);
+            uint16_t h = 0;
+            if (c.seekTo >= 0) {
+                // A plain read first, so that the seek leaves a stream that has refilled.
+                writeHostFile("IN.TXT", c.file);
+                std::string name = "C:\\IN.TXT";
+                h = TXFILEOPEN(name.data(), 0);
+                uint16_t got = 0;
+                ASSERT_EQ(TXFILEREAD(h, buf.data(), 1, &got), 1);
+                int32_t pos = c.seekTo;
+                ASSERT_EQ(TXFILESETPOS(h, 0, &pos), 0);
+                ASSERT_EQ(TXFILESETCOMPRESSION(h, COMPRESS_RECORDS), 0);
+            } else {
+                h = OpenLines(c.file, c.textFlags);
+            }
+            if (!c.inserted.empty()) {
+                ASSERT_EQ(TXFILEINSERTDATA(h, c.inserted.data(),
+                                           static_cast<uint16_t>(c.inserted.size())),
+                          1);
+            }
+            Bytes out;
+            for (int guard = 0; guard < 100000; ++guard) {
+                bool ok = false;
+                Bytes piece = ReadPiece(h, buf, count, &ok);
+                ASSERT_TRUE(ok) << "error " << TXFILEERRORVAL();
+                if (piece.empty()) break;
+                out += piece;
+            }
+            EXPECT_EQ(TXFILECLOSE(h), 1);
+            EXPECT_EQ(c.expected, out);
+        }
+    }
+}
+
+// Where the copy of inserted bytes cannot be made, the read fails with the code; it
+// does not hand over a record with bytes missing.
+TEST_F(RecordFile, NoRoomToKeepInsertedBytesFailsTheRead) {
+    uint16_t h = OpenLines("abc", 0);
+    ASSERT_EQ(TXFILEINSERTDATA(h, "XYZ", 3), 1);
+    txfile_host_fail_allocation(1);
+    std::vector<char> buf(64, kGuard);
+    bool ok = true;
+    ReadPiece(h, buf, 4, &ok);
+    txfile_host_fail_allocation(0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(10, TXFILEERRORVAL());
+    EXPECT_EQ(TXFILECLOSE(h), 1);
+}
+
 TEST_F(RecordFile, RescanKeepsTextModeState) {
     // Tabs expand to spaces: the second reading of a long line must expand them alike.
     Bytes file = "a\tb\tc\td\te\tf\r\nxy\r\n";

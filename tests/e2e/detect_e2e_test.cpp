@@ -47,6 +47,22 @@ TEST_F(Detect, ReceiveAndXlatFindTheCodeHoweverThePipeDeliversIt) {
     }
 }
 
+// The library's own rule (--xlat-flags with 2) looks at the first block written; the
+// command makes that block the same however the bytes come.
+TEST_F(Detect, TheFirstBlockRuleSeesTheSameBlock) {
+    for (const char *feedTemplate : kFeeds) {
+        std::string feed = feedTemplate;
+        feed.replace(feed.find("IN"), 2, "text.jis");
+        if (size_t again = feed.find(" IN"); again != std::string::npos)
+            feed.replace(again + 1, 2, "text.jis");
+        SCOPED_TRACE(feed);
+        ok(feed + " | txfile receive --xlat-flags=12 --from=SHIFT_JIS --to=SHIFT_JIS got.sjis");
+        EXPECT_EQ(get("want.sjis"), get("got.sjis"));
+        ok(feed + " | txfile xlat --xlat-flags=12 --from=SHIFT_JIS --to=SHIFT_JIS > xlat.sjis");
+        EXPECT_EQ(get("want.sjis"), get("xlat.sjis"));
+    }
+}
+
 TEST_F(Detect, EucBehindSeventyThousandAsciiBytes) {
     ok("{ head -c 70000 /dev/zero | tr '\\0' a; echo; cat text.eucjp; } > late.euc");
     ok("{ head -c 70000 /dev/zero | tr '\\0' a; echo; cat want.sjis; } > late.want");

@@ -143,8 +143,9 @@ TEST_F(Transfer, AFullDriveOrTooManyFilesIsReported) {
     EXPECT_EQ(1, full.status);
     EXPECT_EQ(
         "txfile: receive: 'Q:\\BIG.DAT': Out of disk space (error 12)\n"
-        "txfile: receive: 'Q:\\BIG.DAT' is incomplete\n",
+        "txfile: receive: 'Q:\\BIG.DAT' was not created\n",
         full.err);
+    EXPECT_TRUE(e2e::fs::is_empty(dir() / "small"));
     put("A.TXT", "a");
     Result files = sh("TXFILE_FILES=0 txfile send A.TXT");
     EXPECT_EQ(1, files.status);
@@ -179,7 +180,8 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
         {"txfile receive --host=mac --compress=raw B.TXT", 2, "takes no --compress"},
         {"txfile send --national=klingon --from=CP1252 --to=CP437 A.TXT", 2, "--national wants"},
         {"txfile send --bogus A.TXT", 2, "unknown option '--bogus'"},
-        {"txfile send", 2, "missing arguments"},
+        {"txfile send A.TXT B.TXT", 2, "several files go into a folder: add -d DIR"},
+        {"txfile receive -r B.TXT", 2, "-r, --map and -j go with -d DIR"},
         {"txfile sned A.TXT", 2, "unknown command 'sned'"},
         {"txfile receive --no-clobber A.TXT", 1, "already exists"},
         {"txfile send -o A.TXT A.TXT", 1, "is the file being sent"},
@@ -210,6 +212,7 @@ TEST_F(Transfer, NoSilentResults) {
     binary[2551] = '\x1a';
     binary[9000] = '\0';
     put("bin.dat", binary);
+    put("nul.dat", std::string(9000, 'n') + '\0' + "rest");
     put("lead.dat", std::string("abc\x1a") + std::string(5000, 'x'));
     ok("txfile send --compress=text TEXT.TXT -o text.c4");
     const std::string c4 = get("text.c4");
@@ -230,7 +233,11 @@ TEST_F(Transfer, NoSilentResults) {
          "damaged or truncated compressed stream at byte 3"},
         {"printf '\\xfe' | txfile receive --compress=spaces OUT4.TXT", 1, "at byte 1"},
         {"printf '~$' | txfile receive --compress=repeats OUT5.TXT", 1, "at byte 2"},
-        {"txfile send --host=unix bin.dat", 1, "'bin.dat' looks binary (a NUL byte at byte 9000)"},
+        {"txfile send --host=unix bin.dat", 1,
+         "'bin.dat' looks binary (data after the Ctrl-Z at byte 2551)"},
+        {"txfile send --host=unix nul.dat", 1,
+         "'nul.dat' looks binary (a NUL byte at byte 9000 of the stream)"},
+        {"cat bin.dat | txfile send --host=unix", 1, "data after the Ctrl-Z at byte 2551"},
         {"txfile send --text=dos lead.dat", 1, "(data after the Ctrl-Z at byte 3)"},
         {"printf 'a\\0b\\n' | txfile receive --text=dos OUT6.TXT", 1,
          "the stream looks binary (a NUL byte at byte 1)"},
@@ -240,6 +247,7 @@ TEST_F(Transfer, NoSilentResults) {
         Result r = sh(c.line);
         EXPECT_EQ(c.status, r.status) << r.err;
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        EXPECT_EQ("", r.out);  // refused before anything went out
     }
     for (const char *name :
          {"OUT1.TXT", "OUT2.TXT", "OUT3.TXT", "OUT4.TXT", "OUT5.TXT", "OUT6.TXT"})

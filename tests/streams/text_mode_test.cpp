@@ -326,6 +326,88 @@ TEST_F(TextModeTest, FailedPutsGiveMinusTwoAndAFailedClose) {
     EXPECT_EQ(0, TXFILECLOSE(h));
 }
 
+// A file as a reader with tab stops every `width` columns shows it.
+std::string ExpandTabs(const std::string &s, size_t width) {
+    std::string out;
+    size_t column = 0;
+    for (char c : s) {
+        if (c == '\t') {
+            size_t n = width - column % width;
+            out.append(n, ' ');
+            column += n;
+        } else {
+            out += c;
+            column = (c == '\n' || c == '\r') ? 0 : column + 1;
+        }
+    }
+    return out;
+}
+
+// Runs of spaces and lines past what the writer's 16-bit counts hold: the spaces
+// withheld go out before their count would wrap, and the column goes on modulo the
+// tab width, so the file shows every space of the run at every width.
+TEST_F(TextModeTest, LongRunsAndLongLinesLoseNoSpace) {
+    struct Case {
+        const char *what;
+        uint16_t flags;
+        uint16_t width;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"80,000 spaces between two bytes, trailing spaces dropped", TM_DROP_TRAILING_SPACES, 8,
+         "A" + std::string(80000, ' ') + "B\n"},
+        {"exactly 65,535 and 65,536 spaces", TM_DROP_TRAILING_SPACES, 8,
+         "A" + std::string(65535, ' ') + "B\n" + std::string(65536, ' ') + "C\n"},
+        {"65,625 spaces into tabs", TM_SPACES_TO_TABS, 8, "A" + std::string(65625, ' ') + "B"},
+        {"200,000 spaces into tabs of 7", TM_SPACES_TO_TABS, 7,
+         "A" + std::string(200000, ' ') + "B"},
+        {"spaces after 70,000 columns, tabs of 3", TM_SPACES_TO_TABS, 3,
+         std::string(70000, 'x') + std::string(10, ' ') + "y\n"},
+        {"a long run then a line end, both flags, tabs of 5",
+         TM_SPACES_TO_TABS | TM_DROP_TRAILING_SPACES, 5, "q" + std::string(131071, ' ') + "z\nend"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t h = Create("OUT.TXT");
+        ASSERT_EQ(0, TXFILESETTRANSLATION(h, c.flags, c.width));
+        ASSERT_TRUE(WriteAll(h, c.text, 60000));
+        ASSERT_EQ(1, TXFILECLOSE(h));
+        std::string file = readHostFile("OUT.TXT");
+        EXPECT_EQ(c.text, ExpandTabs(file, c.width));
+        if (c.flags & TM_SPACES_TO_TABS) {
+            EXPECT_EQ(std::string::npos, file.find(std::string(c.width, ' ')))
+                << "a run of spaces that a tab should have taken";
+        }
+    }
+}
+
+// The stream: method 1 expands 525 runs of 125 spaces between A and B into the
+// text-mode writer, which packs them into tabs.
+TEST_F(TextModeTest, ASpacesStreamOfSixtyFiveThousandSpacesIsWrittenWhole) {
+    std::string stream = "A" + std::string(525, '\xFD') + "B";
+    uint16_t h = Create("OUT.TXT");
+    ASSERT_EQ(0, TXFILESETTRANSLATION(h, TM_SPACES_TO_TABS, 8));
+    ASSERT_EQ(0, TXFILESETCOMPRESSION(h, COMPRESS_SPACES));
+    ASSERT_TRUE(WriteAll(h, stream));
+    ASSERT_EQ(1, TXFILECLOSE(h));
+    EXPECT_EQ("A" + std::string(65625, ' ') + "B", ExpandTabs(readHostFile("OUT.TXT"), 8));
+}
+
+// The reader's tab stops past column 65535 are where the line's length puts them.
+TEST_F(TextModeTest, TabsPastColumn65535ExpandToTheirStop) {
+    for (uint16_t width : {3, 5, 8}) {
+        SCOPED_TRACE(width);
+        std::string line = std::string(70000, 'x') + "\ty\t|";
+        writeHostFile("IN.TXT", line);
+        uint16_t h = Open("IN.TXT", 0);
+        ASSERT_EQ(0, TXFILESETTRANSLATION(h, TM_TAB_STOPS, width));
+        std::string got;
+        ASSERT_TRUE(ReadRest(h, &got, 60000));
+        EXPECT_EQ(1, TXFILECLOSE(h));
+        EXPECT_EQ(ExpandTabs(line, width), got);
+    }
+}
+
 // The conversions agree with unix2dos and dos2unix on real files.
 class ReferenceToolTest : public TextModeTest {
   protected:
