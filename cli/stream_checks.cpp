@@ -45,9 +45,9 @@ std::string BinaryCheck::look(const char *p, size_t n, uint64_t offset, const ch
 
 std::string BinaryCheck::probeAfterEnd(uint16_t handle, uint64_t stoppedAt) const {
     if (!on_ || !ctrlZEnds_ || stoppedAt == 0) return "";
-    // Record framing cannot be switched off: such a file is not probed.
-    if (TXFILESETCOMPRESSION(handle, COMPRESS_OFF) != 0 ||
-        TXFILESETCHARSETFLAGS(handle, 0, 0, 0, 0) != 0 || TXFILESETTRANSLATION(handle, 0, 8) != 0)
+    // Below the character sets (which stay, for the checks at close): any byte the
+    // file still holds. Record framing cannot be switched off: such a file is not probed.
+    if (TXFILESETCOMPRESSION(handle, COMPRESS_OFF) != 0 || TXFILESETTRANSLATION(handle, 0, 8) != 0)
         return "";
     char c = 0;
     uint16_t got = 0;

@@ -23,7 +23,7 @@ class BinaryCheck {
     std::string look(const char *p, size_t n, uint64_t offset, const char *where = "") const;
     // After the reader of the open file `handle` ended at its byte `stoppedAt`: "" when
     // no byte follows, else the reason (a Ctrl-Z ended the text early). Switches the
-    // file's layers off to look, so it is the last read of the file.
+    // file's text mode and compression off to look, so it is the last read of the file.
     std::string probeAfterEnd(uint16_t handle, uint64_t stoppedAt) const;
     // "txfile: COMMAND: SUBJECT looks binary (REASON): ..." on stderr; gives EXIT_LIBRARY.
     static int Refuse(const char *command, const std::string &subject, const std::string &reason);

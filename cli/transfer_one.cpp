@@ -75,7 +75,8 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = Failure("send", o);
+                    status = ReportStrictFailure(h, o.layers.xlat, "send") ? EXIT_LIBRARY
+                                                                           : Failure("send", o);
                     break;
                 }
                 fill += got;
@@ -103,6 +104,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             else
                 bar.update(read);
         }
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
     return status;
 }
@@ -191,7 +193,8 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put)) {
                     status = EXIT_LIBRARY;
-                    if (!compressed || !ReportDamagedStream(h, bufStart + at, o.file))
+                    if (!ReportStrictFailure(h, o.layers.xlat, "receive") &&
+                        (!compressed || !ReportDamagedStream(h, bufStart + at, o.file)))
                         Failure("receive", o);
                 }
                 at += len;
@@ -201,6 +204,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
         }
         if (status == EXIT_OK && compressed) status = CheckCompressedEnd(h, streamBytes, o.file);
         if (status == EXIT_OK) bar.finish(streamBytes);
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "receive");
     }
     return status;
 }
