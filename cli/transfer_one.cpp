@@ -116,8 +116,8 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     LayerOptions layers = o.layers;
     if (o.layers.xlatText.detect) {
         if (int s = DetectInput("receive", in, &held)) return s;
-        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
-            return s;
+        const bool strict = (layers.xlat.extOptions & TXFILE_XLAT_STRICT) != 0;
+        if (int s = UseDetection("receive", held, strict, &layers.xlat); s >= 0) return s;
     }
     size_t heldAt = 0;
     auto next = [&](char *p, size_t n) -> ssize_t {
@@ -193,7 +193,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put)) {
                     status = EXIT_LIBRARY;
-                    if (!ReportStrictFailure(h, o.layers.xlat, "receive") &&
+                    if (!ReportStrictFailure(h, layers.xlat, "receive") &&
                         (!compressed || !ReportDamagedStream(h, bufStart + at, o.file)))
                         Failure("receive", o);
                 }
@@ -204,7 +204,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
         }
         if (status == EXIT_OK && compressed) status = CheckCompressedEnd(h, streamBytes, o.file);
         if (status == EXIT_OK) bar.finish(streamBytes);
-        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "receive");
+        if (status == EXIT_OK) status = XlatBeforeClose(h, layers.xlat, "receive");
     }
     return status;
 }
