@@ -61,7 +61,8 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = Failure("send", o);
+                    status = ReportStrictFailure(h, o.layers.xlat, "send") ? EXIT_LIBRARY
+                                                                           : Failure("send", o);
                     break;
                 }
                 if (got == 0) {
@@ -77,6 +78,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             bar.update(TXFILEGETBYTESREAD(h, 0));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
     return status;
 }
@@ -88,8 +90,8 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     LayerOptions layers = o.layers;
     if (o.layers.xlatText.detect) {
         if (int s = DetectInput("receive", in, &held)) return s;
-        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
-            return s;
+        const bool strict = (layers.xlat.extOptions & TXFILE_XLAT_STRICT) != 0;
+        if (int s = UseDetection("receive", held, strict, &layers.xlat); s >= 0) return s;
     }
     size_t heldAt = 0;
     auto next = [&](char *p, size_t n) -> ssize_t {
@@ -149,13 +151,15 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = Failure("receive", o);
+                    status = ReportStrictFailure(h, layers.xlat, "receive") ? EXIT_LIBRARY
+                                                                            : Failure("receive", o);
                 at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(TXFILEGETBYTESWRITTEN(h, 2));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, layers.xlat, "receive");
     }
     return status;
 }

@@ -346,7 +346,8 @@ TXFILE_API int16_t TXFILECLOSE(uint16_t handle) {
     if (!fo) return 0;
     // What the text-mode writer still holds back goes out before the stream closes;
     // a byte that cannot be put makes the close fail like a failed final flush.
-    bool finishFailed = (fo->flags & FO_TEXT) && TextFinish(fo) == ByteFailed;
+    bool finishFailed = XlatFinish(fo) == ByteFailed;
+    finishFailed = ((fo->flags & FO_TEXT) && TextFinish(fo) == ByteFailed) || finishFailed;
     int16_t rc = StreamClose(fo->stream);  // a missing stream records 11
     fo->stream = nullptr;
     FreeFileObject(fo);
