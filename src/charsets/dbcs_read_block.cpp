@@ -208,7 +208,7 @@ StepRunFn ChosenStepRun() {
 
 bool DbcsReadFastApplies(const FileObject *fo, const XlatState *st) {
     constexpr uint16_t kDoubleByteRead = XF_MICRO_TO_HOST | XF_ACTIVE;
-    return fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
+    return !st->unicode && fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
            (st->flags & kDoubleByteRead) == kDoubleByteRead && st->source == kShiftJis &&
            !st->kanaToFull;
 }

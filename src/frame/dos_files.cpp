@@ -321,7 +321,7 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
     return DOS_OK;
 }
 
-uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
+uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *newPos) {
     ExportLock lock;
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
@@ -333,8 +333,25 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newP
     }
     if (!DropReadAhead(f)) return DosErrorFromErrno(errno);
     int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
-    off_t pos = lseek(f->fd, offset, whence);
+    off_t pos = lseek(f->fd, static_cast<off_t>(offset), whence);
     if (pos < 0) return DosErrorFromErrno(errno);
+    if (newPos) *newPos = static_cast<uint64_t>(pos);
+    return DOS_OK;
+}
+
+// DOS's 32-bit pointer cannot name a position past 4 GiB - 1: such a move is refused
+// and the pointer stays where it was, rather than a wrapped position being given.
+uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
+    ExportLock lock;
+    OpenFile *f = FileOf(handle);
+    off_t before = f && f->fd >= 0 && f->device == DeviceKind::None ? lseek(f->fd, 0, SEEK_CUR) : 0;
+    uint64_t pos = 0;
+    uint16_t rc = DosSeek64(handle, method, offset, &pos);
+    if (rc != DOS_OK) return rc;
+    if (pos > UINT32_MAX) {
+        lseek(f->fd, before, SEEK_SET);
+        return DOS_SEEK_ERROR;
+    }
     if (newPos) *newPos = static_cast<uint32_t>(pos);
     return DOS_OK;
 }
