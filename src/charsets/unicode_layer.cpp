@@ -92,9 +92,21 @@ int Convert(UnicodeLayer *L, uint32_t cp, uint32_t offset, uint8_t out[4]) {
     return n;
 }
 
-// Feeds one input byte; the converted bytes go to out (room for eight); -1 on a strict
+// Puts the byte-order mark of a Unicode target, when asked and not yet given, before
+// the first n > 0 bytes of output in out (room for n + 3).
+int WithBom(UnicodeLayer *L, uint8_t *out, int n) {
+    if (n <= 0 || !L->bomPending) return n;
+    L->bomPending = false;
+    const uint8_t *bom = L->enc.kind == UniKind::Utf8 ? kUtf8Bom : kUtf16LeBom;
+    const int k = L->enc.kind == UniKind::Utf8 ? 3 : 2;
+    std::memmove(out + k, out, static_cast<size_t>(n));
+    std::memcpy(out, bom, static_cast<size_t>(k));
+    return n + k;
+}
+
+// Feeds one input byte; the converted bytes go to out (room for twelve); -1 on a strict
 // failure.
-int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[8]) {
+int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[12]) {
     const uint32_t pos = L->taken++;
     const uint32_t start = UniDecoderIdle(&L->dec) ? pos : L->seqStart;
     if (L->dec.kind == UniKind::SingleByte || L->dec.kind == UniKind::DoubleByte)
@@ -109,7 +121,7 @@ int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[8]) {
         if (m < 0) return -1;
         n += m;
     }
-    return n;
+    return WithBom(L, out, n);
 }
 
 void Queue(UnicodeLayer *L, int16_t v) {
@@ -124,25 +136,10 @@ int16_t Dequeue(UnicodeLayer *L) {
     return v;
 }
 
-// The byte-order mark of a Unicode target, when asked and not yet given.
-int Bom(UnicodeLayer *L, uint8_t out[3]) {
-    if (!L->bomPending) return 0;
-    L->bomPending = false;
-    if (L->enc.kind == UniKind::Utf8) {
-        std::memcpy(out, kUtf8Bom, 3);
-        return 3;
-    }
-    if (L->enc.kind == UniKind::Utf16Le) {
-        std::memcpy(out, kUtf16LeBom, 2);
-        return 2;
-    }
-    return 0;
-}
-
 // The end of the input or a record end: a cut sequence becomes one malformed result.
-int FlushCut(UnicodeLayer *L, uint8_t out[4]) {
+int FlushCut(UnicodeLayer *L, uint8_t out[12]) {
     if (!UniDecodeEnd(&L->dec)) return 0;
-    return Convert(L, kUniMalformed, L->seqStart, out);
+    return WithBom(L, out, Convert(L, kUniMalformed, L->seqStart, out));
 }
 
 bool Active(const XlatState *st) { return (st->flags & XF_ACTIVE) != 0; }
@@ -268,8 +265,7 @@ int16_t UnicodeTake(FileObject *fo, XlatState *st) {
         return ByteFailed;
     }
     if (!Active(st)) return RawInput(fo, st);
-    uint8_t out[8];
-    for (int k = 0, n = Bom(L, out); k < n; ++k) Queue(L, out[k]);
+    uint8_t out[12];
     while (L->pendCount == 0) {
         int16_t c = RawInput(fo, st);
         if (c < 0 || c == EndOfRecord) {
@@ -296,10 +292,8 @@ int16_t UnicodePut(FileObject *fo, XlatState *st, int16_t c) {
     }
     if (!Active(st)) return RawOutput(fo, st, c);
     uint8_t out[12];
-    int n = Bom(L, out);
-    int m = c == EndOfRecord ? FlushCut(L, out + n) : FeedByte(L, static_cast<uint8_t>(c), out + n);
-    if (m < 0) return ByteFailed;
-    n += m;
+    int n = c == EndOfRecord ? FlushCut(L, out) : FeedByte(L, static_cast<uint8_t>(c), out);
+    if (n < 0) return ByteFailed;
     for (int k = 0; k < n; ++k) {
         int16_t r = RawOutput(fo, st, out[k]);
         if (r < 0) return r;
@@ -312,7 +306,7 @@ int16_t UnicodeFinish(FileObject *fo, XlatState *st) {
     UnicodeLayer *L = st->unicode;
     if (L->role == UnicodeRole::CheckTable || L->role == UnicodeRole::BeforeHost || !Active(st))
         return 0;
-    uint8_t out[4];
+    uint8_t out[12];
     int n = FlushCut(L, out);
     if (n < 0) return ByteFailed;
     for (int k = 0; k < n; ++k)
@@ -337,7 +331,7 @@ size_t AsciiRun(const uint8_t *p, size_t n) {
 
 // Bytes a run of ASCII can go through unchanged.
 bool AsciiPasses(const UnicodeLayer *L) {
-    return L->asciiIn && L->enc.asciiSame && UniDecoderIdle(&L->dec);
+    return L->asciiIn && L->enc.asciiSame && UniDecoderIdle(&L->dec) && !L->bomPending;
 }
 
 }  // namespace
@@ -355,7 +349,6 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
     StreamBuffer *s = fo->stream;
     uint8_t out[12];
     uint16_t n = 0;
-    for (int k = 0, m = Bom(L, out); k < m; ++k) Queue(L, out[k]);
     for (;;) {
         while (L->pendCount && n < count) {
             int16_t v = Dequeue(L);
@@ -421,7 +414,7 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     UnicodeLayer *L = st->unicode;
     StreamBuffer *s = fo->stream;
     uint8_t chunk[8192];
-    size_t have = static_cast<size_t>(Bom(L, chunk));
+    size_t have = 0;
     auto drain = [&]() {
         uint16_t done = 0;
         bool ok =
