@@ -162,7 +162,9 @@ UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t 
     L->asciiIn = true;
     if (L->dec.single)
         for (int b = 0; b < 0x80 && L->asciiIn; ++b)
-            L->asciiIn = L->dec.single[b] == b || (b < 0x20 && L->dec.single[b] == kNoUnicode);
+            L->asciiIn =
+                L->dec.single[b] == b ||
+                ((b < 0x20 || b == 0x7F) && (L->dec.pcControls || L->dec.single[b] == kNoUnicode));
     if (L->dec.kind == UniKind::Utf16Le) L->asciiIn = false;
     return L;
 }
@@ -316,22 +318,42 @@ int16_t UnicodeFinish(FileObject *fo, XlatState *st) {
 
 namespace {
 
-// The length of the run at p (at most n bytes) whose bytes are all below 80h.
-size_t AsciiRun(const uint8_t *p, size_t n) {
-    size_t k = 0;
-    while (k + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + k, 8);
-        if (w & 0x8080808080808080ull) break;
-        k += 8;
+// The most output bytes one input byte can give (a replacement character included).
+size_t MaxGrowth(const UnicodeLayer *L) {
+    switch (L->enc.kind) {
+        case UniKind::Utf8:
+            return 3;
+        case UniKind::Utf16Le:
+        case UniKind::DoubleByte:
+            return 2;
+        case UniKind::SingleByte:
+            break;
     }
-    while (k < n && p[k] < 0x80) ++k;
-    return k;
+    return 1;
 }
 
-// Bytes a run of ASCII can go through unchanged.
-bool AsciiPasses(const UnicodeLayer *L) {
-    return L->asciiIn && L->enc.asciiSame && UniDecoderIdle(&L->dec) && !L->bomPending;
+// Converts all of in[0, len) into buf from *n on; what does not fit waits in pending
+// (the caller leaves room for it). False on a strict failure.
+bool ConvertAll(UnicodeLayer *L, const uint8_t *in, size_t len, uint8_t *buf, uint16_t count,
+                uint16_t *n) {
+    uint8_t out[12];
+    size_t used = 0;
+    while (used < len) {
+        size_t made = 0;
+        size_t taken = UnicodeFastRun(L, in + used, len - used, buf + *n,
+                                      static_cast<size_t>(count - *n), &made);
+        if (taken != 0) {
+            *n = static_cast<uint16_t>(*n + made);
+            used += taken;
+            continue;
+        }
+        int m = FeedByte(L, in[used++], out);
+        if (m < 0) return false;
+        int k = 0;
+        for (; k < m && *n < count; ++k) buf[(*n)++] = out[k];
+        for (; k < m; ++k) Queue(L, out[k]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -359,6 +381,26 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             buf[n++] = static_cast<uint8_t>(v);
         }
         if (n >= count) break;
+        if (s->count == 0 && StreamCanRefill(s)) {
+            // Whole blocks in one DOS read, as many as the caller's room holds converted
+            // (with room to spare for what a byte-order mark and the last character add),
+            // all taken here; the stream is left as the refills would have left it.
+            const size_t room = static_cast<size_t>(count - n);
+            const size_t want =
+                room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
+            if (want >= 2 * StreamBufferSize) {
+                uint8_t stage[15 * StreamBufferSize];
+                uint16_t got = 0;
+                if (!DirectRead(s, stage,
+                                static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
+                                &got))
+                    return 0;
+                if (got != 0) {
+                    if (!ConvertAll(L, stage, got, buf, count, &n)) return 0;
+                    continue;
+                }
+            }
+        }
         if (s->count == 0) {
             int16_t v = StreamFill(s);
             if (v == ByteFailed) return 0;
@@ -376,20 +418,15 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             continue;
         }
         const uint8_t *p = s->ptr;
-        const size_t avail = s->count < count - n ? s->count : static_cast<size_t>(count - n);
         size_t used = 0;
-        while (used < avail && n < count) {
-            if (AsciiPasses(L)) {
-                const size_t room = static_cast<size_t>(count - n);
-                size_t k = AsciiRun(p + used, avail - used < room ? avail - used : room);
-                if (k != 0) {
-                    std::memcpy(buf + n, p + used, k);
-                    n = static_cast<uint16_t>(n + k);
-                    used += k;
-                    L->taken += static_cast<uint32_t>(k);
-                    L->dec.atStart = false;
-                    continue;
-                }
+        while (used < s->count && n < count) {
+            size_t made = 0;
+            size_t taken = UnicodeFastRun(L, p + used, s->count - used, buf + n,
+                                          static_cast<size_t>(count - n), &made);
+            if (taken != 0) {
+                n = static_cast<uint16_t>(n + made);
+                used += taken;
+                continue;
             }
             int m = FeedByte(L, p[used++], out);
             if (m < 0) {
@@ -426,17 +463,12 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     size_t i = 0;
     while (i < count) {
         if (have + 16 > sizeof chunk && !drain()) return 0;
-        if (AsciiPasses(L)) {
-            size_t room = sizeof chunk - have;
-            size_t k = AsciiRun(buf + i, (count - i) < room ? count - i : room);
-            if (k != 0) {
-                std::memcpy(chunk + have, buf + i, k);
-                have += k;
-                i += k;
-                L->taken += static_cast<uint32_t>(k);
-                L->dec.atStart = false;
-                continue;
-            }
+        size_t made = 0;
+        size_t k = UnicodeFastRun(L, buf + i, count - i, chunk + have, sizeof chunk - have, &made);
+        if (k != 0) {
+            have += made;
+            i += k;
+            continue;
         }
         int m = FeedByte(L, buf[i++], chunk + have);
         if (m < 0) {
