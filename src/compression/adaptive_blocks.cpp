@@ -9,6 +9,7 @@
 
 #include "compression/adaptive_code.h"
 #include "compression/file_chain.h"
+#include "compression/output_batch.h"
 #include "streams/streams.h"
 
 namespace txf {
@@ -225,6 +226,7 @@ inline unsigned LastByteRest(const uint8_t *buf, const uint8_t *in, unsigned bit
 // group of codes at a time while it has room for them.
 class StreamOut {
   public:
+    static constexpr bool kBatched = false;
     explicit StreamOut(StreamBuffer *s) : s_(s), op_(s->ptr), end_(s->ptr + s->count) {}
     // Room for five symbols, so that five codes go without a check each.
     bool RoomForGroup() const { return end_ - op_ >= 5; }
@@ -257,11 +259,46 @@ class StreamOut {
     uint8_t *end_;
 };
 
+// Method 8 on a stream in its plain writing state: into an OutputBatch, which goes to
+// DOS many blocks a call. After a write that DOS took only in part, the loop runs again
+// from the state at the batch's start with a limit at the byte whose put the byte loop
+// saw fail, and stops there as the byte loop does.
+class BatchOut {
+  public:
+    static constexpr bool kBatched = true;
+    explicit BatchOut(OutputBatch &batch) : batch_(batch), limit_(batch.End()) {}
+    OutputBatch &Batch() { return batch_; }
+    void LimitAt(uint32_t offset) { limit_ = batch_.At(offset); }
+    bool RoomForGroup() const { return limit_ - batch_.Cursor() >= 5; }
+    void PutInGroup(unsigned symbol) { *batch_.Cursor()++ = static_cast<uint8_t>(symbol); }
+    bool Put(unsigned symbol) {
+        uint8_t *&op = batch_.Cursor();
+        if (op == limit_) [[unlikely]]
+            return false;
+        *op++ = static_cast<uint8_t>(symbol);
+        return true;
+    }
+    bool Run(unsigned symbol, unsigned n) {
+        uint8_t *&op = batch_.Cursor();
+        const auto room = static_cast<unsigned>(limit_ - op);
+        const unsigned k = n < room ? n : room;
+        std::memset(op, static_cast<int>(symbol), k);
+        op += k;
+        return k == n;
+    }
+    void Finish() {}
+
+  private:
+    OutputBatch &batch_;
+    uint8_t *limit_;
+};
+
 // Method 4: each symbol is a byte of the space code, which the space decoder expands
 // into the file's writer chain; it keeps its own fields in the CompressState.
 template <class Chain>
 class SpaceOut {
   public:
+    static constexpr bool kBatched = false;
     SpaceOut(CompressState &cs, Chain io) : cs_(cs), io_(io) {}
     static constexpr bool RoomForGroup() { return false; }
     void PutInGroup(unsigned) {}
@@ -347,6 +384,40 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
     uint16_t *const entry = model.Entries();
     int16_t result = 1;
 
+    // Batched output: the decoder's place at the start of the batch, and whether it runs
+    // again from there up to a failed put.
+    struct Place {
+        uint64_t reservoir;
+        unsigned bits;
+        const uint8_t *in;
+        unsigned runState, runPrev, r;
+        uint32_t length;
+    } start{reservoir, bits, in, runState, runPrev, r, 0};
+    FreqModel startModel = model;
+    bool again = false;
+    uint32_t failAt = 0;
+    auto save = [&] {
+        if constexpr (Out::kBatched) {
+            start = {reservoir, bits, in, runState, runPrev, r, out.Batch().Length()};
+            startModel = model;
+        }
+    };
+    auto runAgain = [&] {
+        if constexpr (Out::kBatched) {
+            reservoir = start.reservoir;
+            bits = start.bits;
+            in = start.in;
+            runState = start.runState;
+            runPrev = start.runPrev;
+            r = start.r;
+            model = startModel;
+            out.Batch().Cursor() = out.Batch().At(start.length);
+            out.LimitAt(failAt);
+            again = true;
+        }
+    };
+    save();
+
     enum Outcome : unsigned { kGo, kRun, kBlockEnd, kEndCode, kFailed };
     // Takes one code from the reservoir. Checked: the code may be unfinished at the end
     // of the block, and the stream buffer may be full; otherwise the caller has seen to
@@ -385,23 +456,41 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
     };
 
     Outcome why;
-    for (;;) {
-        if (end - in >= 8 && out.RoomForGroup()) {
-            // 56 bits or more: five whole codes, and room for five symbols.
-            refill();
-            if ((why = take(false)) || (why = take(false)) || (why = take(false)) ||
-                (why = take(false)) || (why = take(false))) {
-                if (why != kRun) break;
+    // Once more from the batch's start when the last write of a call fails.
+    for (bool finished = false; !finished;) {
+        for (;;) {
+            if constexpr (Out::kBatched) {
+                if (!again && out.Batch().Full()) {
+                    if (out.Batch().Drain(&failAt))
+                        save();
+                    else
+                        runAgain();
+                }
             }
-            continue;
+            if (end - in >= 8 && out.RoomForGroup()) {
+                // 56 bits or more: five whole codes, and room for five symbols.
+                refill();
+                if ((why = take(false)) || (why = take(false)) || (why = take(false)) ||
+                    (why = take(false)) || (why = take(false))) {
+                    if (why != kRun) break;
+                }
+                continue;
+            }
+            if (end - in >= 8) {
+                refill();
+            } else {
+                for (; bits <= 56 && in < end; bits += 8)
+                    reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
+            }
+            if ((why = take(true)) > kRun) break;
         }
-        if (end - in >= 8) {
-            refill();
-        } else {
-            for (; bits <= 56 && in < end; bits += 8)
-                reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
+        finished = true;
+        if constexpr (Out::kBatched) {
+            if (why != kFailed && !again && !out.Batch().Finish(&failAt)) {
+                runAgain();
+                finished = false;
+            }
         }
-        if ((why = take(true)) > kRun) break;
     }
     if (why == kEndCode) goto endCode;
     if (why == kFailed) goto failed;
@@ -538,6 +627,8 @@ int16_t EncodeCodes(CompressState &cs, Source in, uint8_t *buf, uint16_t count, 
 int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t *buf,
                                uint16_t count, uint16_t *taken) {
     if (!s) return -1;
+    OutputBatch batch;
+    if (batch.Begin(s)) return DecodeCodes(cs, BatchOut(batch), buf, count, taken);
     return DecodeCodes(cs, StreamOut(s), buf, count, taken);
 }
 

@@ -71,6 +71,19 @@ TEST_F(Detect, EucBehindSeventyThousandAsciiBytes) {
     EXPECT_EQ(get("late.want"), ok("cat late.euc | txfile xlat --detect --to=SHIFT_JIS"));
 }
 
+TEST_F(Detect, Utf8AndUtf16ByTheirMarksOrTheText) {
+    const std::string data = std::string(TXFILE_SOURCE_DIR) + "/tests/data/detect/";
+    ok("head -n 3 " + e2e::Quote(data + "ipsum.utf8") + " > text.utf8");
+    ok("txfile receive --detect --to=SHIFT_JIS -i text.utf8 got.sjis");
+    EXPECT_EQ(get("want.sjis"), get("got.sjis"));
+    ok("{ printf '\\357\\273\\277'; cat text.utf8; } | txfile xlat --detect --to=SHIFT_JIS > "
+       "bom.sjis");
+    EXPECT_EQ(get("want.sjis"), get("bom.sjis"));
+    ok("{ printf '\\377\\376'; iconv -f UTF-8 -t UTF-16LE text.utf8; } > text.utf16");
+    ok("txfile receive --detect --to=SHIFT_JIS -i text.utf16 u16.sjis");
+    EXPECT_EQ(get("want.sjis"), get("u16.sjis"));
+}
+
 TEST_F(Detect, HalfWidthKatakanaInSevenBitJis) {
     // ESC ( I, then ｶﾀｶﾅ as seven-bit bytes, then back to ASCII.
     put("kana.jis", "\x1b(I6@6E\x1b(B\n");
@@ -100,6 +113,18 @@ TEST_F(Detect, NothingFoundIsSaidAndTheBytesKept) {
         EXPECT_EQ(0, r.status);
         EXPECT_NE(std::string::npos, r.err.find("--detect found no code")) << r.err;
         EXPECT_EQ(c.bytes, r.out);
+    }
+    // Under --strict finding nothing is an error, and nothing is written.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " --strict");
+        put("in.txt", c.bytes);
+        Result r = sh("txfile receive --detect --strict --to=SHIFT_JIS -i in.txt strict.txt");
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(c.because)) << r.err;
+        EXPECT_FALSE(has("strict.txt"));
+        r = sh("txfile xlat --detect --strict --to=SHIFT_JIS < in.txt");
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
     }
     // Empty input: nothing to take wrongly, nothing said.
     ok("txfile receive --detect --to=SHIFT_JIS empty.txt < /dev/null");

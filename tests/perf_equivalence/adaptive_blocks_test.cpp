@@ -162,6 +162,11 @@ TEST_F(AdaptiveDecodeBlocks, DiskFullAtManyPoints) {
             ASSERT_NO_FATAL_FAILURE(Check(runs, cuts, "runs", quota));
         }
     }
+    // Past the first batches the decoder writes (fifteen blocks a call), at their edges.
+    const Bytes longer = Coded(Text(3, 400000));
+    for (int64_t quota : {61439, 61440, 61441, 122881, 200000, 300000})
+        for (const Cuts &cuts : {kManySizes, kWhole})
+            ASSERT_NO_FATAL_FAILURE(Check(longer, cuts, "longer", quota));
     Transcript full = Decode(text, kWhole, true, 4096);
     ASSERT_FALSE(full.calls.empty());
     EXPECT_EQ(full.calls.front().rc, 0);
