@@ -555,6 +555,11 @@ uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
 }
 
 std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
+    // A host name that is its own 8.3 form in capitals shows as itself whatever else the
+    // folder holds: a name equal but for case sorts after it, and no alias is without "~".
+    std::string shown = ShowableName(hostName);
+    if (!shown.empty() && hostName.find('~') == std::string::npos && OemToUtf8(shown) == hostName)
+        return shown;
     std::shared_ptr<const DirListing> listing;
     if (CachedListing *c = CachedListingOf(dir))
         listing = c->listing;
@@ -566,8 +571,7 @@ std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
         if (it != listing->names.end() && *it == hostName)
             return listing->dos[static_cast<size_t>(it - listing->names.begin())];
     }
-    std::string s = ShowableName(hostName);
-    return s.empty() ? MakeAlias(hostName) : s;
+    return shown.empty() ? MakeAlias(hostName) : shown;
 }
 
 std::shared_ptr<const DirListing> ListDirectoryForFind(const Dir &dir) {
