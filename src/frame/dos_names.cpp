@@ -148,7 +148,7 @@ std::string MakeAlias(const std::string &name) {
     size_t dot = stem.rfind('.');
     std::string base = AliasChars(stem.substr(0, dot));
     std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     if (base.size() > 3) base.resize(3);
     if (ext.size() > 3) ext.resize(3);
     uint32_t h = 2166136261u;  // FNV-1a over the host name's bytes
@@ -523,7 +523,7 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
     out->isRoot = stack.size() == 1;
     if (out->isRoot) {
         out->parent = std::move(stack[0].dir);
-        out->name = ".";
+        out->name.assign(1, '.');
         if (fstat(out->parent.fd.get(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
         out->lst = out->st;
         out->exists = true;
