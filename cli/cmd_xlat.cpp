@@ -119,11 +119,14 @@ int RunXlat(int argc, char **argv) {
         // takes the held bytes and the rest.
         cli::DetectedInput held;
         if (int s = cli::DetectInput("xlat", STDIN_FILENO, &held)) return s;
-        if (int s = cli::UseDetection("xlat", held, false /* --strict */, &o); s >= 0) return s;
+        if (int s = cli::UseDetection("xlat", held, (o.extOptions & TXFILE_XLAT_STRICT) != 0, &o);
+            s >= 0)
+            return s;
         return XlatThroughFile(o, held.held, held.ended);
     }
-    // Only a file's writer detects (XF_DETECT), and only a file keeps one state throughout.
-    if ((o.flags & XF_DETECT) || !OneToOne(o)) return XlatThroughFile(o);
+    // Only a file's writer detects (XF_DETECT), only a file keeps one state throughout,
+    // and only a file converts through Unicode and checks strictly.
+    if ((o.flags & XF_DETECT) || !OneToOne(o) || o.extOptions != 0) return XlatThroughFile(o);
 
     std::vector<char> in(kPiece + 1), out(kPiece + 1);
     TXFILEERRORCLEAR();

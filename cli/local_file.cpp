@@ -1,15 +1,19 @@
 #include "local_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
-#include "atomic_write.h"
+#include "cli_util.h"
 #include "commands.h"
 #include "transfer_report.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 #include "txfile_host.h"
 
 namespace fs = std::filesystem;
@@ -24,26 +28,11 @@ bool DriveMounted(char letter) {
     return txfile_host_resolve(root, host, sizeof host) == 0;
 }
 
-// A drive letter nobody uses, for the folder of a local file.
+// A drive letter nobody uses.
 char SpareDrive() {
     for (char l = 'Z'; l >= 'D'; --l)
         if (!DriveMounted(l)) return l;
     return '\0';
-}
-
-std::string Upper(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool MountFor(const char *command, const fs::path &dir, LocalName *n) {
-    n->drive = SpareDrive();
-    if (!n->drive || txfile_host_mount(n->drive, dir.c_str()) != 0) {
-        n->drive = 0;
-        HostError(command, "no spare drive letter for " + Quoted(dir));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -52,86 +41,92 @@ bool IsDosName(const std::string &s) {
     return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
 }
 
-void Unmount(LocalName *n) {
-    if (n->drive) txfile_host_unmount(n->drive);
-    n->drive = 0;
+FolderDrive::~FolderDrive() {
+    if (letter_) txfile_host_unmount(letter_);
 }
 
-int NameForSend(const std::string &typed, LocalName *n) {
-    std::error_code ec;
-    fs::path file = fs::canonical(typed, ec);
-    if (ec) return HostError("send", Quoted(typed) + ": " + ec.message());
-    if (!fs::is_regular_file(file, ec))
-        return HostError("send", Quoted(typed) + " is not a regular file");
-    n->target = file;
-    if (!MountFor("send", file.parent_path(), n)) return EXIT_LIBRARY;
-    std::string dos =
-        std::string(1, n->drive) + ":" + Upper(ToLibraryName(file.filename().string()));
-    char host[4096];
+std::string FolderDrive::mount(const char *command, const std::string &folder) {
+    if (!letter_ || folder != folder_) {
+        if (!letter_) letter_ = SpareDrive();
+        if (!letter_ || txfile_host_mount(letter_, folder.c_str()) != 0) {
+            if (letter_) txfile_host_unmount(letter_);
+            letter_ = 0;
+            folder_.clear();
+            HostError(command, "no spare drive letter for " + Quoted(folder));
+            return {};
+        }
+        folder_ = folder;
+    }
+    return std::string(1, letter_) + ":\\";
+}
+
+int OpenSource(const char *command, const std::string &typed, uint16_t *handle, uint64_t *size,
+               std::string *hostPath) {
+    *handle = 0;
+    *size = 0;
+    hostPath->clear();
     TXFILEERRORCLEAR();
-    if (TXFILEVALIDATEFILENAME(dos.data()) &&
-        txfile_host_resolve(dos.c_str(), host, sizeof host) == 0 &&
-        fs::equivalent(host, file, ec)) {
-        n->dos = dos;
+    if (IsDosName(typed)) {
+        std::string dos = ToLibraryName(typed);
+        *handle = TXFILEOPEN(dos.data(), 0);
+        if (*handle == 0) return FileFailure(command, typed, dos, Wanted::File);
+        *size = TXFILEGETSIZE(*handle);
+        char host[4096];
+        if (txfile_host_resolve(dos.c_str(), host, sizeof host) == 0) *hostPath = host;
         TXFILEERRORCLEAR();
         return EXIT_OK;
     }
-    TXFILEERRORCLEAR();
-    Unmount(n);
-    fs::path dir;
-    if (!MakeStagingDir(file.parent_path(), &dir))
-        return HostError("send", "cannot make a private folder");
-    n->staged = dir / "SEND.DAT";
-    if (link(file.c_str(), n->staged.c_str()) != 0) {
-        int err = errno;
-        n->staged.clear();
-        RemoveStaging();
-        return HostError("send", Quoted(typed) + " has no 8.3 name and cannot be linked to one: " +
-                                     std::strerror(err));
+    int fd = STDIN_FILENO;
+    if (typed != "-") {
+        fd = open(typed.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return HostError(command, Quoted(typed) + ": " + std::strerror(errno));
     }
-    RememberStagedFile(n->staged);
-    n->linked = true;
-    if (!MountFor("send", dir, n)) return EXIT_LIBRARY;
-    n->dos = std::string(1, n->drive) + ":SEND.DAT";
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fd != STDIN_FILENO) close(fd);
+        return HostError(command, Quoted(typed) + " is a directory (use -r)");
+    }
+    if (S_ISREG(st.st_mode)) {
+        *size = static_cast<uint64_t>(st.st_size);
+        if (typed != "-") *hostPath = typed;
+    }
+    *handle = txfile_open_descriptor(fd, 0);
+    if (fd != STDIN_FILENO) close(fd);
+    if (*handle == 0) return FileFailure(command, typed, std::string(), Wanted::File);
     return EXIT_OK;
 }
 
-int NameForReceive(const std::string &typed, const TransferOptions &o, LocalName *n) {
+int ResolveTarget(const char *command, const std::string &typed, bool noClobber, FolderDrive *drive,
+                  WholeFileTarget *t) {
+    t->shown = typed;
+    if (typed == "-") {
+        t->kind = WholeFileTarget::Kind::Stdout;
+        return EXIT_OK;
+    }
+    if (IsDosName(typed)) {
+        t->kind = WholeFileTarget::Kind::DosName;
+        t->dos = ToLibraryName(typed);
+        TXFILEERRORCLEAR();
+        t->existed = TXFILEEXISTS(t->dos.data()) != 0;
+        TXFILEERRORCLEAR();
+        if (t->existed && noClobber)
+            return HostError(command, Quoted(typed) + " already exists (--no-clobber)");
+        return EXIT_OK;
+    }
+    t->kind = WholeFileTarget::Kind::HostPath;
     std::error_code ec;
     fs::path target = fs::absolute(typed, ec);
     fs::path parent = target.parent_path();
-    if (ec || !fs::is_directory(parent, ec))
-        return HostError("receive", "no such directory " + Quoted(parent));
-    bool exists = fs::exists(fs::symlink_status(target, ec));
-    if (exists && !fs::is_regular_file(target, ec))
-        return HostError("receive", Quoted(typed) + " is not a regular file");
-    if (exists && o.noClobber)
-        return HostError("receive", Quoted(typed) + " already exists (--no-clobber)");
-    n->target = target;
-    fs::path dir;
-    if (!MakeStagingDir(parent, &dir) || !fs::equivalent(dir.parent_path(), parent, ec)) {
-        RemoveStaging();
-        return HostError("receive", "cannot write in " + Quoted(parent));
-    }
-    n->staged = dir / "RECEIVE.DAT";
-    if (o.append && exists) {
-        if (link(fs::canonical(target).c_str(), n->staged.c_str()) != 0) {
-            int err = errno;
-            RemoveStaging();
-            return HostError("receive",
-                             "cannot append to " + Quoted(typed) + ": " + std::strerror(err));
-        }
-        n->linked = true;
-    }
-    RememberStagedFile(n->staged);
-    if (!MountFor("receive", dir, n)) return EXIT_LIBRARY;
-    n->dos = std::string(1, n->drive) + ":RECEIVE.DAT";
-    return EXIT_OK;
-}
-
-bool Finish(const LocalName &n, bool noClobber) {
-    if (n.staged.empty() || n.linked) return true;
-    return CommitStaged("receive", n.staged, n.target, noClobber);
+    if (ec || target.filename().empty() || !fs::is_directory(parent, ec))
+        return HostError(command, "no such directory " + Quoted(parent));
+    t->existed = fs::exists(fs::symlink_status(target, ec));
+    if (t->existed && !fs::is_regular_file(target, ec))
+        return HostError(command, Quoted(typed) + " is not a regular file");
+    if (t->existed && noClobber)
+        return HostError(command, Quoted(typed) + " already exists (--no-clobber)");
+    t->leaf = target.filename().string();
+    t->dos = drive->mount(command, parent.string());
+    return t->dos.empty() ? EXIT_LIBRARY : EXIT_OK;
 }
 
 }  // namespace cli

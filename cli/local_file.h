@@ -1,36 +1,46 @@
-// How the library reaches a local file of send or receive: a DOS name on a mounted
-// drive as typed, or a host path behind a spare drive letter.
+// How the library reaches the local files of send and receive: a DOS name on a mounted
+// drive as typed, "-" for the standard streams, or a path on this machine (opened here
+// and handed over as a descriptor when read, its folder mounted on a spare drive when
+// written).
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
 #include <string>
 
-#include "transfer.h"
+#include "atomic_write.h"
 
 namespace cli {
 
-struct LocalName {
-    std::string dos;               // the name handed to the library
-    char drive = 0;                // the spare drive mounted for it, or 0
-    std::filesystem::path target;  // where the file is on this machine ("" for a DOS name)
-    std::filesystem::path staged;  // the library's file when it is not `target` itself
-    bool linked = false;           // `staged` is a second name of `target`
-};
-
 // "L:..." with a drive letter.
 bool IsDosName(const std::string &s);
-// Unmounts the spare drive of `n`, if any.
-void Unmount(LocalName *n);
-// The name under which send reads a host file: the file's own name when the library
-// finds exactly this file by it, else a short second name in a private folder.
-// EXIT_OK, or EXIT_LIBRARY after reporting.
-int NameForSend(const std::string &typed, LocalName *n);
-// Receive writes into a private folder beside the target and moves the finished file
-// into place, so the file lands under exactly the name typed and only when complete.
-// EXIT_OK, or EXIT_LIBRARY after reporting.
-int NameForReceive(const std::string &typed, const TransferOptions &o, LocalName *n);
-// Moves a finished received file into place (nothing to do when the library wrote the
-// target itself); false after reporting.
-bool Finish(const LocalName &n, bool noClobber);
+
+// A spare drive letter that follows the folder a whole file goes to: mounted on first
+// use, moved when the folder changes, unmounted at the end.
+class FolderDrive {
+  public:
+    FolderDrive() = default;
+    ~FolderDrive();
+    FolderDrive(const FolderDrive &) = delete;
+    FolderDrive &operator=(const FolderDrive &) = delete;
+    // The DOS name of the folder's root ("Z:\"); "" after reporting for `command`.
+    std::string mount(const char *command, const std::string &folder);
+
+  private:
+    char letter_ = 0;
+    std::string folder_;
+};
+
+// A library handle reading the local file of send: "-" is standard input; a DOS name is
+// opened by the library; any other path (a file, a pipe, /dev/stdin) is opened here and
+// handed over. *size gets the file's size when it has one (0 otherwise); *hostPath the
+// file on this machine when known. EXIT_OK, or EXIT_LIBRARY after reporting.
+int OpenSource(const char *command, const std::string &typed, uint16_t *handle, uint64_t *size,
+               std::string *hostPath);
+
+// Where a whole file named by the user goes: "-" standard output, a DOS name, or a path
+// on this machine (its folder on `drive`). A present target must be a regular file, and
+// with noClobber absent. EXIT_OK, or EXIT_LIBRARY after reporting.
+int ResolveTarget(const char *command, const std::string &typed, bool noClobber, FolderDrive *drive,
+                  WholeFileTarget *t);
 
 }  // namespace cli

@@ -16,20 +16,10 @@
 
 // The command table: one line per command (see commands.h).
 static const Command *const kCommands[] = {
-    TXFILE_COMMAND(send),
-    TXFILE_COMMAND(receive),
-    TXFILE_COMMAND(name),
-    TXFILE_COMMAND(pwd),
-    TXFILE_COMMAND(errors),
-    TXFILE_COMMAND(dbcs),
-    TXFILE_COMMAND(charsets),
-    TXFILE_COMMAND(ls),
-    TXFILE_COMMAND(mkdir),
-    TXFILE_COMMAND(rm),
-    TXFILE_COMMAND(mv),
-    TXFILE_COMMAND(date),
-    TXFILE_COMMAND(table),
-    TXFILE_COMMAND(xlat),
+    TXFILE_COMMAND(send),   TXFILE_COMMAND(receive), TXFILE_COMMAND(name),     TXFILE_COMMAND(pwd),
+    TXFILE_COMMAND(errors), TXFILE_COMMAND(dbcs),    TXFILE_COMMAND(charsets), TXFILE_COMMAND(ls),
+    TXFILE_COMMAND(mkdir),  TXFILE_COMMAND(rm),      TXFILE_COMMAND(mv),       TXFILE_COMMAND(date),
+    TXFILE_COMMAND(table),  TXFILE_COMMAND(xlat),
 };
 
 static const char kUsage[] =

@@ -46,15 +46,22 @@ class RecordCuts {
 
 struct TransferOptions {
     Direction direction = Direction::Send;
-    std::string file;    // the local file: a host path, or a DOS name "L:..."
+    std::string file;    // the local file: a host path, a DOS name "L:...", or "-"
     std::string stream;  // -o OUT for send, -i IN for receive; "" or "-": stdout / stdin
     bool append = false;
     bool noClobber = false;
+    bool sync = false;  // --sync: whole files reach the disk before they are renamed
+    // Many files (batch.cpp): the files and folders named, -d DIR, -r, --map, -j.
+    std::vector<std::string> sources;
+    std::string outputDir;
+    bool recursive = false;
+    std::string mapFile;
+    unsigned jobs = 0;                // 0: one per processor
     bool progress = false;            // --progress: always show the bar
     bool noProgress = false;          // --no-progress
     std::vector<std::string> drives;  // --drive L=DIR
-    std::string hostName;  // receive --host-name: the local name is made from it
-    bool keepPath = false;  // --keep-path: the host name's path part is kept too
+    std::string hostName;             // receive --host-name: the local name is made from it
+    bool keepPath = false;            // --keep-path: the host name's path part is kept too
     LayerOptions layers;
 };
 

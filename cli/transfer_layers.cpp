@@ -75,6 +75,13 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
     // --from is the set of the bytes taken in (the file when sending, the stream when
     // receiving), --to that of the bytes given out.
     if (!ResolveXlatOptions(layers->xlatText, &layers->xlat, command)) return EXIT_USAGE;
+    // Between Unicode and a host double-byte code the library goes one way only: a file
+    // is sent into the host code, and the host code is received into a file.
+    const XlatOptions &x = layers->xlat;
+    if (direction == Direction::Send && HostDoubleByte(x.source) && UnicodeSet(x.target))
+        return UsageError(command, "a host double-byte code becomes Unicode only when received");
+    if (direction == Direction::Receive && UnicodeSet(x.source) && HostDoubleByte(x.target))
+        return UsageError(command, "Unicode becomes a host double-byte code only when sent");
     if (!layers->compress.empty()) {
         bool known = false;
         for (const CompressName &c : kCompressNames) {
@@ -103,6 +110,7 @@ bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {
     if (layers.xlat.any() && TXFILESETCHARSETFLAGS(handle, layers.xlat.source, layers.xlat.target,
                                                    layers.xlat.flags, layers.xlat.variant) != 0)
         return false;
+    if (layers.xlat.any() && !ApplyXlatExtOptions(handle, layers.xlat)) return false;
     if (layers.compressMethod != 0 && TXFILESETCOMPRESSION(handle, layers.compressMethod) != 0)
         return false;
     return true;

@@ -24,8 +24,8 @@ constexpr uint16_t kCallBytes = 15 * 4096;
 constexpr size_t kHostBlock = kCallBytes;
 
 // A failed library call on the transfer's file, named as the user wrote it.
-int Failure(const char *command, const std::string &dos, const TransferOptions &o) {
-    return FileFailure(command, o.file.empty() ? dos : o.file, dos,
+int Failure(const char *command, const TransferOptions &o) {
+    return FileFailure(command, o.file, std::string(),
                        o.direction == Direction::Send ? Wanted::File : Wanted::NewFile);
 }
 
@@ -38,22 +38,31 @@ ssize_t ReadSome(int fd, char *p, size_t n) {
 
 }  // namespace
 
-int SendOne(const std::string &dos, int out, const TransferOptions &o) {
+bool Put(const StreamSink &out, const char *p, size_t n) {
+    if (out.handle == 0) return WriteFully(out.fd, p, n);
+    for (size_t at = 0; at < n;) {
+        uint16_t len = static_cast<uint16_t>(std::min<size_t>(kCallBytes, n - at)), put = 0;
+        if (!TXFILEWRITE(out.handle, p + at, len, &put) || put != len) return false;
+        at += len;
+    }
+    return true;
+}
+
+int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
-    std::string name = dos;
-    uint16_t h = TXFILEOPEN(name.data(), 0);
-    if (h == 0 || !ApplyLayers(h, o.layers)) {
-        status = Failure("send", dos, o);
+    if (!ApplyLayers(h, o.layers)) {
+        status = Failure("send", o);
     } else {
-        ProgressBar bar(TXFILEGETSIZE(h), o.progress, o.noProgress);
+        ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
         for (bool end = false; !end && status == EXIT_OK;) {
             size_t fill = 0;
             while (fill + kCallBytes <= buf.size()) {
                 uint16_t got = 0;
                 if (!TXFILEREAD(h, buf.data() + fill, kCallBytes, &got)) {
-                    status = Failure("send", dos, o);
+                    status = ReportStrictFailure(h, o.layers.xlat, "send") ? EXIT_LIBRARY
+                                                                           : Failure("send", o);
                     break;
                 }
                 if (got == 0) {
@@ -62,30 +71,27 @@ int SendOne(const std::string &dos, int out, const TransferOptions &o) {
                 }
                 fill += got;
             }
-            if (status == EXIT_OK && !WriteFully(out, buf.data(), fill))
-                status =
-                    HostError("send", std::string("writing the stream: ") + std::strerror(errno));
+            if (status == EXIT_OK && !Put(out, buf.data(), fill))
+                status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
+                                    : HostError("send", std::string("writing the stream: ") +
+                                                            std::strerror(errno));
             bar.update(TXFILEGETBYTESREAD(h, 0));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("send", dos, o);
     return status;
 }
 
-int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const TransferOptions &o,
-               bool *opened) {
-    // A Ctrl-Z that the text mode writes at close is taken back before appending.
-    const uint16_t takeBack = (o.layers.textMode & TM_CTRLZ_AT_CLOSE) ? 1 : 0;
-    *opened = false;
+int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     // --detect: the start of the stream is held back until the detector decides, and
     // then written first.
     DetectedInput held;
     LayerOptions layers = o.layers;
     if (o.layers.xlatText.detect) {
         if (int s = DetectInput("receive", in, &held)) return s;
-        if (int s = UseDetection("receive", held, false /* --strict */, &layers.xlat); s >= 0)
-            return s;
+        const bool strict = (layers.xlat.extOptions & TXFILE_XLAT_STRICT) != 0;
+        if (int s = UseDetection("receive", held, strict, &layers.xlat); s >= 0) return s;
     }
     size_t heldAt = 0;
     auto next = [&](char *p, size_t n) -> ssize_t {
@@ -97,17 +103,23 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         }
         return held.ended ? 0 : ReadSome(in, p, n);
     };
+    // The XF_DETECT rule (--xlat-flags with 2) looks at the first block written: that is
+    // a whole call's worth, or the whole input, however the pipe delivers the bytes.
+    bool fillFirst = (layers.xlat.flags & XF_DETECT) != 0;
+    auto fill = [&](char *p, size_t n) -> ssize_t {
+        size_t got = 0;
+        while (got < n) {
+            ssize_t r = next(p + got, n - got);
+            if (r < 0) return r;
+            if (r == 0) break;
+            got += static_cast<size_t>(r);
+        }
+        return static_cast<ssize_t>(got);
+    };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
-    std::string name = target.dos;
-    uint16_t h = 0;
-    if (target.append)
-        h = TXFILEAPPEND(name.c_str(), takeBack, 1);
-    else
-        h = TXFILECREATE(name.data(), target.replace ? 1 : 0);
-    *opened = h != 0;
-    if (h == 0 || !ApplyLayers(h, layers)) {
-        status = Failure("receive", target.dos, o);
+    if (!ApplyLayers(h, layers)) {
+        status = Failure("receive", o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
         std::vector<char> buf(kHostBlock);
@@ -115,7 +127,9 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
         for (;;) {
-            ssize_t n = next(buf.data() + keep, buf.size() - keep);
+            ssize_t n = fillFirst ? fill(buf.data() + keep, buf.size() - keep)
+                                  : next(buf.data() + keep, buf.size() - keep);
+            fillFirst = false;
             if (n < 0) {
                 status = HostError("receive",
                                    std::string("reading the stream: ") + std::strerror(errno));
@@ -137,15 +151,16 @@ int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const Transf
                 }
                 uint16_t put = 0;
                 if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = Failure("receive", target.dos, o);
+                    status = ReportStrictFailure(h, layers.xlat, "receive") ? EXIT_LIBRARY
+                                                                            : Failure("receive", o);
                 at += len;
             }
             if (status != EXIT_OK) break;
             bar.update(TXFILEGETBYTESWRITTEN(h, 2));
         }
         if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+        if (status == EXIT_OK) status = XlatBeforeClose(h, layers.xlat, "receive");
     }
-    if (h != 0 && !TXFILECLOSE(h) && status == EXIT_OK) status = Failure("receive", target.dos, o);
     return status;
 }
 

@@ -9,22 +9,22 @@
 
 namespace cli {
 
-// Reads the library's file `dos` through the layers of `o` and writes the stream to the
-// descriptor `out`. EXIT_OK, or EXIT_LIBRARY after reporting.
-int SendOne(const std::string &dos, int out, const TransferOptions &o);
-
-// How receive opens the library's file.
-struct ReceiveTarget {
-    std::string dos;      // the name handed to the library
-    bool append = false;  // append to it (TXFILEAPPEND) instead of creating it
-    bool replace = true;  // TXFILECREATE may replace a file that exists
+// Where send puts the stream: a descriptor, or (handle != 0) a library file that takes
+// the bytes as they are (a staged whole file).
+struct StreamSink {
+    int fd = -1;
+    uint16_t handle = 0;
 };
 
-// Reads the stream from the descriptor `in` (`total` bytes when known, 0 otherwise, for
-// the progress bar) and writes it through the layers of `o` into the library's file.
-// *opened tells whether the library's file was opened, so that it may hold part of the
-// stream after a failure. EXIT_OK, or EXIT_LIBRARY after reporting.
-int ReceiveOne(int in, uint64_t total, const ReceiveTarget &target, const TransferOptions &o,
-               bool *opened);
+// Switches the layers of `o` on for the open library file `source`, reads it through
+// them and writes the stream to `out` (`total`: the file's size when known, for the
+// progress bar). The caller closes both. EXIT_OK, or EXIT_LIBRARY after reporting.
+int SendOne(uint16_t source, uint64_t total, const StreamSink &out, const TransferOptions &o);
+
+// Switches the layers of `o` on for the open library file `target` and writes the
+// stream from the descriptor `in` through them (`total` bytes when known, 0 otherwise,
+// for the progress bar). The caller closes or commits `target`. EXIT_OK, or
+// EXIT_LIBRARY after reporting.
+int ReceiveOne(int in, uint64_t total, uint16_t target, const TransferOptions &o);
 
 }  // namespace cli

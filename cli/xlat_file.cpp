@@ -86,7 +86,8 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::st
     std::string name = drive.dos("XLAT.OUT");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILECREATE(name.data(), 1);
-    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0) {
+    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
+        !ApplyXlatExtOptions(h, o)) {
         if (h) TXFILECLOSE(h);
         return cli::LibraryFailure();
     }
@@ -106,7 +107,19 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::st
         }
         if (n == 0) break;
         uint16_t taken = 0;
-        if (TXFILEWRITE(h, buf.data(), static_cast<uint16_t>(n), &taken) != 1 || !TXFILEFLUSH(h)) {
+        if (TXFILEWRITE(h, buf.data(), static_cast<uint16_t>(n), &taken) != 1) {
+            // What was written before a strict failure still goes out, as iconv's does.
+            if (ReportStrictFailure(h, o, "xlat")) {
+                TXFILEFLUSH(h);
+                if (fd >= 0) CopyNew(fd, &done);
+                TXFILECLOSE(h);
+                if (fd >= 0) close(fd);
+                return EXIT_LIBRARY;
+            }
+            failed = true;
+            break;
+        }
+        if (!TXFILEFLUSH(h)) {
             failed = true;
             break;
         }
@@ -121,14 +134,15 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::st
         }
     }
     if (ok && !failed && ReadError()) ok = false;
-    if (TXFILECLOSE(h) != 1 && ok) failed = true;
+    bool strictEnd = ok && !failed && XlatBeforeClose(h, o, "xlat") != EXIT_OK;
+    if (TXFILECLOSE(h) != 1 && ok && !strictEnd) failed = true;
     if (failed) {
         if (fd >= 0) close(fd);
         return cli::LibraryFailure();
     }
     ok = ok && CopyNew(fd, &done);
     if (fd >= 0) close(fd);
-    return ok ? EXIT_OK : EXIT_LIBRARY;
+    return ok && !strictEnd ? EXIT_OK : EXIT_LIBRARY;
 }
 
 // The reader: the input is stored whole first, since the reader ends a shift state
@@ -156,7 +170,8 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::st
     std::string name = drive.dos("XLAT.IN");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILEOPEN(name.data(), 0);
-    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0) {
+    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
+        !ApplyXlatExtOptions(h, o)) {
         if (h) TXFILECLOSE(h);
         return cli::LibraryFailure();
     }
@@ -165,7 +180,7 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::st
     for (;;) {
         uint16_t got = 0;
         if (!TXFILEREAD(h, buf.data(), kChunk, &got)) {
-            status = cli::LibraryFailure();
+            status = ReportStrictFailure(h, o, "xlat") ? EXIT_LIBRARY : cli::LibraryFailure();
             break;
         }
         if (got == 0) break;
@@ -174,6 +189,7 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::st
             break;
         }
     }
+    if (status == EXIT_OK) status = XlatBeforeClose(h, o, "xlat");
     TXFILECLOSE(h);
     return status;
 }
@@ -182,6 +198,8 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::st
 
 bool XlatByReader(const XlatOptions &o) {
     if (o.flags & XF_NATIONAL_OUT) return true;
+    // Unicode goes into a host double-byte code only through the reader (an extension).
+    if (UnicodeSet(o.source) && HostDoubleByte(o.target)) return true;
     // A PC double-byte code (Shift-JIS and the Chinese and Korean code pages) is encoded
     // for a host by the reader, as the buffer translation does it.
     txfile_charset set;

@@ -52,6 +52,45 @@ TXFILE_API uint16_t txfile_charset_parse(const char *text);
 
 /* ---- Unicode sets and strict translation --------------------------------------- */
 
+/* UTF-8, an extension set: it goes on either side of TXFILESETCHARSETFLAGS. Set 47 (the
+ * Unicode text of txfile.h, UTF-16LE) converts for real in a translating file too. A set
+ * reaches them through its Unicode table (single-byte sets) or its code page's mapping
+ * (51, 59, 61, 62); a Japanese host code is sent from UTF-8 through Shift-JIS, and a
+ * received one stored as UTF-8 through Shift-JIS. A leading byte-order mark of a Unicode
+ * source is dropped. */
+#define TXFILE_CHARSET_UTF8 100
+
+/* Options of a translating file, given after TXFILESETCHARSETFLAGS (which clears them). */
+#define TXFILE_XLAT_STRICT 0x0001 /* a fallback, the default byte or malformed input fails \
+                                     the read or write with error 9 */
+#define TXFILE_XLAT_BOM 0x0002    /* a Unicode target starts with a byte-order mark */
+#define TXFILE_XLAT_COUNT 0x0004  /* count fallbacks on a plain table translation too */
+
+/* 0, 11 for a handle without a translation, 10 when the local heap is exhausted. */
+TXFILE_API int16_t txfile_set_xlat_options(uint16_t hFile, uint16_t options);
+
+/* Kinds of a strict failure. */
+#define TXFILE_XLAT_UNMAPPABLE 1 /* a character the target lacks (or a byte without one) */
+#define TXFILE_XLAT_MALFORMED 2  /* malformed input: the bytes are in `bytes` */
+
+typedef struct txfile_xlat_report {
+    uint32_t fallbacks; /* characters that reached the target by a fallback or the
+                           default byte (or U+FFFD), malformed sequences among them */
+    uint32_t malformed; /* malformed input sequences */
+    uint32_t taken;     /* bytes the translation has taken in */
+    uint16_t failed;    /* 0, or the kind of the strict failure */
+    uint32_t offset;    /* the failure's byte offset among the bytes taken in */
+    uint32_t character; /* the character of an unmappable failure */
+    uint8_t bytes[4];   /* the bytes of a malformed failure */
+    uint16_t byteCount;
+    uint16_t holding;     /* bytes of a cut sequence still held: at close they become
+                             one malformed character (a strict close fails) */
+    uint32_t holdOffset;  /* the offset of its first byte */
+} txfile_xlat_report;
+
+/* Fills *report for a translating file; 1, or 0 when the handle has no translation. */
+TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat_report *report);
+
 /* ---- Text detection ------------------------------------------------------------ */
 
 /* Finds what a text is, for a program that must choose the set of bytes it is given:
@@ -89,6 +128,54 @@ TXFILE_API const char *txfile_detect_evidence(const txfile_detector *detector);
 TXFILE_API uint16_t txfile_detect_text(const void *data, size_t size);
 
 /* ---- Staged (atomic) whole-file writes ----------------------------------------- */
+
+/* A whole-file write that appears only once it is complete. The new content goes to a
+ * hidden file ".txfile-XXXXXX" in the target's own folder (never shown by find-first or
+ * the listings); txfile_staged_commit renames it over the target, keeping the target's
+ * permissions, and txfile_staged_abort (or a plain TXFILECLOSE) removes it. The target
+ * is untouched until the commit. The handle is a file handle as TXFILECREATE gives
+ * (update mode): every layer can be switched on and TXFILEWRITE used as usual.
+ * While a writer lives it holds a lock on its staged file; the first staged write of a
+ * process in a folder removes the staged files there that are older than the process
+ * and whose writer is gone (a killed run's). A name of a device (NUL, PRN, LPT1..3) is
+ * opened as TXFILECREATE opens it, with nothing staged. */
+#define TXFILE_STAGED_APPEND 0x0001        /* start from a copy of the target, at its end */
+#define TXFILE_STAGED_TAKE_BACK_CTRLZ 0x0002 /* with APPEND: a final Ctrl-Z is written over */
+
+/* `name` as for TXFILECREATE (a base name over 8 bytes is shortened in the copy used).
+ * A new handle, or 0 with the error recorded (1 for a read-only or non-regular target,
+ * 5/6 for a name or path that does not resolve). */
+TXFILE_API uint16_t txfile_staged_create(const char *name, uint16_t flags);
+/* The same for the file `hostName` (a host name, UTF-8, one component, used as it is)
+ * in the folder given by the DOS name `folder`. */
+TXFILE_API uint16_t txfile_staged_create_in(const char *folder, const char *hostName,
+                                            uint16_t flags);
+
+#define TXFILE_STAGED_NO_REPLACE 0x0001 /* claim the name only when it is free (error 2) */
+#define TXFILE_STAGED_NUMBERED 0x0002   /* taken: claim the first free numbered name, as \
+                                           TXFILEMAKENEWNAME numbers it (DOS names only) */
+#define TXFILE_STAGED_SYNC 0x0004       /* flush file and folder to the disk first */
+
+/* Closes the handle (as TXFILECLOSE) and renames the staged file over the target. The
+ * claim of NO_REPLACE and NUMBERED is atomic (RENAME_NOREPLACE, or a link): of two
+ * writers one wins, the other gets error 2. `finalName` (128 bytes, may be null) gets
+ * the full DOS name the file took. 1 on success; 0 with the error recorded, the staged
+ * file removed and the target as it was. */
+TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *finalName);
+/* Closes the handle and removes the staged file; 1, or 0 for a handle not open. */
+TXFILE_API int16_t txfile_staged_abort(uint16_t handle);
+/* The host path of the staged file (informational: for a signal handler that removes it
+ * before the process dies); 0 on success, -1 when the handle is not staged or `size`
+ * is too small. */
+TXFILE_API int txfile_staged_host_path(uint16_t handle, char *path, size_t size);
+
+/* ---- Streams on descriptors ------------------------------------------------------- */
+
+/* A file handle over an open descriptor of the caller's (a pipe, a terminal, a file):
+ * mode 0 reads it, 1 writes it. The library works on a duplicate, so the caller still
+ * closes its own. Positioning calls fail on a descriptor that cannot seek; the quota
+ * settings of the drives do not apply. A handle, or 0 with the error recorded. */
+TXFILE_API uint16_t txfile_open_descriptor(int fd, uint16_t mode);
 
 /* ---- Compressed stream status -------------------------------------------------- */
 

@@ -44,6 +44,9 @@ class OutputBatch {
     }
 
     uint8_t *&Cursor() { return op_; }
+    uint8_t *At(uint32_t offset) { return data_ + offset; }
+    // Where stores must end.
+    uint8_t *End() { return data_ + kFull + kStepMax; }
     uint32_t Length() const { return static_cast<uint32_t>(op_ - data_); }
     bool Full() const { return Length() >= kFull; }
     // Bytes that may still be stored before the batch counts as full (at least 1 while it

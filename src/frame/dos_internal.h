@@ -77,6 +77,35 @@ struct DirListing {
 // the one kept to resolve later names in the directory, so it is shared and not changed.
 std::shared_ptr<const DirListing> ListDirectoryForFind(const Dir &dir);
 
+// A DOS handle over a descriptor the layer now owns (closed with the handle). `drive`
+// is the drive whose quota its writes count against, or -1 for none.
+uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint16_t *handle);
+
+// Staged whole-file writes (dos_staging.cpp): a hidden ".txfile-XXXXXX" file in the
+// target's folder, renamed over the target on commit. The name of a DOS name's final
+// component is `hostLeaf` when given (a host name, used as it is), else the component
+// of `name` (a prepared DOS name) as the resolution finds or makes it. With `append`
+// the staged file starts as a copy of the target (when there is one), positioned at its
+// end, or before its final Ctrl-Z with takeBackCtrlZ. A DOS code.
+uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, bool takeBackCtrlZ,
+                        uint16_t *handle);
+// Detaches the staging record from its handle, so that closing the handle keeps the
+// file for DosStageCommit or DosStageDrop; *ticket names it. DOS_INVALID_HANDLE when the
+// handle is not staged.
+uint16_t DosStageKeep(uint16_t handle, uint32_t *ticket);
+// Renames the staged file over its target, or over `otherName` (a prepared DOS name in
+// the same folder) when given, with the target's permissions. With noReplace the name
+// is only claimed when free (DOS_FILE_EXISTS otherwise, the staged file kept for another
+// try). With sync the file and then its folder are flushed to the disk. A DOS code; on
+// success the record is gone.
+uint16_t DosStageCommit(uint32_t ticket, const char *otherName, bool noReplace, bool sync);
+// Removes the staged file and forgets it.
+void DosStageDrop(uint32_t ticket);
+// The host path of a staged handle's file; false when the handle is not staged.
+bool DosStagePath(uint16_t handle, std::string *path);
+// Called by DosClose: a staged file whose handle closes without being kept is removed.
+void StagedHandleClosed(uint16_t handle);
+
 // DOS code of an errno value.
 uint16_t DosErrorFromErrno(int err);
 

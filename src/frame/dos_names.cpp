@@ -194,6 +194,8 @@ bool ListDirectory(const Dir &dir, DirListing *out) {
     std::vector<uint8_t> types;
     while (struct dirent *e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        // Files staged for a whole-file write (dos_staging.cpp) are not the drive's yet.
+        if (!std::strncmp(e->d_name, ".txfile-", 8)) continue;
         names.emplace_back(e->d_name);
         types.push_back(e->d_type);
     }

@@ -29,7 +29,7 @@ struct StreamBuffer {
     uint8_t *markPtr;
     uint16_t markMode;
     uint32_t markReadTotal;
-    uint32_t markFilePos;
+    uint64_t markFilePos;  // the host's position: a mark past 4 GiB returns to its place
     // The unread bytes are ones TXFILEINSERTDATA put back, not a block of the file, so
     // a return to a mark cannot read them again: StreamMark keeps a copy of them.
     uint16_t inserted;

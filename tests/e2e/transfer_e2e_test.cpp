@@ -139,8 +139,9 @@ TEST_F(Transfer, AFullDriveOrTooManyFilesIsReported) {
     EXPECT_EQ(1, full.status);
     EXPECT_EQ(
         "txfile: receive: 'Q:\\BIG.DAT': Out of disk space (error 12)\n"
-        "txfile: receive: 'Q:\\BIG.DAT' is incomplete\n",
+        "txfile: receive: 'Q:\\BIG.DAT' was not created\n",
         full.err);
+    EXPECT_TRUE(e2e::fs::is_empty(dir() / "small"));
     put("A.TXT", "a");
     Result files = sh("TXFILE_FILES=0 txfile send A.TXT");
     EXPECT_EQ(1, files.status);
@@ -175,7 +176,8 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
         {"txfile receive --host=mac --compress=raw B.TXT", 2, "takes no --compress"},
         {"txfile send --national=klingon --from=CP1252 --to=CP437 A.TXT", 2, "--national wants"},
         {"txfile send --bogus A.TXT", 2, "unknown option '--bogus'"},
-        {"txfile send", 2, "missing arguments"},
+        {"txfile send A.TXT B.TXT", 2, "several files go into a folder: add -d DIR"},
+        {"txfile receive -r B.TXT", 2, "-r, --map and -j go with -d DIR"},
         {"txfile sned A.TXT", 2, "unknown command 'sned'"},
         {"txfile receive --no-clobber A.TXT", 1, "already exists"},
         {"txfile send -o A.TXT A.TXT", 1, "is the file being sent"},

@@ -136,7 +136,7 @@ TEST_F(TransferCliTest, DosNamesOnAMountedDrive) {
     EXPECT_EQ(0, Sh(Cli() + " --drive Q=host receive -i out.txt 'Q:\\COPY.TXT'")) << Err();
     EXPECT_EQ("a\nb\n", Read("host/COPY.TXT"));
     EXPECT_EQ(1, Sh(Cli() + " --drive Q=host receive --no-clobber -i out.txt 'Q:\\COPY.TXT'"));
-    EXPECT_NE(std::string::npos, Err().find("File already exists"));
+    EXPECT_NE(std::string::npos, Err().find("already exists (--no-clobber)"));
 }
 
 TEST_F(TransferCliTest, FailuresAreReportedAndLeaveNoPartialFile) {
@@ -151,7 +151,8 @@ TEST_F(TransferCliTest, FailuresAreReportedAndLeaveNoPartialFile) {
     EXPECT_EQ(
         1, Sh("TXFILE_QUOTA_Q=5000 " + Cli() + " --drive Q=small receive -i in.txt 'Q:OUT.TXT'"));
     EXPECT_NE(std::string::npos, Err().find("Out of disk space"));
-    EXPECT_NE(std::string::npos, Err().find("'Q:OUT.TXT' is incomplete"));
+    EXPECT_NE(std::string::npos, Err().find("'Q:OUT.TXT' was not created"));
+    EXPECT_TRUE(fs::is_empty(dir_.path() / "small"));
     EXPECT_EQ(1, Sh(Cli() + " receive -i in.txt nodir/out.txt"));
     EXPECT_NE(std::string::npos, Err().find("no such directory"));
     EXPECT_EQ(2, Sh(Cli() + " receive --text=mac -i in.txt x.txt"));
