@@ -26,7 +26,7 @@ constexpr uint16_t kFirstHandle = 5;  // 0..4 are DOS's standard handles
 struct OpenFile {
     bool used = false;
     DeviceKind device = DeviceKind::None;
-    int fd = -1;  // -1 for a device that swallows everything
+    int fd = -1;    // -1 for a device that swallows everything
     int drive = 0;  // -1: a descriptor handed over by the caller, on no drive
     bool canRead = false, canWrite = false;
     uint16_t info = 0;
