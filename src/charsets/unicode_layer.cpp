@@ -520,3 +520,18 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
     }
     return 1;
 }
+
+extern "C" TXFILE_API int16_t txfile_unicode_of_bytes(uint16_t id, uint32_t out[256]) {
+    ExportLock lock;
+    UniDecoder d;
+    if (!out || IsUnicodeEncoding(id) || !InitUniDecoder(&d, id)) return 0;
+    for (int b = 0; b < 256; ++b) {
+        d.atStart = false;
+        uint32_t r[2];
+        int n = UniDecodeByte(&d, static_cast<uint8_t>(b), r);
+        UniDecodeEnd(&d);  // a lead byte alone has no character
+        out[b] = n == 1 && r[0] != kUniMalformed && r[0] != kUniUnmapped ? r[0] : kUniReplacement;
+    }
+    FreeUniDecoder(&d);
+    return 1;
+}
