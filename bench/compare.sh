@@ -290,14 +290,23 @@ if want compress; then
   gz_e=$(median "gzip -1 -c '$f' > '$w/o.gz'")
   gz_d=$(median "gzip -d -c '$w/o.gz' > '$w/o.gunz'")
   gz_size=$(stat -c %s "$w/o.gz")
-  for m in 2 8; do
-    o=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
+  pct() { awk -v c="$1" -v n="$(stat -c %s "$f")" 'BEGIN { printf "%.1f%%", 100 * c / n }'; }
+  for m in 1 2 4 8; do
+    case $m in
+      1 | 2) enc_goal="ratio > 1"; dec_goal="ratio > 1" ;;
+      *) enc_goal="ratio >= 4"; dec_goal="ratio >= 3" ;;
+    esac
+    e=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
     size=$(stat -c %s "$w/o.m$m")
-    pct() { awk -v c="$1" -v n="$(stat -c %s "$f")" 'BEGIN { printf "%.1f%%", 100 * c / n }'; }
-    row "method $m encode vs gzip -1" "$o" "$gz_e" "ratio > 1; size $(pct "$size") vs gzip $(pct "$gz_size")"
-    o=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
+    row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")"
+    d=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
     same "$f" "$w/o.b$m" "method $m"
-    row "method $m decode vs gzip -d" "$o" "$gz_d" "ratio > 1"
+    row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal"
+    # The run-length codes against a plain copy of the same file, both ways.
+    if [ $m -le 2 ]; then
+      vs_plain "method $m encode" "$e" 0.5
+      vs_plain "method $m decode" "$d" 0.5
+    fi
   done
 fi
 
