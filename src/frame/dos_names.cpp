@@ -148,7 +148,7 @@ std::string MakeAlias(const std::string &name) {
     size_t dot = stem.rfind('.');
     std::string base = AliasChars(stem.substr(0, dot));
     std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     if (base.size() > 3) base.resize(3);
     if (ext.size() > 3) ext.resize(3);
     uint32_t h = 2166136261u;  // FNV-1a over the host name's bytes
@@ -327,7 +327,9 @@ enum class Lookup : uint8_t { Found, Missing, Shared };
 // a case-insensitive match (of several names equal but for case the first in byte order
 // wins, as in the listing). A name with a "~" may be an alias: it names the one entry
 // that shows it, and no entry when two show it.
-Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *found) {
+Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *found,
+              struct stat *exactStat, bool *haveStat) {
+    *haveStat = false;
     const std::string want = OemUpper(oemComponent);
     if (want.find('~') != std::string::npos) {
         CachedListing *c = CachedListingOf(dir);
@@ -351,9 +353,9 @@ Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *foun
         }
     }
     std::string exact = OemToUtf8(oemComponent);
-    struct stat st;
-    if (fstatat(dir.fd.get(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dir.fd.get(), exact.c_str(), exactStat, AT_SYMLINK_NOFOLLOW) == 0) {
         *found = exact;
+        *haveStat = true;
         return Lookup::Found;
     }
     if (CachedListing *c = CachedListingOf(dir)) {
@@ -482,7 +484,9 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
             }
         }
         std::string found;
-        Lookup l = LookUp(top, c, &found);
+        struct stat lst;
+        bool haveStat = false;
+        Lookup l = LookUp(top, c, &found, &lst, &haveStat);
         if (l == Lookup::Shared) return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
         if (l == Lookup::Missing) {
             if (!last) return DOS_PATH_NOT_FOUND;
@@ -494,14 +498,15 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
         }
         if (!last) {
             Level next;
-            if (uint16_t e = StepInto(drive, top, found, &budget, &next.dir)) return e;
+            if (uint16_t e =
+                    StepInto(drive, top, found, &budget, &next.dir, haveStat ? &lst : nullptr))
+                return e;
             next.entry = found;
             stack.push_back(std::move(next));
             comps.push_back(found);
             continue;
         }
-        struct stat lst;
-        if (fstatat(top.fd.get(), found.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!haveStat && fstatat(top.fd.get(), found.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
             return DOS_FILE_NOT_FOUND;
         out->isLink = S_ISLNK(lst.st_mode);
         if (out->isLink) {
@@ -525,7 +530,7 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
     out->isRoot = stack.size() == 1;
     if (out->isRoot) {
         out->parent = std::move(stack[0].dir);
-        out->name = ".";
+        out->name.assign(1, '.');
         if (fstat(out->parent.fd.get(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
         out->lst = out->st;
         out->exists = true;
@@ -557,6 +562,11 @@ uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
 }
 
 std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
+    // A host name that is its own 8.3 form in capitals shows as itself whatever else the
+    // folder holds: a name equal but for case sorts after it, and no alias is without "~".
+    std::string shown = ShowableName(hostName);
+    if (!shown.empty() && hostName.find('~') == std::string::npos && OemToUtf8(shown) == hostName)
+        return shown;
     std::shared_ptr<const DirListing> listing;
     if (CachedListing *c = CachedListingOf(dir))
         listing = c->listing;
@@ -568,8 +578,7 @@ std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
         if (it != listing->names.end() && *it == hostName)
             return listing->dos[static_cast<size_t>(it - listing->names.begin())];
     }
-    std::string s = ShowableName(hostName);
-    return s.empty() ? MakeAlias(hostName) : s;
+    return shown.empty() ? MakeAlias(hostName) : shown;
 }
 
 std::shared_ptr<const DirListing> ListDirectoryForFind(const Dir &dir) {
