@@ -3,6 +3,7 @@
 // after a decision changes it. The first input byte picks the piece size.
 #include "charsets/text_detect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
