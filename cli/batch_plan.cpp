@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "cli_util.h"
 #include "commands.h"
@@ -92,8 +93,17 @@ std::string Parent(const std::string &rel) {
 }
 
 std::string Leaf(const std::string &rel) {
-    size_t cut = rel.rfind('/');
+    size_t cut = rel.find_last_of("/\\:");
     return cut == std::string::npos ? rel : rel.substr(cut + 1);
+}
+
+std::set<std::string> Entries(const fs::path &dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
 }
 
 char SpareDrive() {
@@ -151,15 +161,22 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
                 host.size() < TXFILE_NAME_MAX ? TXFILEMAKENEWNAME(host.c_str(), made) : 0;
             if (!numbered && (made[0] == '\0' || TXFILEERRORVAL() == 2)) {
                 d.failure = "no local name for the folder " + Quoted(f.rel);
-            } else if (!TXFILECREATEDIR(made)) {
-                d.failure = "cannot make the folder " + Quoted(FromLibraryName(made)) + ": " +
-                            ErrorMessage(TXFILEERRORVAL());
             } else {
-                std::string name = CreatedName(made);
-                size_t cut = name.find_last_of("\\:");
-                name = name.substr(cut == std::string::npos ? 0 : cut + 1);
-                d.dos = parent.dos + name + "\\";
-                d.rel = parent.rel + FromLibraryName(name) + "/";
+                // The folder's name as the library makes it on this machine: the entry
+                // that the create adds to its parent.
+                const fs::path where = fs::path(o.outputDir) / parent.rel;
+                std::set<std::string> before = Entries(where);
+                if (!TXFILECREATEDIR(made)) {
+                    d.failure = "cannot make the folder " + Quoted(FromLibraryName(made)) + ": " +
+                                ErrorMessage(TXFILEERRORVAL());
+                } else {
+                    std::string name;
+                    for (const std::string &e : Entries(where))
+                        if (!before.count(e)) name = e;
+                    if (name.empty()) name = FromLibraryName(Leaf(made));
+                    d.dos = parent.dos + ToLibraryName(name) + "\\";
+                    d.rel = parent.rel + name + "/";
+                }
             }
             TXFILEERRORCLEAR();
             if (!d.failure.empty()) HostError("receive", d.failure);
