@@ -223,12 +223,12 @@ int MountDriveOption(const char *command, const std::string &spec) {
     return EXIT_OK;
 }
 
-namespace {
-
 std::string AnsiCharsetName() {
     const char *cp = std::getenv("TXFILE_ANSI_CP");
     return std::string("CP") + (cp && *cp ? cp : "1252");
 }
+
+namespace {
 
 // The whole text converted, or the text unchanged when any byte does not convert.
 std::string Convert(const std::string &text, const std::string &to, const std::string &from) {

@@ -107,6 +107,9 @@ int MountDriveOption(const char *command, const std::string &spec);
 
 // ---- Names ---------------------------------------------------------------------------
 
+// The name of this machine's Windows character set: "CP" and TXFILE_ANSI_CP (1252 by
+// default).
+std::string AnsiCharsetName();
 // A name typed on the terminal (UTF-8) in the library's Windows character set
 // (TXFILE_ANSI_CP, 1252 by default); bytes that do not convert pass unchanged.
 std::string ToLibraryName(const std::string &typed);

@@ -25,7 +25,9 @@ static const char kLsHelp[] =
     "a directory (WORK\\*.TXT, C:\\DOCS\\*.*); without one the current directory is searched\n"
     "and the names are shown without it. A directory's own name matches the directory\n"
     "(listed with --dirs); DOCS\\*.* lists what it holds. Host names that do not fit 8.3\n"
-    "show as their short aliases (LONGFI~1.TXT).\n"
+    "show as their short aliases: the first letters, \"~\" and four hex digits of a hash of\n"
+    "the long name (LON~161E.TXT). An alias shown for two names (shared) opens neither;\n"
+    "use the host's name there.\n"
     "  --newer DATE    leave out entries written before DATE (an equal date is kept)\n"
     "  --older DATE    leave out entries written after DATE (an equal date is kept)\n"
     "                  DATE: YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', or now\n"
@@ -184,6 +186,15 @@ static int RunLs(int argc, char **argv) {
     auto byName = [](const Entry &a, const Entry &b) { return a.name < b.name; };
     if (!std::is_sorted(entries.begin(), entries.end(), byName))
         std::sort(entries.begin(), entries.end(), byName);
+    // An alias that two host names show names neither of them: -l says so.
+    for (size_t i = 0; longForm && i + 1 < entries.size(); ++i) {
+        size_t j = i;
+        while (j + 1 < entries.size() && entries[j + 1].name == entries[i].name) ++j;
+        if (j > i && entries[i].name.find('~') != std::string::npos)
+            for (size_t k = i; k <= j; ++k)
+                entries[k].hostName = "shared by " + std::to_string(j - i + 1) + " names";
+        i = j;
+    }
     for (const Entry &e : entries) {
         if (longForm)
             PrintLong(e);

@@ -11,8 +11,9 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "detect_input.h"
-#include "detect_xlat.h"
 #include "txfile.h"
+#include "txfile_ext.h"
+#include "xlat_file.h"
 #include "xlat_options.h"
 
 namespace {
@@ -30,12 +31,12 @@ const char kTableHelp[] =
     "Example: txfile table CP1252 CP437\n";
 
 const char kXlatHelp[] =
-    "usage: txfile xlat --from=SET --to=SET [options] < IN > OUT\n"
+    "usage: txfile xlat [--from=SET] [--to=SET] [options] < IN > OUT\n"
     "       txfile xlat --detect [--from=SET] --to=SET [options] < IN > OUT\n"
     "\n"
     "Translates standard input to standard output between two character sets with the\n"
-    "library's tables and fallbacks, as a translating file would. Dead keys and shift\n"
-    "sequences act within their line (a line over 6000 bytes is taken in pieces).\n"
+    "library's tables and fallbacks, as a translating file would: double-byte characters,\n"
+    "shift states and dead keys come through as send and receive give them.\n"
     "\n"
     "Options:\n" XLAT_OPTIONS_HELP
     "\n"
@@ -88,16 +89,18 @@ int RunTable(int argc, char **argv) {
     return EXIT_OK;
 }
 
-// The buffer translation keeps no state between calls, so input goes in pieces that end
-// at a line end (or at the piece limit), with each 0 byte alone: a piece through the
-// reader is measured by its NUL, and a 0 byte alone always gives one byte.
-constexpr size_t kPiece = 6000;   // input bytes per call
-constexpr int16_t kRoom = 32767;  // output room per call
+// A translation that maps byte for byte (the buffer translation's plain table path)
+// goes through TXFILETRANSLATEBUFFEREXT in pieces; any other needs one state for the
+// whole input and goes through a translating file.
+constexpr size_t kPiece = 32767;  // bytes per call
 
-// Whether TXFILETRANSLATEBUFFEREXT maps byte for byte (its plain table path).
 bool OneToOne(const XlatOptions &o) {
-    for (uint16_t id : {o.source, o.target})
-        if (id == 51 || id == 59 || id == 61 || id == 62) return false;
+    for (uint16_t id : {o.source, o.target}) {
+        txfile_charset set;
+        if (!txfile_charset_find(id, &set) ||
+            (set.kind != TXFILE_CHARSET_SINGLE_BYTE && set.kind != TXFILE_CHARSET_IDENTITY))
+            return false;
+    }
     return o.variant == 0 || (o.flags == 0 && o.source == o.target);
 }
 
@@ -107,8 +110,8 @@ int RunXlat(int argc, char **argv) {
     cli::Options options("xlat", kXlatHelp);
     AddXlatOptions(options, &text);
     if (int status = options.parse(argc, argv, &args, 0, 0); status >= 0) return status;
-    if (text.to.empty() || (text.from.empty() && !text.detect))
-        return cli::UsageError("xlat", "--to and --from (or --detect) are needed");
+    if (text.from.empty() && text.to.empty())
+        return cli::UsageError("xlat", "--from or --to is needed");
     XlatOptions o;
     if (!ResolveXlatOptions(text, &o, "xlat")) return EXIT_USAGE;
     if (text.detect) {
@@ -116,59 +119,30 @@ int RunXlat(int argc, char **argv) {
         // takes the held bytes and the rest.
         cli::DetectedInput held;
         if (int s = cli::DetectInput("xlat", STDIN_FILENO, &held)) return s;
-        if (int s = cli::UseDetection("xlat", held, false /* --strict */, &o); s >= 0) return s;
+        if (int s = cli::UseDetection("xlat", held, (o.extOptions & TXFILE_XLAT_STRICT) != 0, &o);
+            s >= 0)
+            return s;
         return XlatThroughFile(o, held.held, held.ended);
     }
-    if (o.flags & XF_DETECT) return XlatThroughFile(o);  // only a file's writer detects
+    // Only a file's writer detects (XF_DETECT), only a file keeps one state throughout,
+    // and only a file converts through Unicode and checks strictly.
+    if ((o.flags & XF_DETECT) || !OneToOne(o) || o.extOptions != 0) return XlatThroughFile(o);
 
-    const bool oneToOne = OneToOne(o);
-    std::vector<char> in(kPiece + 1), out(static_cast<size_t>(kRoom));
-    size_t have = 0;
-    bool eof = false;
+    std::vector<char> in(kPiece + 1), out(kPiece + 1);
     TXFILEERRORCLEAR();
-    while (!eof || have > 0) {
-        if (!eof && have < kPiece) {
-            size_t got = std::fread(in.data() + have, 1, kPiece - have, stdin);
-            have += got;
-            if (got == 0) eof = true;
-            if (std::ferror(stdin)) {
-                std::perror("txfile: xlat: standard input");
-                return EXIT_LIBRARY;
-            }
-            if (!eof && have < kPiece) continue;
-        }
-        if (have == 0) break;
-        size_t n = have;
-        if (!oneToOne) {
-            // A 0 byte goes alone; a piece ends before the next 0 byte, else after its last
-            // line end when more input follows.
-            const void *nul = std::memchr(in.data(), 0, have);
-            if (in[0] == 0) {
-                n = 1;
-            } else if (nul) {
-                n = static_cast<size_t>(static_cast<const char *>(nul) - in.data());
-            } else if (!eof) {
-                for (size_t k = have; k > 0; --k)
-                    if (in[k - 1] == '\n') {
-                        n = k;
-                        break;
-                    }
-            }
-        }
-        int16_t error = TXFILETRANSLATEBUFFEREXT(in.data(), static_cast<int16_t>(n), out.data(),
-                                                 kRoom, o.source, o.target, o.flags, o.variant);
-        if (error != 0) return cli::LibraryFailure();
-        size_t produced = oneToOne ? n : (n == 1 && in[0] == 0 ? 1 : std::strlen(out.data()));
-        if (!oneToOne && produced >= static_cast<size_t>(kRoom) - 1) {
-            std::fprintf(stderr, "txfile: xlat: a line grew past %d bytes\n", kRoom - 1);
-            return EXIT_LIBRARY;
-        }
-        if (std::fwrite(out.data(), 1, produced, stdout) != produced) {
+    while (size_t n = std::fread(in.data(), 1, kPiece, stdin)) {
+        if (TXFILETRANSLATEBUFFEREXT(in.data(), static_cast<int16_t>(n), out.data(),
+                                     static_cast<int16_t>(n + 1), o.source, o.target, o.flags,
+                                     o.variant) != 0)
+            return cli::LibraryFailure();
+        if (std::fwrite(out.data(), 1, n, stdout) != n) {
             std::perror("txfile: xlat: standard output");
             return EXIT_LIBRARY;
         }
-        std::memmove(in.data(), in.data() + n, have - n);
-        have -= n;
+    }
+    if (std::ferror(stdin)) {
+        std::perror("txfile: xlat: standard input");
+        return EXIT_LIBRARY;
     }
     return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_LIBRARY;
 }

@@ -40,6 +40,7 @@ void AddLayerOptions(Options &options, LayerOptions *layers) {
         .value("text-flags", &layers->textFlags)
         .value("tab", &layers->tab);
     options.value("compress", &layers->compress).value("host", &layers->host);
+    options.flag("force", &layers->force);
     AddXlatOptions(options, &layers->xlatText);
 }
 
@@ -75,6 +76,13 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
     // --from is the set of the bytes taken in (the file when sending, the stream when
     // receiving), --to that of the bytes given out.
     if (!ResolveXlatOptions(layers->xlatText, &layers->xlat, command)) return EXIT_USAGE;
+    // Between Unicode and a host double-byte code the library goes one way only: a file
+    // is sent into the host code, and the host code is received into a file.
+    const XlatOptions &x = layers->xlat;
+    if (direction == Direction::Send && HostDoubleByte(x.source) && UnicodeSet(x.target))
+        return UsageError(command, "a host double-byte code becomes Unicode only when received");
+    if (direction == Direction::Receive && UnicodeSet(x.source) && HostDoubleByte(x.target))
+        return UsageError(command, "Unicode becomes a host double-byte code only when sent");
     if (!layers->compress.empty()) {
         bool known = false;
         for (const CompressName &c : kCompressNames) {
@@ -94,6 +102,14 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
         return UsageError(command, "--detect is for receive: it finds the code of the stream");
     if (layers->xlatText.detect && layers->compressMethod != 0)
         return UsageError(command, "--detect cannot look through --compress or records");
+    // Method 8 codes the file's own bytes, below every other layer: text mode and
+    // character sets would be dropped without a word.
+    if (layers->compressMethod == COMPRESS_RAW && (layers->textMode != 0 || layers->xlat.any()))
+        return UsageError(command,
+                          "--compress=raw codes the file's bytes as they are, so text mode "
+                          "(--text, --host) and character sets (--from, --to) cannot apply; "
+                          "use --compress=text, which stacks over them, or convert in a "
+                          "separate step");
     return EXIT_OK;
 }
 
@@ -103,6 +119,7 @@ bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {
     if (layers.xlat.any() && TXFILESETCHARSETFLAGS(handle, layers.xlat.source, layers.xlat.target,
                                                    layers.xlat.flags, layers.xlat.variant) != 0)
         return false;
+    if (layers.xlat.any() && !ApplyXlatExtOptions(handle, layers.xlat)) return false;
     if (layers.compressMethod != 0 && TXFILESETCOMPRESSION(handle, layers.compressMethod) != 0)
         return false;
     return true;

@@ -3,8 +3,12 @@
 
 #include <strings.h>
 
+#include <cstdio>
+#include <string>
+
 #include "cli_util.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 
 namespace {
 
@@ -58,7 +62,10 @@ void AddXlatOptions(cli::Options &options, XlatOptionText *text) {
         .value("xlat-flags", &text->flags)
         .value("national", &text->national)
         .flag("detect", &text->detect)
-        .value("kana", &text->kana);
+        .value("kana", &text->kana)
+        .flag("strict", &text->strict)
+        .flag("bom", &text->bom)
+        .flag("verbose", &text->verbose);
 }
 
 bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char *command) {
@@ -100,7 +107,15 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
         cli::UsageError(command, "--kana wants full or half, not '%s'", text.kana.c_str());
         return false;
     }
+    o.verbose = text.verbose;
+    if (text.strict) o.extOptions |= TXFILE_XLAT_STRICT;
+    if (text.bom) o.extOptions |= TXFILE_XLAT_BOM;
+    if (text.verbose) o.extOptions |= TXFILE_XLAT_COUNT;
     if (!o.source && !o.target) {
+        if (text.strict || text.bom) {
+            cli::UsageError(command, "--strict and --bom need --from or --to");
+            return false;
+        }
         if (flagsGiven || nationalGiven || kana || text.detect) {
             cli::UsageError(command,
                             "--xlat-flags, --national, --kana and --detect need --from or --to");
@@ -109,8 +124,17 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
         *out = o;
         return true;
     }
-    if (!o.source) o.source = o.target;
-    if (!o.target) o.target = o.source;
+    // --detect in place of --from: when it finds nothing the bytes stay as they are.
+    if (text.detect && !o.source) o.source = o.target;
+    // One side given: the other is this machine's Windows set, as for names.
+    if (!o.source || !o.target) {
+        const std::string ansi = cli::AnsiCharsetName();
+        uint16_t id = 0;
+        if (!ParseSet(ansi, &id, o.source ? "--to (the ANSI set)" : "--from (the ANSI set)",
+                      command))
+            return false;
+        (o.source ? o.target : o.source) = id;
+    }
     if (!flagsGiven) o.flags = XF_ENABLE;
     o.flags |= kana;
     // --detect is the command's own detector (detect_input.h), not the XF_DETECT rule.
@@ -127,4 +151,72 @@ bool ResolveXlatOptions(const XlatOptionText &text, XlatOptions *out, const char
     }
     *out = o;
     return true;
+}
+
+bool UnicodeSet(uint16_t id) {
+    txfile_charset c;
+    return txfile_charset_find(id, &c) && c.kind == TXFILE_CHARSET_UNICODE;
+}
+
+bool HostDoubleByte(uint16_t id) {
+    txfile_charset c;
+    return txfile_charset_find(id, &c) && c.kind == TXFILE_CHARSET_DOUBLE_BYTE && c.code_page == 0;
+}
+
+bool ApplyXlatExtOptions(uint16_t handle, const XlatOptions &o) {
+    return o.extOptions == 0 || txfile_set_xlat_options(handle, o.extOptions) == 0;
+}
+
+namespace {
+
+std::string SetName(uint16_t id) {
+    txfile_charset c;
+    if (txfile_charset_find(id, &c)) return c.name;
+    return std::to_string(id);
+}
+
+}  // namespace
+
+bool ReportStrictFailure(uint16_t handle, const XlatOptions &o, const char *command) {
+    txfile_xlat_report r;
+    if (o.any() && txfile_get_xlat_report(handle, &r) && r.failed != 0) {
+        if (r.failed == TXFILE_XLAT_MALFORMED) {
+            std::string bytes;
+            char hex[4];
+            for (unsigned k = 0; k < r.byteCount && k < 4; ++k) {
+                std::snprintf(hex, sizeof hex, k ? " %02X" : "%02X", r.bytes[k]);
+                bytes += hex;
+            }
+            std::fprintf(stderr,
+                         "txfile: %s: illegal input sequence at position %u (bytes %s, not %s)\n",
+                         command, r.offset, bytes.c_str(), SetName(o.source).c_str());
+        } else if (r.character == 0xFFFFFFFEu) {
+            std::fprintf(
+                stderr, "txfile: %s: cannot convert byte %02X at position %u: no character in %s\n",
+                command, r.bytes[0], r.offset, SetName(o.source).c_str());
+        } else {
+            std::fprintf(stderr, "txfile: %s: cannot convert U+%04X at position %u to %s\n",
+                         command, r.character, r.offset, SetName(o.target).c_str());
+        }
+        return true;
+    }
+    return false;
+}
+
+int XlatBeforeClose(uint16_t handle, const XlatOptions &o, const char *command) {
+    txfile_xlat_report r;
+    if (!o.any() || o.extOptions == 0 || !txfile_get_xlat_report(handle, &r)) return EXIT_OK;
+    if ((o.extOptions & TXFILE_XLAT_STRICT) && r.holding != 0) {
+        std::fprintf(stderr,
+                     "txfile: %s: incomplete character or shift sequence at end of buffer "
+                     "(position %u)\n",
+                     command, r.holdOffset);
+        return EXIT_LIBRARY;
+    }
+    if (o.verbose)
+        std::fprintf(stderr, "txfile: %s: %u character%s took a fallback (%u malformed)\n", command,
+                     r.fallbacks + (r.holding ? 1u : 0u),
+                     r.fallbacks + (r.holding ? 1u : 0u) == 1 ? "" : "s",
+                     r.malformed + (r.holding ? 1u : 0u));
+    return EXIT_OK;
 }

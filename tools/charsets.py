@@ -95,6 +95,8 @@ SETS = [
     (87, SB, "THAI-TERMINAL-3", [], "Thai terminal set 3"),
     (88, SB, "THAI-TERMINAL-4", [], "Thai terminal set 4"),
     (89, SB, "THAI-TERMINAL-5", [], "Thai terminal set 5"),
+    # Extension sets, numbered from 100 up, clear of every number above.
+    (100, UNI, "UTF-8", ["UTF8"], "Unicode text in UTF-8 (extension)"),
 ]
 
 # Sets whose single bytes go through the table of 51 (besides 51 itself).

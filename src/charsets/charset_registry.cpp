@@ -78,6 +78,7 @@ const char *const kAliases86[] = {nullptr};
 const char *const kAliases87[] = {nullptr};
 const char *const kAliases88[] = {nullptr};
 const char *const kAliases89[] = {nullptr};
+const char *const kAliases100[] = {"UTF8", nullptr};
 
 }  // namespace
 
@@ -156,6 +157,7 @@ const CharSetEntry kCharSets[] = {
     {87, CharSetKind::SingleByte, 87, 0, 89, "THAI-TERMINAL-3", kAliases87, "Thai terminal set 3"},
     {88, CharSetKind::SingleByte, 88, 0, 89, "THAI-TERMINAL-4", kAliases88, "Thai terminal set 4"},
     {89, CharSetKind::SingleByte, 89, 0, 0, "THAI-TERMINAL-5", kAliases89, "Thai terminal set 5"},
+    {100, CharSetKind::Unicode, 0, 0, 0, "UTF-8", kAliases100, "Unicode text in UTF-8 (extension)"},
 };
 const size_t kCharSetCount = sizeof kCharSets / sizeof kCharSets[0];
 

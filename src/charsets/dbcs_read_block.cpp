@@ -88,9 +88,24 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         *length = 0;
         return from;
     };
-    constexpr ptrdiff_t kSegmentRoom = 80;  // back (4), singles (32), into (6), pairs (32)
-    while (end - p >= 2 * kSjisStepBytes && limit - out >= kSegmentRoom) {
-        const unsigned k = Steps::LowRun(p);
+    // Segments: the marks of a window of 64 bytes give each step's single bytes and pairs
+    // by bit operations alone, so that no step waits for the vector work of the one
+    // before; a window serves the steps that start in its first half.
+    constexpr ptrdiff_t kSegmentInput = 96;  // a window, and the pairs of its last step
+    constexpr ptrdiff_t kSegmentRoom = 80;   // back (4), singles (32), into (6), pairs (32)
+    const uint8_t *window = p;
+    Marks marks{0, 0};
+    for (bool fresh = true;; fresh = false) {
+        if (fresh || p - window >= 32) {
+            if (end - p < kSegmentInput) break;
+            window = p;
+            marks = Steps::Mark(p);
+        }
+        if (limit - out < kSegmentRoom) break;
+        const auto at = static_cast<unsigned>(p - window);
+        const unsigned k = SinglesAt(marks, at);
+        const unsigned taken = PairsAt(marks, at + k);
+        if (k + taken == 0) break;
         const bool back = k != 0 && state != SHIFT_NONE && shifts.outLength != 0;
         uint8_t *o = out;
         std::memcpy(o, shifts.out, 8);
@@ -102,8 +117,7 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         unsigned length = 0;
         const uint16_t kanji = into(single, &seq, &length);
         std::memcpy(o, seq, 8);
-        const unsigned taken = Steps::PairsToJis(p + k, o + length, high);
-        if (k + taken == 0) break;
+        Steps::ConvertPairs(p + k, o + length, high);
         state = taken != 0 ? kanji : single;
         o += taken != 0 ? length + 2 * taken : 0;
         p += k + 2 * taken;
@@ -141,6 +155,10 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
 
 // The steps as the run takes them, in their SSE2 (or portable) and AVX2 forms.
 struct BaseSteps {
+    static Marks Mark(const uint8_t *p) { return sjis_step::Mark(p); }
+    static void ConvertPairs(const uint8_t *p, uint8_t *out, uint8_t high) {
+        sjis_step::ConvertPairs(p, out, high);
+    }
     static unsigned LowRun(const uint8_t *p) { return sjis_step::LowRun(p); }
     static unsigned PairsToJis(const uint8_t *p, uint8_t *out, uint8_t high) {
         return sjis_step::PairsToJis(p, out, high);
@@ -154,6 +172,13 @@ uint16_t BaseStepRun(StreamBuffer *s, XlatState *st, uint8_t *buf, uint16_t n, u
 
 #if TXF_HAVE_SJIS_AVX2
 struct Avx2Steps {
+    __attribute__((target("avx2"))) static Marks Mark(const uint8_t *p) {
+        return sjis_avx2::Mark(p);
+    }
+    __attribute__((target("avx2"))) static void ConvertPairs(const uint8_t *p, uint8_t *out,
+                                                             uint8_t high) {
+        sjis_avx2::ConvertPairs(p, out, high);
+    }
     __attribute__((target("avx2"))) static unsigned LowRun(const uint8_t *p) {
         return sjis_avx2::LowRun(p);
     }
@@ -183,7 +208,7 @@ StepRunFn ChosenStepRun() {
 
 bool DbcsReadFastApplies(const FileObject *fo, const XlatState *st) {
     constexpr uint16_t kDoubleByteRead = XF_MICRO_TO_HOST | XF_ACTIVE;
-    return fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
+    return !st->unicode && fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
            (st->flags & kDoubleByteRead) == kDoubleByteRead && st->source == kShiftJis &&
            !st->kanaToFull;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "charsets/unicode_layer.h"
 #include "doublebyte/dbcs.h"
 #include "txfile.h"
 
@@ -116,6 +117,11 @@ bool IsLeadFor(uint16_t source, unsigned c) {
 // The second byte of a PC character: from caller memory, else straight from the file's
 // buffer (FFh past its end). -1 when caller memory has run out.
 int16_t TrailByte(FileObject *fo, XlatState *st) {
+    if (UnicodeConverts(st)) {
+        // The PC code comes out of the Unicode layer, pairs whole.
+        int16_t t = UnicodeTake(fo, st);
+        return t == ByteFailed ? t : t < 0 ? 0xFF : t;
+    }
     if (st->memCursor) {
         if (st->memCursor >= st->memEnd) return EndOfFile;
         return *st->memCursor++;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "charsets/dbcs_stream.h"
+#include "charsets/unicode_layer.h"
 #include "doublebyte/dbcs.h"
 
 namespace txf {
@@ -54,7 +55,9 @@ int HalfWidthIndex(uint16_t jis) {
 void KanaToFullWidth(FileObject *fo, XlatState *st, uint8_t *first, uint8_t *second) {
     uint8_t k = *first;
     int16_t m = EndOfFile;
-    if (st->memCursor) {
+    if (UnicodeConverts(st)) {
+        m = UnicodeTake(fo, st);
+    } else if (st->memCursor) {
         if (st->memCursor < st->memEnd) m = *st->memCursor++;
     } else if (fo->stream) {
         // Through the text mode when it is on, so that a line end after the katakana

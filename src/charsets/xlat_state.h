@@ -71,6 +71,8 @@ struct XlatState {
     uint8_t *memEnd;
     uint16_t hostHighCode;  // host code of bytes with the high bit set
     uint16_t hostLowCode;   // host code designated for bytes without the high bit
+    // The conversion through Unicode and the strict check (unicode_layer.h), or nullptr.
+    struct UnicodeLayer *unicode;
 };
 
 // A new state for the pair of sets, with its file table built; nullptr and *error = 10

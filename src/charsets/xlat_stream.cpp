@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charsets/dead_keys.h"
+#include "charsets/unicode_layer.h"
 #include "charsets/xlat_state.h"
 #include "charsets/xlat_table.h"
 #include "doublebyte/dbcs.h"
@@ -32,14 +33,14 @@ int16_t EmitSequence(XlatState *st, const char *seq, int16_t then) {
 // The block paths may skip the byte chain when a single table (or none) is all that
 // acts and nothing is held: the result is the same, a whole run at a time.
 bool ReadFastPathApplies(const FileObject *fo, const XlatState *st) {
-    return fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
+    return !st->unicode && fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
            !Has(st->flags, kDoubleByteRead) && st->accentMode == ACCENT_NONE &&
            st->outQueue.empty() && st->inQueue.empty() &&
            (st->shiftState == SHIFT_NONE || st->kanjiOut[0] == '\0');
 }
 
 bool WriteFastPathApplies(const FileObject *fo, const XlatState *st) {
-    return fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
+    return !st->unicode && fo->stream && !(fo->flags & FO_TEXT) && !st->memCursor &&
            !Has(st->flags, kDoubleByteWrite) && st->accentMode == ACCENT_NONE &&
            st->outQueue.empty();
 }
@@ -140,10 +141,21 @@ XlatState *NewXlatState(uint16_t source, uint16_t target, uint16_t flags, uint16
     return st;
 }
 
-void FreeXlatState(XlatState *state) { LocalFreePtr(state); }
+void FreeXlatState(XlatState *state) {
+    if (state) FreeUnicodeLayer(state->unicode);
+    LocalFreePtr(state);
+}
+
+// The Unicode layer converts on the file's side; a CheckTable layer only watches the
+// table.
+bool Converting(const XlatState *st) { return UnicodeConverts(st); }
+bool Checking(const XlatState *st) {
+    return st->unicode && st->unicode->role == UnicodeRole::CheckTable;
+}
 
 int16_t XlatInput(FileObject *fo, XlatState *st) {
     if (!st->inQueue.empty()) return st->inQueue.pop();
+    if (Converting(st)) return UnicodeTake(fo, st);
     if (st->memCursor) {
         if (st->memCursor >= st->memEnd) return EndOfFile;
         return *st->memCursor++;
@@ -152,6 +164,7 @@ int16_t XlatInput(FileObject *fo, XlatState *st) {
 }
 
 int16_t XlatOutput(FileObject *fo, XlatState *st, int16_t c) {
+    if (Converting(st)) return UnicodePut(fo, st, c);
     if (st->memCursor) {
         if (st->memCursor >= st->memEnd) return EndOfFile;
         *st->memCursor++ = static_cast<uint8_t>(c);
@@ -181,7 +194,10 @@ int16_t XlatGetByte(FileObject *fo) {
     if (Has(st->flags, kDoubleByteRead)) return XlatReadDoubleByte(fo, st, c);
 
     if (c == EndOfRecord) return c;
-    if (st->flags & XF_ACTIVE) c = st->table[c & 0xFF];
+    if (st->flags & XF_ACTIVE) {
+        if (Checking(st) && !UnicodeCheckByte(st, static_cast<uint8_t>(c))) return ByteFailed;
+        c = st->table[c & 0xFF];
+    }
     if (st->accentMode != ACCENT_NONE) {
         const auto &decompose =
             st->accentMode == ACCENT_CIRCUMFLEX ? DecomposeTable1 : DecomposeTable2;
@@ -245,7 +261,10 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
             return c;
         }
     }
-    if ((st->flags & XF_ACTIVE) && c != EndOfRecord) c = st->table[c & 0xFF];
+    if ((st->flags & XF_ACTIVE) && c != EndOfRecord) {
+        if (Checking(st) && !UnicodeCheckByte(st, static_cast<uint8_t>(c))) return ByteFailed;
+        c = st->table[c & 0xFF];
+    }
     return XlatOutput(fo, st, c);
 }
 
@@ -257,8 +276,15 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
         return 0;
     }
     if (ReadFastPathApplies(fo, st)) return ReadBlockFast(fo, st, buf, count, outCount);
+    if (UnicodeBlockApplies(fo, st)) return UnicodeReadBlock(fo, st, buf, count, outCount);
     if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);
     return XlatReadBytes(fo, buf, count, outCount);
+}
+
+int16_t XlatFinish(FileObject *fo) {
+    XlatState *st = fo->xlat;
+    if (!(fo->flags & FO_XLAT) || !st || !st->unicode) return 0;
+    return UnicodeFinish(fo, st);
 }
 
 int16_t XlatReadBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
@@ -290,7 +316,9 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
         }
     }
     if (WriteFastPathApplies(fo, st)) return WriteBlockFast(fo, st, buf, count, outCount);
-    if (DbcsWriteFastApplies(fo, st)) return DbcsWriteBlock(fo, st, buf, count, outCount);
+    if (UnicodeBlockApplies(fo, st)) return UnicodeWriteBlock(fo, st, buf, count, outCount);
+    if (!st->unicode && DbcsWriteFastApplies(fo, st))
+        return DbcsWriteBlock(fo, st, buf, count, outCount);
     return XlatWriteBytes(fo, buf, count, outCount);
 }
 
@@ -325,6 +353,14 @@ extern "C" TXFILE_API int16_t TXFILESETCHARSETFLAGS(uint16_t hFile, uint16_t sou
     }
     uint16_t error = ERR_NONE;
     XlatState *st = NewXlatState(source, target, flags, variant, &error);
+    if (st) {
+        // Extension: a Unicode set on either side converts through Unicode.
+        error = AttachUnicodeLayer(st);
+        if (error != ERR_NONE) {
+            FreeXlatState(st);
+            st = nullptr;
+        }
+    }
     if (!st) {
         SetError(error);
         return static_cast<int16_t>(error);

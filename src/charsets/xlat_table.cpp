@@ -44,26 +44,8 @@ int FindByte(const uint16_t *table, uint16_t u) {
 }  // namespace
 
 uint8_t FallbackByte(uint16_t u, const uint16_t *target, uint8_t defaultByte) {
-    if (u >= BoxFallbackFirst && u <= BoxFallbackLast) {
-        // Walk towards simpler forms until the target holds one; a light form ends it.
-        uint16_t from = u;
-        uint16_t v = BoxFallback[from - BoxFallbackFirst];
-        while (v != from) {
-            int j = FindByte(target, v);
-            if (j >= 0) return static_cast<uint8_t>(j);
-            from = v;
-            v = BoxFallback[from - BoxFallbackFirst];
-        }
-        u = from;
-    }
-    for (const SymbolFallbackEntry *e = SymbolFallback; e->code != 0 || e->byte != 0; ++e)
-        if (e->code == u) return e->byte;
-    if (u >= 0x20 && u <= 0x7F) return static_cast<uint8_t>(u);
-    if (u >= AccentFallbackFirst && u <= AccentFallbackLast) {
-        uint8_t b = AccentFallback[u - AccentFallbackFirst];
-        if (b != 0) return b;
-    }
-    return defaultByte;
+    return static_cast<uint8_t>(FallbackCode(
+        u, [target](uint16_t v) { return FindByte(target, v); }, defaultByte));
 }
 
 namespace {

@@ -65,6 +65,34 @@ size_t XlatCacheContents(XlatCacheKey out[3]);
 // For tests: empties the cache, as when the library is loaded.
 void ResetXlatCache();
 
+// The fallback for code point u that the target lacks, for any target: find(v) gives
+// the target's code of character v, or -1 when it has none. The box-drawing walk gives a
+// target code; the symbol, ASCII and accent fallbacks and defaultByte give ASCII bytes
+// taken as they are.
+template <class Find>
+int FallbackCode(uint16_t u, Find find, uint8_t defaultByte) {
+    if (u >= BoxFallbackFirst && u <= BoxFallbackLast) {
+        // Walk towards simpler forms until the target holds one; a light form ends it.
+        uint16_t from = u;
+        uint16_t v = BoxFallback[from - BoxFallbackFirst];
+        while (v != from) {
+            int j = find(v);
+            if (j >= 0) return j;
+            from = v;
+            v = BoxFallback[from - BoxFallbackFirst];
+        }
+        u = from;
+    }
+    for (const SymbolFallbackEntry *e = SymbolFallback; e->code != 0 || e->byte != 0; ++e)
+        if (e->code == u) return e->byte;
+    if (u >= 0x20 && u <= 0x7F) return u;
+    if (u >= AccentFallbackFirst && u <= AccentFallbackLast) {
+        uint8_t b = AccentFallback[u - AccentFallbackFirst];
+        if (b != 0) return b;
+    }
+    return defaultByte;
+}
+
 // The fallback byte for code point u that the target Unicode table lacks: the box-drawing
 // walk, then the symbol, ASCII and accent fallbacks, else defaultByte.
 uint8_t FallbackByte(uint16_t u, const uint16_t *targetTable, uint8_t defaultByte);

@@ -7,7 +7,13 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "compression/adaptive_code.h"
+#include "compression/file_chain.h"
+#include "compression/output_batch.h"
 #include "streams/streams.h"
 
 namespace txf {
@@ -165,12 +171,34 @@ inline Moved UpdateModel(uint16_t *entry, unsigned r, unsigned er) {
     return {t, et};
 }
 
-// HalveCounts on the model.
+// HalveCounts on the model: the counts halved eight entries a step, then for every count
+// c the number of entries whose count exceeds c, in one pass down the list (the counts
+// run in descending order, so the counts from that of entry i up to below that of entry
+// i - 1 are exceeded by i entries).
 [[gnu::noinline]] void HalveModel(uint16_t *entry) {
-    const unsigned n = entry[StartWords + 1];  // the entries of count 2 or more
+    const unsigned n = entry[StartWords + 1];  // the entries of count 2 or more, 1 or more after
+#if defined(__SSE2__)
+    const __m128i symbols = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i evenCounts = _mm_set1_epi16(0x00FE);
+    for (unsigned i = 0; i < 256; i += 8) {
+        auto *p = reinterpret_cast<__m128i *>(entry + i);
+        const __m128i x = _mm_loadu_si128(p);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(x, symbols),
+                                         _mm_srli_epi16(_mm_and_si128(x, evenCounts), 1)));
+    }
+#else
     for (unsigned i = 0; i < 256; ++i)
         entry[i] = static_cast<uint16_t>((entry[i] & 0xFF00) | (entry[i] & 0xFF) >> 1);
-    FillCountStarts(entry + StartWords, n, [&](unsigned i) { return entry[i] & 0xFFu; });
+#endif
+    uint16_t *const start = entry + StartWords;
+    unsigned c = 255;
+    for (unsigned i = 0; i < n; ++i)
+        for (const unsigned count = entry[i] & 0xFFu; c >= count; --c)
+            start[c] = static_cast<uint16_t>(i);  // count is 1 or more, so c stays >= 0
+    for (;; --c) {
+        start[c] = static_cast<uint16_t>(n);
+        if (c == 0) break;
+    }
 }
 
 // The write cursor of the stream buffer after a flush: ok false when it failed.
@@ -220,7 +248,172 @@ inline unsigned LastByteRest(const uint8_t *buf, const uint8_t *in, unsigned bit
     return (buf[index] << used) & 0xFFu;
 }
 
-// The stream buffer's read cursor, held in locals while the encoder runs.
+// Where the decoder's symbols go. Method 8: straight into the stream buffer, a whole
+// group of codes at a time while it has room for them.
+class StreamOut {
+  public:
+    static constexpr bool kBatched = false;
+    explicit StreamOut(StreamBuffer *s) : s_(s), op_(s->ptr), end_(s->ptr + s->count) {}
+    // Room for five symbols, so that five codes go without a check each.
+    bool RoomForGroup() const { return end_ - op_ >= 5; }
+    void PutInGroup(unsigned symbol) { *op_++ = static_cast<uint8_t>(symbol); }
+    // StreamPutByte.
+    bool Put(unsigned symbol) {
+        if (op_ == end_) [[unlikely]]
+            return Flushed(FlushPut(s_, op_, static_cast<uint8_t>(symbol)));
+        *op_++ = static_cast<uint8_t>(symbol);
+        return true;
+    }
+    bool Run(unsigned symbol, unsigned n) {
+        return Flushed(
+            PutRun(s_, op_, static_cast<unsigned>(end_ - op_), static_cast<uint8_t>(symbol), n));
+    }
+    void Finish() {
+        s_->ptr = op_;
+        s_->count = static_cast<uint16_t>(end_ - op_);
+    }
+    static int Save() { return 0; }
+    static void Restore(int) {}
+    static void Leave() {}
+
+  private:
+    bool Flushed(WriteCursor w) {
+        if (!w.ok) return false;
+        op_ = w.ptr;
+        end_ = op_ + w.room;
+        return true;
+    }
+    StreamBuffer *s_;
+    uint8_t *op_;
+    uint8_t *end_;
+};
+
+// Method 8 on a stream in its plain writing state: into an OutputBatch, which goes to
+// DOS many blocks a call. After a write that DOS took only in part, the loop runs again
+// from the state at the batch's start with a limit at the byte whose put the byte loop
+// saw fail, and stops there as the byte loop does.
+class BatchOut {
+  public:
+    static constexpr bool kBatched = true;
+    explicit BatchOut(OutputBatch &batch) : batch_(batch), limit_(batch.End()) {}
+    OutputBatch &Batch() { return batch_; }
+    void LimitAt(uint32_t offset) { limit_ = batch_.At(offset); }
+    bool RoomForGroup() const { return limit_ - batch_.Cursor() >= 5; }
+    void PutInGroup(unsigned symbol) { *batch_.Cursor()++ = static_cast<uint8_t>(symbol); }
+    bool Put(unsigned symbol) {
+        uint8_t *&op = batch_.Cursor();
+        if (op == limit_) [[unlikely]]
+            return false;
+        *op++ = static_cast<uint8_t>(symbol);
+        return true;
+    }
+    bool Run(unsigned symbol, unsigned n) {
+        uint8_t *&op = batch_.Cursor();
+        const auto room = static_cast<unsigned>(limit_ - op);
+        const unsigned k = n < room ? n : room;
+        std::memset(op, static_cast<int>(symbol), k);
+        op += k;
+        return k == n;
+    }
+    void Finish() {}
+    static int Save() { return 0; }
+    static void Restore(int) {}
+    static void Leave() {}
+
+  private:
+    OutputBatch &batch_;
+    uint8_t *limit_;
+};
+
+// Method 4 on a stream in its plain writing state: the space decoder's expansion of each
+// symbol into an OutputBatch, as BatchOut. The space decoder's state and the bytes it has
+// put are held here and saved with the rest of the decoder's place.
+class BatchSpaceOut {
+  public:
+    static constexpr bool kBatched = true;
+    BatchSpaceOut(OutputBatch &batch, CompressState &cs)
+        : batch_(batch), limit_(batch.End()), cs_(cs), held_{cs.spaceState, 0} {}
+    OutputBatch &Batch() { return batch_; }
+    void LimitAt(uint32_t offset) { limit_ = batch_.At(offset); }
+    // Five symbols of up to 125 spaces each.
+    bool RoomForGroup() const { return limit_ - batch_.Cursor() >= 5 * 125; }
+    void PutInGroup(unsigned symbol) { Put(symbol); }
+    // SpaceDecodePut of the symbol.
+    bool Put(unsigned symbol) {
+        uint8_t *&op = batch_.Cursor();
+        if (held_.state == 3) {
+            held_.state = 0;
+            return Emit(op, static_cast<uint8_t>(symbol | 0x80), 1);
+        }
+        if (symbol < 0x80 || symbol == 0xFF) return Emit(op, static_cast<uint8_t>(symbol), 1);
+        if (symbol == 0xFE) {
+            held_.state = 3;
+            return true;
+        }
+        return Emit(op, 0x20, symbol & 0x7F);
+    }
+    bool Run(unsigned symbol, unsigned n) {
+        for (; n != 0; --n)
+            if (!Put(symbol)) return false;
+        return true;
+    }
+    void Finish() {}
+    struct Held {
+        uint16_t state;
+        uint32_t put;
+    };
+    Held Save() const { return held_; }
+    void Restore(Held held) { held_ = held; }
+    void Leave() {
+        cs_.spaceState = held_.state;
+        cs_.bytesOut += held_.put;
+    }
+
+  private:
+    // n copies of b, as far as the limit lets them.
+    bool Emit(uint8_t *&op, uint8_t b, unsigned n) {
+        const auto room = static_cast<unsigned>(limit_ - op);
+        const unsigned k = n < room ? n : room;
+        std::memset(op, b, k);
+        op += k;
+        held_.put += k;
+        return k == n;
+    }
+    OutputBatch &batch_;
+    uint8_t *limit_;
+    CompressState &cs_;
+    Held held_;
+};
+
+// Method 4: each symbol is a byte of the space code, which the space decoder expands
+// into the file's writer chain; it keeps its own fields in the CompressState.
+template <class Chain>
+class SpaceOut {
+  public:
+    static constexpr bool kBatched = false;
+    SpaceOut(CompressState &cs, Chain io) : cs_(cs), io_(io) {}
+    static constexpr bool RoomForGroup() { return false; }
+    void PutInGroup(unsigned) {}
+    bool Put(unsigned symbol) {
+        return SpaceDecodePut(cs_, io_, static_cast<uint8_t>(symbol)) >= 0;
+    }
+    bool Run(unsigned symbol, unsigned n) {
+        for (; n != 0; --n)
+            if (!Put(symbol)) return false;
+        return true;
+    }
+    void Finish() {}
+    static int Save() { return 0; }
+    static void Restore(int) {}
+    static void Leave() {}
+
+  private:
+    CompressState &cs_;
+    Chain io_;
+};
+
+// Method 8's symbols: the raw bytes of the stream buffer, its read cursor held in
+// locals while the encoder runs.
 class BufferReader {
   public:
     explicit BufferReader(StreamBuffer *s) : s_(s), ptr_(s->ptr), left_(s->count) {}
@@ -248,14 +441,26 @@ class BufferReader {
     unsigned left_;
 };
 
-}  // namespace
+// Method 4's symbols: the bytes of the space code of the file's reader chain.
+template <class Chain>
+class SpaceSymbols {
+  public:
+    SpaceSymbols(CompressState &cs, Chain io) : cs_(cs), io_(io) {}
+    int Get() { return SpaceEncodeNext(cs_, io_); }
+    void Store() {}
 
-int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t *buf,
-                               uint16_t count, uint16_t *taken) {
+  private:
+    CompressState &cs_;
+    Chain io_;
+};
+
+// The decoder's block loop, its symbols put into `out`. As AdaptiveDecodeRawBlock.
+template <class Out>
+int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t count,
+                    uint16_t *taken) {
     uint32_t held;
     unsigned heldLength;
-    if (!s || cs.runState > 3 || cs.runPrev < 0 || cs.runPrev > 255 ||
-        !HeldCode(cs, &held, &heldLength))
+    if (cs.runState > 3 || cs.runPrev < 0 || cs.runPrev > 255 || !HeldCode(cs, &held, &heldLength))
         return -1;
     if (count == 0) {
         *taken = 0;
@@ -272,9 +477,44 @@ int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t
     unsigned r = 256;  // the position of the last code taken; none yet
     FreqModel model(cs);
     uint16_t *const entry = model.Entries();
-    uint8_t *op = s->ptr;
-    uint8_t *opEnd = op + s->count;
     int16_t result = 1;
+
+    // Batched output: the decoder's place at the start of the batch, and whether it runs
+    // again from there up to a failed put.
+    struct Place {
+        uint64_t reservoir;
+        unsigned bits;
+        const uint8_t *in;
+        unsigned runState, runPrev, r;
+        uint32_t length;
+    } start{reservoir, bits, in, runState, runPrev, r, 0};
+    FreqModel startModel = model;
+    auto startOut = out.Save();
+    bool again = false;
+    uint32_t failAt = 0;
+    auto save = [&] {
+        if constexpr (Out::kBatched) {
+            start = {reservoir, bits, in, runState, runPrev, r, out.Batch().Length()};
+            startModel = model;
+            startOut = out.Save();
+        }
+    };
+    auto runAgain = [&] {
+        if constexpr (Out::kBatched) {
+            reservoir = start.reservoir;
+            bits = start.bits;
+            in = start.in;
+            runState = start.runState;
+            runPrev = start.runPrev;
+            r = start.r;
+            model = startModel;
+            out.Restore(startOut);
+            out.Batch().Cursor() = out.Batch().At(start.length);
+            out.LimitAt(failAt);
+            again = true;
+        }
+    };
+    save();
 
     enum Outcome : unsigned { kGo, kRun, kBlockEnd, kEndCode, kFailed };
     // Takes one code from the reservoir. Checked: the code may be unfinished at the end
@@ -296,26 +536,15 @@ int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t
             HalveModel(entry);
         if (runState == 3) [[unlikely]] {  // the symbol is a repeat count
             runState = 0;
-            const WriteCursor w = PutRun(s, op, static_cast<unsigned>(opEnd - op),
-                                         static_cast<uint8_t>(runPrev), symbol);
-            if (!w.ok) return kFailed;
-            op = w.ptr;
-            opEnd = op + w.room;
-            return kRun;
+            return out.Run(runPrev, symbol) ? kRun : kFailed;
         }
         // States 0 to 2: a symbol equal to the one before moves the run on; any other
         // starts it again at 1.
         const unsigned further = runState + 1;
         runState = symbol == runPrev ? further : 1;
         runPrev = symbol;
-        if (checked && op == opEnd) [[unlikely]] {
-            const WriteCursor w = FlushPut(s, op, static_cast<uint8_t>(symbol));
-            if (!w.ok) return kFailed;
-            op = w.ptr;
-            opEnd = op + w.room;
-            return kGo;
-        }
-        *op++ = static_cast<uint8_t>(symbol);
+        if (checked) return out.Put(symbol) ? kGo : kFailed;
+        out.PutInGroup(symbol);
         return kGo;
     };
     auto refill = [&]() __attribute__((always_inline)) {
@@ -325,23 +554,41 @@ int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t
     };
 
     Outcome why;
-    for (;;) {
-        if (end - in >= 8 && opEnd - op >= 5) {
-            // 56 bits or more: five whole codes, and room for five symbols.
-            refill();
-            if ((why = take(false)) || (why = take(false)) || (why = take(false)) ||
-                (why = take(false)) || (why = take(false))) {
-                if (why != kRun) break;
+    // Once more from the batch's start when the last write of a call fails.
+    for (bool finished = false; !finished;) {
+        for (;;) {
+            if constexpr (Out::kBatched) {
+                if (!again && out.Batch().Full()) {
+                    if (out.Batch().Drain(&failAt))
+                        save();
+                    else
+                        runAgain();
+                }
             }
-            continue;
+            if (end - in >= 8 && out.RoomForGroup()) {
+                // 56 bits or more: five whole codes, and room for five symbols.
+                refill();
+                if ((why = take(false)) || (why = take(false)) || (why = take(false)) ||
+                    (why = take(false)) || (why = take(false))) {
+                    if (why != kRun) break;
+                }
+                continue;
+            }
+            if (end - in >= 8) {
+                refill();
+            } else {
+                for (; bits <= 56 && in < end; bits += 8)
+                    reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
+            }
+            if ((why = take(true)) > kRun) break;
         }
-        if (end - in >= 8) {
-            refill();
-        } else {
-            for (; bits <= 56 && in < end; bits += 8)
-                reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
+        finished = true;
+        if constexpr (Out::kBatched) {
+            if (why != kFailed && !again && !out.Batch().Finish(&failAt)) {
+                runAgain();
+                finished = false;
+            }
         }
-        if ((why = take(true)) > kRun) break;
     }
     if (why == kEndCode) goto endCode;
     if (why == kFailed) goto failed;
@@ -379,17 +626,16 @@ done:
     cs.runState = static_cast<uint16_t>(runState);
     cs.runPrev = static_cast<int16_t>(runPrev);
     model.Store(cs, false);
-    if (result) {
-        s->ptr = op;
-        s->count = static_cast<uint16_t>(opEnd - op);
-    }
+    if (result) out.Finish();
+    out.Leave();
     return result;
 }
 
-int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf, uint16_t count,
-                               uint16_t *stored) {
+// The encoder's block loop, its symbols from `in`. As AdaptiveEncodeRawBlock.
+template <class Source>
+int16_t EncodeCodes(CompressState &cs, Source in, uint8_t *buf, uint16_t count, uint16_t *stored) {
     *stored = 0;
-    if (!s || cs.runState > 4 || cs.bitCount > 24) return 1;
+    if (cs.runState > 4 || cs.bitCount > 24) return 1;
     // The accumulator: `bits` code bits left-aligned, zeros below them.
     uint64_t acc = static_cast<uint64_t>(cs.bitBuffer) << 32;
     unsigned bits = cs.bitCount;
@@ -397,7 +643,6 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
     int runPrev = cs.runPrev;
     uint8_t *out = buf;
     unsigned room = count;
-    BufferReader in(s);
     FreqModel model(cs);
     uint16_t *const entry = model.Entries();
     uint8_t *const pos = model.Positions();
@@ -474,6 +719,43 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
     storeState();
     *stored = count;
     return 1;
+}
+
+}  // namespace
+
+int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t *buf,
+                               uint16_t count, uint16_t *taken) {
+    if (!s) return -1;
+    OutputBatch batch;
+    if (batch.Begin(s)) return DecodeCodes(cs, BatchOut(batch), buf, count, taken);
+    return DecodeCodes(cs, StreamOut(s), buf, count, taken);
+}
+
+int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf, uint16_t count,
+                               uint16_t *stored) {
+    if (!s) {
+        *stored = 0;
+        return 1;
+    }
+    return EncodeCodes(cs, BufferReader(s), buf, count, stored);
+}
+
+int16_t AdaptiveDecodeTextBlock(CompressState &cs, FileObject *fo, const uint8_t *buf,
+                                uint16_t count, uint16_t *taken) {
+    if (PlainFileChain(fo)) {
+        OutputBatch batch;
+        if (batch.Begin(fo->stream))
+            return DecodeCodes(cs, BatchSpaceOut(batch, cs), buf, count, taken);
+        return DecodeCodes(cs, SpaceOut(cs, StreamChain{fo->stream}), buf, count, taken);
+    }
+    return DecodeCodes(cs, SpaceOut(cs, FileChain{fo}), buf, count, taken);
+}
+
+int16_t AdaptiveEncodeTextBlock(CompressState &cs, FileObject *fo, uint8_t *buf, uint16_t count,
+                                uint16_t *stored) {
+    if (PlainFileChain(fo))
+        return EncodeCodes(cs, SpaceSymbols(cs, StreamChain{fo->stream}), buf, count, stored);
+    return EncodeCodes(cs, SpaceSymbols(cs, FileChain{fo}), buf, count, stored);
 }
 
 }  // namespace txf

@@ -1,4 +1,4 @@
-// Block loops of method 8 over the file's stream buffer. They give byte for byte what
+// Block loops of methods 8 and 4. They give byte for byte what
 // the byte-at-a-time coders of adaptive_code.h give and leave the CompressState as those
 // leave it, so a stream cut anywhere goes on in either.
 #pragma once
@@ -22,5 +22,13 @@ int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t
 // loop goes on from there. 0: reading failed, the error recorded.
 int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf, uint16_t count,
                                uint16_t *stored);
+
+// The same for method 4, whose symbols are the bytes of the space code: the decoder
+// hands them to the space decoder, the encoder takes them from the space encoder, each
+// over the file's reader or writer chain.
+int16_t AdaptiveDecodeTextBlock(CompressState &cs, FileObject *fo, const uint8_t *buf,
+                                uint16_t count, uint16_t *taken);
+int16_t AdaptiveEncodeTextBlock(CompressState &cs, FileObject *fo, uint8_t *buf, uint16_t count,
+                                uint16_t *stored);
 
 }  // namespace txf

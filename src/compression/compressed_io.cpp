@@ -40,9 +40,6 @@ int16_t DecodeBlock(const uint8_t *buf, uint16_t count, uint16_t *outCount, Put 
     return 1;
 }
 
-// The reader and writer chains are the stream itself: no text mode, no translation.
-bool PlainChain(const FileObject *fo) { return fo->stream && !(fo->flags & (FO_TEXT | FO_XLAT)); }
-
 }  // namespace
 
 int16_t CompressedRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *outCount) {
@@ -58,24 +55,26 @@ int16_t CompressedRead(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *o
     FileChain io{fo};
     switch (cs.method) {
         case COMPRESS_SPACES:
-            if (PlainChain(fo)) return SpaceEncodeBlock(cs, fo->stream, buf, count, outCount);
+            if (PlainFileChain(fo)) return SpaceEncodeBlock(cs, fo->stream, buf, count, outCount);
             return EncodeBlock(buf, count, outCount, [&] { return SpaceEncodeNext(cs, io); });
         case COMPRESS_REPEATS:
-            if (PlainChain(fo)) return RepeatEncodeBlock(cs, fo->stream, buf, count, outCount);
+            if (PlainFileChain(fo)) return RepeatEncodeBlock(cs, fo->stream, buf, count, outCount);
             return EncodeBlock(buf, count, outCount, [&] { return RepeatEncodeNext(cs, io); });
-        case COMPRESS_RAW: {
+        case COMPRESS_RAW:
+        case COMPRESS_TEXT: {
             // The block loop first; the byte loop ends the stream and takes the states
             // the block loop leaves to it.
             uint16_t done = 0, rest = 0;
-            if (!AdaptiveEncodeRawBlock(cs, fo->stream, buf, count, &done)) return 0;
+            if (!(cs.method == COMPRESS_RAW
+                      ? AdaptiveEncodeRawBlock(cs, fo->stream, buf, count, &done)
+                      : AdaptiveEncodeTextBlock(cs, fo, buf, count, &done)))
+                return 0;
             if (done < count && !EncodeBlock(buf + done, static_cast<uint16_t>(count - done), &rest,
                                              [&] { return AdaptiveEncodeNext(cs, io); }))
                 return 0;
             *outCount = static_cast<uint16_t>(done + rest);
             return 1;
         }
-        case COMPRESS_TEXT:
-            return EncodeBlock(buf, count, outCount, [&] { return AdaptiveEncodeNext(cs, io); });
         default:
             SetError(ERR_MISC);
             return 0;
@@ -94,22 +93,25 @@ int16_t CompressedWrite(FileObject *fo, const uint8_t *buf, uint16_t count, uint
     FileChain io{fo};
     switch (cs.method) {
         case COMPRESS_SPACES:
-            if (PlainChain(fo))
+            if (PlainFileChain(fo))
                 if (int16_t rc = SpaceDecodeBlock(cs, fo->stream, buf, count, outCount); rc >= 0)
                     return rc;
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return SpaceDecodePut(cs, io, b); });
         case COMPRESS_REPEATS:
-            if (PlainChain(fo))
+            if (PlainFileChain(fo))
                 if (int16_t rc = RepeatDecodeBlock(cs, fo->stream, buf, count, outCount); rc >= 0)
                     return rc;
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return RepeatDecodePut(cs, io, b); });
         case COMPRESS_RAW:
-            if (int16_t rc = AdaptiveDecodeRawBlock(cs, fo->stream, buf, count, outCount); rc >= 0)
-                return rc;
-            [[fallthrough]];  // a state the block loop does not start from
         case COMPRESS_TEXT:
+            if (int16_t rc = cs.method == COMPRESS_RAW
+                                 ? AdaptiveDecodeRawBlock(cs, fo->stream, buf, count, outCount)
+                                 : AdaptiveDecodeTextBlock(cs, fo, buf, count, outCount);
+                rc >= 0)
+                return rc;
+            // A state the block loop does not start from.
             return DecodeBlock(buf, count, outCount,
                                [&](uint8_t b) { return AdaptiveDecodePut(cs, io, b); });
         default:

@@ -8,6 +8,18 @@
 
 namespace txf {
 
+// The reader and writer chains are the stream itself: no text mode, no translation.
+inline bool PlainFileChain(const FileObject *fo) {
+    return fo->stream && !(fo->flags & (FO_TEXT | FO_XLAT));
+}
+
+// The chains of such a file, without a look at its flags for each byte.
+struct StreamChain {
+    StreamBuffer *s;
+    int16_t Get() { return StreamGetByte(s); }
+    int16_t Put(int16_t value) { return StreamPutByte(s, value); }
+};
+
 struct FileChain {
     FileObject *fo;
     int16_t Get() { return ByteSourceGet(fo); }

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "compression/file_chain.h"
 #include "compression/output_batch.h"
 #include "compression/repeat_code.h"
 #include "compression/space_code.h"
@@ -18,13 +19,6 @@
 namespace txf {
 
 namespace {
-
-// The byte coders' chain when it is the stream itself.
-struct StreamChain {
-    StreamBuffer *s;
-    int16_t Get() { return StreamGetByte(s); }
-    int16_t Put(int16_t value) { return StreamPutByte(s, value); }
-};
 
 // The chain a decoder runs again on after a failed batch: it takes `left` values and
 // fails on the next, as the stream's flush of the block that did not fit failed.

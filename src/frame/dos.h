@@ -23,6 +23,7 @@ enum : uint16_t {
     DOS_NO_MORE_FILES = 18,
     DOS_SHARING_VIOLATION = 32,
     DOS_FILE_EXISTS = 80,
+    DOS_SEEK_ERROR = 25,
     DOS_GENERAL_FAILURE = 31,
 };
 
@@ -46,7 +47,12 @@ uint16_t DosClose(uint16_t handle);
 uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got);
 // count 0 cuts the file at the current position. A full disk gives a short count.
 uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written);
+// A move whose new position would not fit in 32 bits gives 25 (seek error) and leaves
+// the position where it was.
 uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos);
+// The same with the host's 64-bit positions, for the library's own moves that must work
+// at any size (appending, returning to a mark, the size); counted as a DOS call too.
+uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *newPos);
 // 4400h/4401h: bit 7 device, bit 5 raw mode.
 uint16_t DosGetDeviceInfo(uint16_t handle, uint16_t *info);
 uint16_t DosSetDeviceInfo(uint16_t handle, uint16_t info);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "frame/dos.h"
@@ -32,7 +34,38 @@ struct OpenFile {
     // written after it (the close writes it again, as DOS does).
     bool timeSet = false;
     time_t setTime = 0;
+    // Bytes read ahead of the handle's position by one read of the descriptor for a run
+    // of small reads (the stream's 4 KB refills): [aheadAt, aheadEnd) of `ahead` are the
+    // next bytes of the file, as long as no write went through any handle since.
+    uint8_t *ahead = nullptr;
+    uint32_t aheadAt = 0, aheadEnd = 0;
+    uint64_t aheadWrites = 0;
+    unsigned smallReads = 0;  // small reads in a row
 };
+
+constexpr uint32_t kReadAhead = 64 * 1024;
+constexpr uint16_t kSmallRead = 16 * 1024;
+uint64_t g_writes = 0;  // writes through any handle, which make a read-ahead stale
+
+// Gives the bytes read ahead and not taken back to the descriptor, so that its position
+// is the handle's again.
+bool DropReadAhead(OpenFile *f) {
+    const uint32_t left = f->aheadEnd - f->aheadAt;
+    f->aheadAt = f->aheadEnd = 0;
+    return left == 0 || lseek(f->fd, -static_cast<off_t>(left), SEEK_CUR) >= 0;
+}
+
+// One read of the descriptor into f->ahead; the bytes it gave, or -1 (errno set).
+ssize_t FillReadAhead(OpenFile *f) {
+    ssize_t n;
+    do {
+        n = read(f->fd, f->ahead, kReadAhead);
+    } while (n < 0 && errno == EINTR);
+    f->aheadAt = 0;
+    f->aheadEnd = n > 0 ? static_cast<uint32_t>(n) : 0;
+    f->aheadWrites = g_writes;
+    return n;
+}
 
 void ApplyTime(int fd, time_t t) {
     struct timespec ts[2];
@@ -185,6 +218,7 @@ uint16_t DosClose(uint16_t handle) {
         if (f->timeSet) ApplyTime(f->fd, f->setTime);
         close(f->fd);
     }
+    delete[] f->ahead;
     *f = OpenFile{};
     StagedHandleClosed(handle);
     return fault ? fault : uint16_t{DOS_OK};
@@ -213,16 +247,31 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     if (!f->canRead) return DOS_ACCESS_DENIED;
     if (f->device != DeviceKind::None || count == 0) return DOS_OK;
     if (!buf) return DOS_INVALID_FUNCTION;
+    auto *out = static_cast<uint8_t *>(buf);
+    if (f->aheadAt != f->aheadEnd && f->aheadWrites != g_writes && !DropReadAhead(f))
+        return DosErrorFromErrno(errno);
+    // A run of small reads is served from one read of the descriptor of 64 KB at a time:
+    // the same bytes, with a twelfth of the system calls for the stream's refills.
+    f->smallReads = count <= kSmallRead ? f->smallReads + 1 : 0;
+    if (f->smallReads >= 2 && !f->ahead) f->ahead = new (std::nothrow) uint8_t[kReadAhead];
+    const bool readAhead = f->smallReads >= 2 && f->ahead;
     size_t total = 0;
     while (total < count) {
-        ssize_t n = read(f->fd, static_cast<uint8_t *>(buf) + total, count - total);
+        if (f->aheadAt != f->aheadEnd) {
+            const uint32_t take = std::min<uint32_t>(count - total, f->aheadEnd - f->aheadAt);
+            std::memcpy(out + total, f->ahead + f->aheadAt, take);
+            f->aheadAt += take;
+            total += take;
+            continue;
+        }
+        ssize_t n = readAhead ? FillReadAhead(f) : read(f->fd, out + total, count - total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (total) break;
             return DosErrorFromErrno(errno);
         }
         if (n == 0) break;
-        total += static_cast<size_t>(n);
+        if (!readAhead) total += static_cast<size_t>(n);
     }
     if (got) *got = static_cast<uint16_t>(total);
     return DOS_OK;
@@ -240,7 +289,10 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
             if (written) *written = count;
             return DOS_OK;
         }
+    } else if (!DropReadAhead(f)) {
+        return DosErrorFromErrno(errno);
     } else if (count == 0) {
+        ++g_writes;
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
         return DOS_OK;
@@ -264,11 +316,12 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
         total += static_cast<size_t>(n);
     }
     if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
+    if (total) ++g_writes;
     if (written) *written = static_cast<uint16_t>(total);
     return DOS_OK;
 }
 
-uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
+uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *newPos) {
     ExportLock lock;
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
@@ -278,9 +331,27 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newP
         if (newPos) *newPos = 0;
         return DOS_OK;
     }
+    if (!DropReadAhead(f)) return DosErrorFromErrno(errno);
     int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
-    off_t pos = lseek(f->fd, offset, whence);
+    off_t pos = lseek(f->fd, static_cast<off_t>(offset), whence);
     if (pos < 0) return DosErrorFromErrno(errno);
+    if (newPos) *newPos = static_cast<uint64_t>(pos);
+    return DOS_OK;
+}
+
+// DOS's 32-bit pointer cannot name a position past 4 GiB - 1: such a move is refused
+// and the pointer stays where it was, rather than a wrapped position being given.
+uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
+    ExportLock lock;
+    OpenFile *f = FileOf(handle);
+    off_t before = f && f->fd >= 0 && f->device == DeviceKind::None ? lseek(f->fd, 0, SEEK_CUR) : 0;
+    uint64_t pos = 0;
+    uint16_t rc = DosSeek64(handle, method, offset, &pos);
+    if (rc != DOS_OK) return rc;
+    if (pos > UINT32_MAX) {
+        lseek(f->fd, before, SEEK_SET);
+        return DOS_SEEK_ERROR;
+    }
     if (newPos) *newPos = static_cast<uint32_t>(pos);
     return DOS_OK;
 }

@@ -1,7 +1,15 @@
-// The WIN.INI profile: the file named by TXFILE_WININI, read afresh on every call.
+// The WIN.INI profile: the file named by TXFILE_WININI, looked at on every call and read
+// again when its size or times changed. Only a regular file is read, and only its first
+// 64 KiB: a pipe or a device named as WIN.INI reads as no file, never hangs a call.
 // Sections and keys compare without regard to case; values are trimmed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +44,63 @@ struct Entry {
     std::string key, value;
 };
 
+constexpr size_t kWinIniLimit = 64 * 1024;
+
+bool SameFile(const HostConfig &h, const struct stat &st) {
+    return h.winIniDev == st.st_dev && h.winIniIno == st.st_ino && h.winIniSize == st.st_size &&
+           h.winIniMtime.tv_sec == st.st_mtim.tv_sec &&
+           h.winIniMtime.tv_nsec == st.st_mtim.tv_nsec &&
+           h.winIniCtime.tv_sec == st.st_ctim.tv_sec && h.winIniCtime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// The text of WIN.INI, or nullptr when there is no such regular file.
+const std::string *WinIniText() {
+    HostConfig &h = Host();
+    if (!h.hasWinIni) return nullptr;
+    struct stat st;
+    if (stat(h.winIni.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        h.winIniCached = false;
+        return nullptr;
+    }
+    // A file changed in the last two seconds is read again each time: a change within
+    // the file system's time step would not show in its times.
+    if (h.winIniCached && SameFile(h, st) && std::time(nullptr) - st.st_mtim.tv_sec >= 2)
+        return &h.winIniText;
+    h.winIniCached = false;
+    // O_NONBLOCK: the file may have been swapped for a pipe since the stat.
+    int fd = open(h.winIni.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    std::string text(kWinIniLimit, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = read(fd, &text[got], text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    text.resize(got);
+    h.winIniText = std::move(text);
+    h.winIniDev = st.st_dev;
+    h.winIniIno = st.st_ino;
+    h.winIniSize = st.st_size;
+    h.winIniMtime = st.st_mtim;
+    h.winIniCtime = st.st_ctim;
+    h.winIniCached = true;
+    return &h.winIniText;
+}
+
 // The entries of the first section of that name, in file order; false when the file
 // or the section is missing.
 bool ReadSection(const char *section, std::vector<Entry> *entries) {
-    HostConfig &h = Host();
-    if (!h.hasWinIni || !section) return false;
-    std::ifstream in(h.winIni, std::ios::binary);
-    if (!in) return false;
+    if (!section) return false;
+    const std::string *text = WinIniText();
+    if (!text) return false;
+    std::istringstream in(*text);
     std::string line, name = Trim(section);
     bool inSection = false, found = false;
     while (std::getline(in, line)) {

@@ -45,15 +45,17 @@ uint16_t DosOpenAppend(const char *name, bool takeBackCtrlZ, uint8_t mode, uint1
     uint16_t h = 0;
     rc = DosOpenFile(DosNameBuffer, mode, &h);
     if (rc != DOS_OK) return MapDosError(rc);
-    uint32_t size = 0;
-    rc = DosSeek(h, 2, 0, &size);
+    // The host's 64-bit moves: an append works at any size, and a file of exactly
+    // 4 GiB is not taken for an empty one.
+    uint64_t size = 0;
+    rc = DosSeek64(h, 2, 0, &size);
     if (rc == DOS_OK && size != 0 && takeBackCtrlZ) {
-        uint32_t pos = 0;
+        uint64_t pos = 0;
         uint8_t last = 0;
         uint16_t got = 0;
-        rc = DosSeek(h, 2, -1, &pos);
+        rc = DosSeek64(h, 2, -1, &pos);
         if (rc == DOS_OK) rc = DosRead(h, &last, 1, &got);
-        if (rc == DOS_OK && got == 1 && last == CtrlZ) rc = DosSeek(h, 2, -1, &pos);
+        if (rc == DOS_OK && got == 1 && last == CtrlZ) rc = DosSeek64(h, 2, -1, &pos);
     }
     if (rc != DOS_OK) {
         DosClose(h);

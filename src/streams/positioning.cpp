@@ -15,18 +15,32 @@ uint16_t DosTell(uint16_t dosHandle, uint32_t *pos) {
     return rc == DOS_OK ? 0 : MapDosError(rc);
 }
 
-uint16_t DosFileSize(uint16_t dosHandle, uint32_t *size) {
-    uint32_t here = 0, back = 0;
-    uint16_t rc = DosSeek(dosHandle, 1, 0, &here);
-    if (rc == DOS_OK) rc = DosSeek(dosHandle, 2, 0, size);
-    if (rc == DOS_OK) rc = DosSeek(dosHandle, 0, static_cast<int32_t>(here), &back);
+uint16_t DosTell64(uint16_t dosHandle, uint64_t *pos) {
+    uint16_t rc = DosSeek64(dosHandle, 1, 0, pos);
     return rc == DOS_OK ? 0 : MapDosError(rc);
 }
 
-uint16_t StreamTell(StreamBuffer *s, uint32_t *pos) {
+uint16_t DosFileSize64(uint16_t dosHandle, uint64_t *size) {
+    uint64_t here = 0, back = 0;
+    uint16_t rc = DosSeek64(dosHandle, 1, 0, &here);
+    if (rc == DOS_OK) rc = DosSeek64(dosHandle, 2, 0, size);
+    if (rc == DOS_OK) rc = DosSeek64(dosHandle, 0, static_cast<int64_t>(here), &back);
+    return rc == DOS_OK ? 0 : MapDosError(rc);
+}
+
+uint16_t DosFileSize(uint16_t dosHandle, uint32_t *size) {
+    uint64_t size64 = 0;
+    uint16_t rc = DosFileSize64(dosHandle, &size64);
+    if (rc != 0) return rc;
+    if (size64 > UINT32_MAX) return ERR_MISC;
+    *size = static_cast<uint32_t>(size64);
+    return 0;
+}
+
+uint16_t StreamTell64(StreamBuffer *s, uint64_t *pos) {
     if (!s) return ERR_INVALID_HANDLE;
-    uint32_t p = 0;
-    uint16_t rc = DosTell(s->dosHandle, &p);
+    uint64_t p = 0;
+    uint16_t rc = DosTell64(s->dosHandle, &p);
     if (rc != 0) return rc;
     uint32_t inBuffer = static_cast<uint32_t>(s->ptr - s->buffer);
     if (p == 0)
@@ -38,22 +52,54 @@ uint16_t StreamTell(StreamBuffer *s, uint32_t *pos) {
     return 0;
 }
 
+uint16_t StreamTell(StreamBuffer *s, uint32_t *pos) {
+    uint64_t p = 0;
+    uint16_t rc = StreamTell64(s, &p);
+    if (rc != 0) return rc;
+    if (p > UINT32_MAX) return ERR_MISC;
+    *pos = static_cast<uint32_t>(p);
+    return 0;
+}
+
+// Positions past 4 GiB - 1 do not fit the interface's 32 bits. A move there, or a query
+// made where the position is past it, fails with 9 (recorded: the code a DOS move
+// refused for any other reason gives) before anything moves: the buffer keeps its
+// bytes, so the next read goes on where the last one stopped.
 int16_t StreamSeek(StreamBuffer *s, int32_t offset, uint16_t method, uint32_t *newPos) {
     if (!s) return ERR_INVALID_HANDLE;
+    int64_t target = offset;
     if (method == 1) {
-        uint32_t here = 0;
-        uint16_t rc = StreamTell(s, &here);
+        uint64_t here = 0;
+        uint16_t rc = StreamTell64(s, &here);
         if (rc != 0) return static_cast<int16_t>(rc);
-        offset = static_cast<int32_t>(here + static_cast<uint32_t>(offset));
-        method = 0;
+        target = static_cast<int64_t>(here) + offset;
+        if (target > static_cast<int64_t>(UINT32_MAX)) {
+            SetError(ERR_MISC);
+            return ERR_MISC;
+        }
     }
     if ((s->mode & SB_WRITE) && StreamFlush(s, EndOfFile) == ByteFailed) return ByteFailed;
+    uint16_t rc;
+    uint64_t pos = 0;
+    if (method == 2) {
+        // Only the 32-bit move knows the end; it refuses one past 4 GiB without moving.
+        uint32_t pos32 = 0;
+        rc = DosSeek(s->dosHandle, 2, offset, &pos32);
+        pos = pos32;
+        if (rc == DOS_SEEK_ERROR) {
+            SetError(ERR_MISC);
+            return ERR_MISC;
+        }
+    } else {
+        rc = DosSeek64(s->dosHandle, method == 1 ? 0 : static_cast<uint8_t>(method), target, &pos);
+    }
     if (s->mode & SB_UPDATE) s->mode &= static_cast<uint16_t>(~(SB_READ | SB_WRITE));
     s->count = 0;
     s->ptr = s->buffer;
     s->inserted = 0;
-    uint16_t rc = DosSeek(s->dosHandle, static_cast<uint8_t>(method), offset, newPos);
-    return rc == DOS_OK ? 0 : static_cast<int16_t>(MapDosError(rc));
+    if (rc != DOS_OK) return static_cast<int16_t>(MapDosError(rc));
+    *newPos = static_cast<uint32_t>(pos);
+    return 0;
 }
 
 int16_t StreamSize(StreamBuffer *s, uint32_t *size) {

@@ -147,8 +147,8 @@ uint16_t StreamMark(StreamBuffer *s) {
     if (!s) return ERR_INVALID_HANDLE;
     LocalFreePtr(s->markSaved);
     s->markSaved = nullptr;
-    uint32_t pos = 0;
-    uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
+    uint64_t pos = 0;
+    uint16_t rc = DosSeek64(s->dosHandle, 1, 0, &pos);
     if (rc != DOS_OK) return MapDosError(rc);
     if (s->inserted && s->count != 0) {
         s->markSaved = static_cast<uint8_t *>(LocalAllocPtr(HeapKind::Buffer, s->count));
@@ -168,14 +168,14 @@ uint16_t StreamMark(StreamBuffer *s) {
 // holds just before the marked position, read again, or the copy of inserted ones.
 uint16_t StreamReturnToMark(StreamBuffer *s) {
     if (!s) return ERR_INVALID_HANDLE;
-    uint32_t pos = 0;
-    uint16_t rc = DosSeek(s->dosHandle, 1, 0, &pos);
+    uint64_t pos = 0;
+    uint16_t rc = DosSeek64(s->dosHandle, 1, 0, &pos);
     if (rc != DOS_OK) return MapDosError(rc);
     if (pos != s->markFilePos) {
         bool fromFile = s->markCount != 0 && !s->markInserted;
-        uint32_t at = fromFile ? s->markFilePos - s->markCount : s->markFilePos;
-        uint32_t newPos = 0;
-        rc = DosSeek(s->dosHandle, 0, static_cast<int32_t>(at), &newPos);
+        uint64_t at = fromFile ? s->markFilePos - s->markCount : s->markFilePos;
+        uint64_t newPos = 0;
+        rc = DosSeek64(s->dosHandle, 0, static_cast<int64_t>(at), &newPos);
         if (rc != DOS_OK) return MapDosError(rc);
         if (fromFile) {
             uint16_t got = 0;
@@ -346,7 +346,8 @@ TXFILE_API int16_t TXFILECLOSE(uint16_t handle) {
     if (!fo) return 0;
     // What the text-mode writer still holds back goes out before the stream closes;
     // a byte that cannot be put makes the close fail like a failed final flush.
-    bool finishFailed = (fo->flags & FO_TEXT) && TextFinish(fo) == ByteFailed;
+    bool finishFailed = XlatFinish(fo) == ByteFailed;
+    finishFailed = ((fo->flags & FO_TEXT) && TextFinish(fo) == ByteFailed) || finishFailed;
     int16_t rc = StreamClose(fo->stream);  // a missing stream records 11
     fo->stream = nullptr;
     FreeFileObject(fo);

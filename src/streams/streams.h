@@ -70,10 +70,16 @@ uint16_t StreamFileBytesRead(StreamBuffer *s, uint32_t *out);
 uint16_t StreamFileBytesWritten(StreamBuffer *s, uint32_t *out);
 
 // ---- Positioning (positioning.cpp) -------------------------------------------------
+// The 32-bit forms give 9 for a position or size past 4 GiB - 1; the 64-bit forms are
+// for the library's own bookkeeping, which works at any size.
 uint16_t DosTell(uint16_t dosHandle, uint32_t *pos);
+uint16_t DosTell64(uint16_t dosHandle, uint64_t *pos);
 uint16_t DosFileSize(uint16_t dosHandle, uint32_t *size);
+uint16_t DosFileSize64(uint16_t dosHandle, uint64_t *size);
 uint16_t StreamTell(StreamBuffer *s, uint32_t *pos);
-// 0, -2 (flush failed, code recorded), 11, or the mapped DOS code.
+uint16_t StreamTell64(StreamBuffer *s, uint64_t *pos);
+// 0, -2 (flush failed, code recorded), 11, or the mapped DOS code; 9, recorded, for a
+// position past 4 GiB - 1, with nothing moved.
 int16_t StreamSeek(StreamBuffer *s, int32_t offset, uint16_t method, uint32_t *newPos);
 int16_t StreamSize(StreamBuffer *s, uint32_t *size);
 int16_t StreamTruncate(StreamBuffer *s);  // 1 or 0

@@ -46,6 +46,8 @@ TEST(CharsetsCommand, AliasesAndUsage) {
     EXPECT_NE(o.out.find("CP1252"), std::string::npos);
     EXPECT_NE(o.out.find("WINDOWS-1252"), std::string::npos);
     EXPECT_NE(o.out.find("(SJIS, SHIFT-JIS"), std::string::npos);
+    // The extension sets of the registry show with no change to the command.
+    EXPECT_NE(o.out.find("100  UTF-8"), std::string::npos);
     EXPECT_EQ(RunCharsets("--bogus").status, 2);
     Output help = RunCharsets("--help");
     EXPECT_EQ(help.status, 0);

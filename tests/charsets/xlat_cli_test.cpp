@@ -112,6 +112,36 @@ TEST(XlatCommand, LongInputGoesInPieces) {
     EXPECT_TRUE(r.out == want);  // French shows e acute at "{"
 }
 
+// One state for the whole input: a line far longer than any buffer, double-byte
+// characters and shift states come out as iconv gives them, and the same as send.
+TEST(XlatCommand, LongDoubleByteLinesKeepTheirState) {
+    std::string sjis = "a";
+    for (int i = 0; i < 3500; ++i) sjis += "\x88\x9F";
+    sjis += "\r\n" + sjis;
+    for (const char *to : {"EUC-JP", "ISO-2022-JP"}) {
+        SCOPED_TRACE(to);
+        CliRun r = Shell(std::string("xlat --from=SHIFT_JIS --to=") + to, sjis);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The text iconv reads back is the same (the library returns to JIS Roman,
+        // ESC ( J, where iconv returns to ASCII).
+        EXPECT_TRUE(xlattest::Iconv(to, "UTF-8", r.out) ==
+                    xlattest::Iconv("SHIFT_JIS", "UTF-8", sjis));
+        CliRun back = Shell(std::string("xlat --from=") + to + " --to=SHIFT_JIS", r.out);
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_TRUE(back.out == sjis);
+    }
+}
+
+// One side given: the other is the machine's ANSI set.
+TEST(XlatCommand, OneSideTakesTheAnsiSet) {
+    const std::string text = "caf\xE9 \x80\n";
+    EXPECT_EQ(Shell("xlat --to=CP437", text).out, Shell("xlat --from=CP1252 --to=CP437", text).out);
+    EXPECT_EQ(Shell("xlat --from=CP437", "caf\x82\n").out, "caf\xE9\n");
+    CliRun czech = txftest::RunBash(
+        "TXFILE_ANSI_CP=1250 " + std::string(TXFILE_CLI) + " xlat --to=ISO-8859-2", "\x8A");
+    EXPECT_EQ(czech.out, "\xA9");  // S caron
+}
+
 TEST(XlatCommand, TablePrintsTheGrid) {
     CliRun r = Shell("table CP1252 CP437", "");
     ASSERT_EQ(r.status, 0);
@@ -124,7 +154,8 @@ TEST(XlatCommand, TablePrintsTheGrid) {
 
 TEST(XlatCommand, UsageErrors) {
     EXPECT_EQ(Shell("xlat --from=NOSUCHSET --to=CP437", "x").status, 2);
-    EXPECT_EQ(Shell("xlat --from=CP1252", "x").status, 2);
+    EXPECT_EQ(Shell("xlat", "x").status, 2);
+    EXPECT_EQ(Shell("xlat --national=german", "x").status, 2);
     EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --xlat-flags=zz", "x").status, 2);
     EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=klingon", "x").status, 2);
     EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=german", "x").status, 2);

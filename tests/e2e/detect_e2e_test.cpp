@@ -31,13 +31,16 @@ const char *const kFeeds[] = {
     "  sys.stdout.buffer.write(d[i:i+1]); sys.stdout.buffer.flush(); time.sleep(0.002)' IN",
 };
 
+// A feed of kFeeds with its file IN named.
+std::string Feeding(std::string feed, const std::string &file) {
+    for (size_t at; (at = feed.find("IN")) != std::string::npos;) feed.replace(at, 2, file);
+    return feed;
+}
+
 TEST_F(Detect, ReceiveAndXlatFindTheCodeHoweverThePipeDeliversIt) {
     for (const char *code : {"eucjp", "sjis", "jis"}) {
         for (const char *feedTemplate : kFeeds) {
-            std::string feed = feedTemplate;
-            feed.replace(feed.find("IN"), 2, std::string("text.") + code);
-            if (size_t again = feed.find(" IN"); again != std::string::npos)
-                feed.replace(again + 1, 2, std::string("text.") + code);
+            const std::string feed = Feeding(feedTemplate, std::string("text.") + code);
             SCOPED_TRACE(std::string(code) + " through " + feed);
             ok(feed + " | txfile receive --detect --to=SHIFT_JIS got.sjis");
             EXPECT_EQ(get("want.sjis"), get("got.sjis"));
@@ -47,12 +50,38 @@ TEST_F(Detect, ReceiveAndXlatFindTheCodeHoweverThePipeDeliversIt) {
     }
 }
 
+// The library's own rule (--xlat-flags with 2) looks at the first block written; the
+// command makes that block the same however the bytes come.
+TEST_F(Detect, TheFirstBlockRuleSeesTheSameBlock) {
+    for (const char *feedTemplate : kFeeds) {
+        const std::string feed = Feeding(feedTemplate, "text.jis");
+        SCOPED_TRACE(feed);
+        ok(feed + " | txfile receive --xlat-flags=12 --from=SHIFT_JIS --to=SHIFT_JIS got.sjis");
+        EXPECT_EQ(get("want.sjis"), get("got.sjis"));
+        ok(feed + " | txfile xlat --xlat-flags=12 --from=SHIFT_JIS --to=SHIFT_JIS > xlat.sjis");
+        EXPECT_EQ(get("want.sjis"), get("xlat.sjis"));
+    }
+}
+
 TEST_F(Detect, EucBehindSeventyThousandAsciiBytes) {
     ok("{ head -c 70000 /dev/zero | tr '\\0' a; echo; cat text.eucjp; } > late.euc");
     ok("{ head -c 70000 /dev/zero | tr '\\0' a; echo; cat want.sjis; } > late.want");
     ok("txfile receive --detect --to=SHIFT_JIS -i late.euc got.sjis");
     EXPECT_EQ(get("late.want"), get("got.sjis"));
     EXPECT_EQ(get("late.want"), ok("cat late.euc | txfile xlat --detect --to=SHIFT_JIS"));
+}
+
+TEST_F(Detect, Utf8AndUtf16ByTheirMarksOrTheText) {
+    const std::string data = std::string(TXFILE_SOURCE_DIR) + "/tests/data/detect/";
+    ok("head -n 3 " + e2e::Quote(data + "ipsum.utf8") + " > text.utf8");
+    ok("txfile receive --detect --to=SHIFT_JIS -i text.utf8 got.sjis");
+    EXPECT_EQ(get("want.sjis"), get("got.sjis"));
+    ok("{ printf '\\357\\273\\277'; cat text.utf8; } | txfile xlat --detect --to=SHIFT_JIS > "
+       "bom.sjis");
+    EXPECT_EQ(get("want.sjis"), get("bom.sjis"));
+    ok("{ printf '\\377\\376'; iconv -f UTF-8 -t UTF-16LE text.utf8; } > text.utf16");
+    ok("txfile receive --detect --to=SHIFT_JIS -i text.utf16 u16.sjis");
+    EXPECT_EQ(get("want.sjis"), get("u16.sjis"));
 }
 
 TEST_F(Detect, HalfWidthKatakanaInSevenBitJis) {
@@ -84,6 +113,18 @@ TEST_F(Detect, NothingFoundIsSaidAndTheBytesKept) {
         EXPECT_EQ(0, r.status);
         EXPECT_NE(std::string::npos, r.err.find("--detect found no code")) << r.err;
         EXPECT_EQ(c.bytes, r.out);
+    }
+    // Under --strict finding nothing is an error, and nothing is written.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " --strict");
+        put("in.txt", c.bytes);
+        Result r = sh("txfile receive --detect --strict --to=SHIFT_JIS -i in.txt strict.txt");
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(c.because)) << r.err;
+        EXPECT_FALSE(has("strict.txt"));
+        r = sh("txfile xlat --detect --strict --to=SHIFT_JIS < in.txt");
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
     }
     // Empty input: nothing to take wrongly, nothing said.
     ok("txfile receive --detect --to=SHIFT_JIS empty.txt < /dev/null");

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -469,6 +472,71 @@ TEST(DriveEnvironment, DrivesQuotasAndLabelsComeFromTheEnvironment) {
     char path[4096];
     ASSERT_EQ(0, txfile_host_resolve("C:\\", path, sizeof path));
     EXPECT_EQ(fs::canonical(fs::current_path()).string(), path);
+}
+
+// Runs of small reads are served from one larger read of the file: whatever else happens
+// on the handle or on another handle of the same file (seeks of each kind, writes, a cut),
+// every read gives the bytes at the handle's position and every seek the position, as
+// the file itself has them. A model of the file and of the position checks each step.
+TEST_F(DosFiles, ReadsAheadGiveTheFileAsItIs) {
+    std::string model(300000, '\0');
+    for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>(i * 7 + i / 251);
+    writeHostFile("BIG.DAT", model);
+    uint16_t h = 0, other = 0;
+    ASSERT_EQ(0, txf::DosOpenFile("BIG.DAT", 2, &h));
+    ASSERT_EQ(0, txf::DosOpenFile("BIG.DAT", 2, &other));
+    size_t pos = 0, otherPos = 0;
+    std::mt19937 rng(5);
+    std::vector<char> buf(65535);
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned kind = rng() % 20;
+        if (kind < 14) {
+            // Reads, mostly of the stream's 4 KB, now and then of other sizes.
+            const uint16_t want = kind < 10   ? 4096
+                                  : kind < 12 ? static_cast<uint16_t>(1 + rng() % 300)
+                                              : static_cast<uint16_t>(rng() % 65535);
+            uint16_t got = 0;
+            ASSERT_EQ(0, txf::DosRead(h, buf.data(), want, &got)) << "step " << step;
+            const size_t expect =
+                pos < model.size() ? std::min<size_t>(want, model.size() - pos) : 0;
+            ASSERT_EQ(got, expect) << "step " << step;
+            ASSERT_EQ(std::string(buf.data(), got), got ? model.substr(pos, got) : "")
+                << "step " << step;
+            pos += got;
+        } else if (kind < 17) {
+            const uint8_t method = static_cast<uint8_t>(rng() % 3);
+            const auto offset = static_cast<int32_t>(rng() % 5000) - 2500;
+            const size_t base = method == 0 ? 0 : method == 1 ? pos : model.size();
+            if (static_cast<int64_t>(base) + offset < 0) continue;
+            uint32_t now = 0;
+            ASSERT_EQ(0, txf::DosSeek(h, method, method == 0 ? std::abs(offset) : offset, &now));
+            pos = method == 0 ? static_cast<size_t>(std::abs(offset)) : base + offset;
+            ASSERT_EQ(now, pos) << "step " << step;
+        } else {
+            // A write through this handle or the other one; once in a while a cut.
+            const bool mine = rng() % 2;
+            size_t &at = mine ? pos : otherPos;
+            const std::string data(1 + rng() % 3000, static_cast<char>('a' + step % 26));
+            uint32_t now = 0;
+            if (!mine) {
+                otherPos = rng() % model.size();
+                ASSERT_EQ(0, txf::DosSeek(other, 0, static_cast<int32_t>(otherPos), &now));
+            }
+            uint16_t n = 0;
+            const uint16_t count = rng() % 40 == 0 ? 0 : static_cast<uint16_t>(data.size());
+            ASSERT_EQ(0, txf::DosWrite(mine ? h : other, data.data(), count, &n));
+            if (count == 0) {
+                model.resize(at);
+            } else {
+                if (at > model.size()) model.resize(at, '\0');
+                model.replace(at, std::min(data.size(), model.size() - at), data);
+                at += data.size();
+            }
+        }
+    }
+    EXPECT_EQ(0, txf::DosClose(h));
+    EXPECT_EQ(0, txf::DosClose(other));
+    EXPECT_EQ(readHostFile("BIG.DAT"), model);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The block loops of method 8 against the byte loops they stand in for (AdaptiveDecodePut
-// and AdaptiveEncodeNext for each byte), call by call: the result, the count, the error,
-// the caller's buffer, the whole CompressState and the stream's cursor after every call,
-// and the file at the end. Streams are cut into calls of many sizes and at every offset;
-// END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
+// The block loops of methods 8 and 4 (plain and under text mode) against the byte loops they stand
+// in for (AdaptiveDecodePut and AdaptiveEncodeNext for each byte), call by call: the result, the
+// count, the error, the caller's buffer, the whole CompressState and the stream's cursor after
+// every call, and the file at the end. Streams are cut into calls of many sizes and at every
+// offset; END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
 // 255 and halve; the disk fills up and reads fail part way.
 #include "compression/adaptive_code.h"
 #include "perf_equivalence/coder_runs.h"
@@ -28,20 +28,45 @@ int16_t AdaptiveByteRead(txf::FileObject *fo, uint8_t *buf, uint16_t n, uint16_t
     });
 }
 
+// The methods and chains each check runs under: method 8, method 4 on a plain file and
+// method 4 under text mode (its space code then reads and writes through that layer).
+struct Variant {
+    uint16_t method;
+    uint16_t textFlags;
+    const char *name;
+};
+const Variant kVariants[] = {
+    {COMPRESS_RAW, 0, "method 8"},
+    {COMPRESS_TEXT, 0, "method 4"},
+    {COMPRESS_TEXT, TM_LF_ENDS_LINE | TM_EOL_AS_CRLF, "method 4, text mode"},
+};
+
 class AdaptiveBlocks : public CoderRuns {
   protected:
-    // Method 8 by CompressedWrite and CompressedRead (whose block loops take it) or by
+    // The method by CompressedWrite and CompressedRead (whose block loops take it) or by
     // the byte loops.
     Transcript Decode(const Bytes &stream, const Cuts &cuts, bool blocks, int64_t quota = -1,
                       Prepare prepare = AsItIs) {
-        return CoderRuns::Decode(COMPRESS_RAW, blocks ? BlockWrite : AdaptiveByteWrite, stream,
-                                 cuts, quota, prepare);
+        return CoderRuns::Decode(method_, blocks ? BlockWrite : AdaptiveByteWrite, stream, cuts,
+                                 quota, prepare);
     }
     Transcript Encode(const std::string &data, const Cuts &cuts, bool blocks,
                       unsigned long failAt = 0, Prepare prepare = AsItIs) {
-        return CoderRuns::Encode(COMPRESS_RAW, blocks ? BlockRead : AdaptiveByteRead, data, cuts,
-                                 failAt, prepare);
+        return CoderRuns::Encode(method_, blocks ? BlockRead : AdaptiveByteRead, data, cuts, failAt,
+                                 prepare);
     }
+    // Runs check(what) under each variant.
+    template <class Check>
+    void ForEachVariant(const std::string &what, Check check) {
+        for (const Variant &v : kVariants) {
+            method_ = v.method;
+            textFlags = v.textFlags;
+            ASSERT_NO_FATAL_FAILURE(check(what + ", " + v.name));
+        }
+        method_ = COMPRESS_RAW;
+        textFlags = 0;
+    }
+    uint16_t method_ = COMPRESS_RAW;
 };
 
 // ---- decoding ----------------------------------------------------------------------------
@@ -55,9 +80,10 @@ class AdaptiveDecodeBlocks : public AdaptiveBlocks {
     }
     void Check(const Bytes &stream, const Cuts &cuts, const std::string &what, int64_t quota = -1,
                Prepare prepare = AsItIs) {
-        Transcript blocks = Decode(stream, cuts, true, quota, prepare);
-        Transcript bytes = Decode(stream, cuts, false, quota, prepare);
-        ExpectSame(blocks, bytes, what);
+        ForEachVariant(what, [&](const std::string &w) {
+            ExpectSame(Decode(stream, cuts, true, quota, prepare),
+                       Decode(stream, cuts, false, quota, prepare), w);
+        });
     }
 };
 
@@ -136,6 +162,18 @@ TEST_F(AdaptiveDecodeBlocks, DiskFullAtManyPoints) {
             ASSERT_NO_FATAL_FAILURE(Check(runs, cuts, "runs", quota));
         }
     }
+    // Past the first batches the decoder writes (fifteen blocks a call), at their edges.
+    const Bytes longer = Coded(Text(3, 400000));
+    for (int64_t quota : {61439, 61440, 61441, 122881, 200000, 300000})
+        for (const Cuts &cuts : {kManySizes, kWhole})
+            ASSERT_NO_FATAL_FAILURE(Check(longer, cuts, "longer", quota));
+    // Under method 4 a code of 125 spaces repeated 255 times expands one step to 31,875
+    // bytes, so a batch may reach past 64 KiB before it is written.
+    std::string spaces;
+    while (spaces.size() < 300000) spaces += std::string(40000, ' ') + Text(4, 300);
+    const Bytes spaceRuns = Coded(spaces);
+    for (int64_t quota : {4095, 61440, 65535, 65536, 65537, 69632, 131072})
+        ASSERT_NO_FATAL_FAILURE(Check(spaceRuns, kWhole, "space runs", quota));
     Transcript full = Decode(text, kWhole, true, 4096);
     ASSERT_FALSE(full.calls.empty());
     EXPECT_EQ(full.calls.front().rc, 0);
@@ -190,9 +228,10 @@ class AdaptiveEncodeBlocks : public AdaptiveBlocks {
   protected:
     void Check(const std::string &data, const Cuts &cuts, const std::string &what,
                unsigned long failAt = 0, Prepare prepare = AsItIs) {
-        Transcript blocks = Encode(data, cuts, true, failAt, prepare);
-        Transcript bytes = Encode(data, cuts, false, failAt, prepare);
-        ExpectSame(blocks, bytes, what);
+        ForEachVariant(what, [&](const std::string &w) {
+            ExpectSame(Encode(data, cuts, true, failAt, prepare),
+                       Encode(data, cuts, false, failAt, prepare), w);
+        });
     }
 };
 

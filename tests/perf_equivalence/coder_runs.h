@@ -105,6 +105,10 @@ using ReadLoop = int16_t (*)(txf::FileObject *, uint8_t *, uint16_t, uint16_t *)
 
 class CoderRuns : public txftest::TempDrive {
   protected:
+    // Text-mode flags the files get before compression (0: none), so that the coders'
+    // chains go through the text-mode layer.
+    uint16_t textFlags = 0;
+
     // `stream` written to a new file under `method` in calls of the sizes `cuts` gives in
     // turn, by `write` (CompressedWrite, or a byte loop); `quota` bytes may reach the disk
     // (-1: no limit).
@@ -114,6 +118,9 @@ class CoderRuns : public txftest::TempDrive {
         NameBuf n("OUT.DAT");
         uint16_t h = TXFILECREATE(n.buf, 1);
         EXPECT_NE(h, 0);
+        if (textFlags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCOMPRESSION(h, method), 0);
         txf::FileObject *fo = txf::LookupFile(h);
         prepare(*fo->compress);
@@ -144,6 +151,9 @@ class CoderRuns : public txftest::TempDrive {
         NameBuf n("IN.DAT");
         uint16_t h = TXFILEOPEN(n.buf, 0);
         EXPECT_NE(h, 0);
+        if (textFlags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCOMPRESSION(h, method), 0);
         txf::FileObject *fo = txf::LookupFile(h);
         prepare(*fo->compress);

@@ -3,13 +3,16 @@
 // host absolute paths. Every name goes through every export that takes a name; after
 // each, the files beside the drive's folder are exactly as they were, nothing outside
 // was read, and every buffer the library wrote to is untouched past its end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -352,10 +355,148 @@ TEST_F(Confinement, HostAbsolutePaths) {
              "Z:" + outside, "\\" + outside, "1:\\X.TXT", ":\\X.TXT"})
         Attack(name);
     // A host path is a name inside the drive: "/REAL.TXT" is C:\REAL.TXT.
-    char hostPath[4096];
-    ASSERT_EQ(0, txfile_host_resolve("/REAL.TXT", hostPath, sizeof hostPath));
-    EXPECT_EQ(host("REAL.TXT").string(), hostPath);
+    char real[] = "/REAL.TXT";
+    uint16_t h = TXFILEOPEN(real, 0);
+    ASSERT_NE(0, h);
+    char buf[32] = {};
+    uint16_t got = 0;
+    EXPECT_EQ(1, TXFILEREAD(h, buf, sizeof buf, &got));
+    EXPECT_EQ("real inside", std::string(buf, got));
+    TXFILECLOSE(h);
     Report("host absolute paths");
+}
+
+// The current directory is walked again from the root on every use: its folder swapped
+// for a link that leads out makes every relative name fail, and acts on nothing outside.
+TEST_F(Confinement, CurrentDirectorySwappedForALinkOut) {
+    writeHostFile("SUB/A.TXT", "inside");
+    char sub[] = "C:\\SUB";
+    ASSERT_EQ(1, TXFILESETPATH(sub));
+    fs::rename(host("SUB"), host("OLD"));
+    fs::create_directory_symlink("../outdir", host("SUB"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "swapped for a link out" : "gone");
+        char a[] = "A.TXT", inner[] = "INNER.TXT", made[] = "NEW.TXT";
+        TXFILEERRORCLEAR();
+        EXPECT_EQ(0, TXFILEOPEN(inner, 0));
+        EXPECT_EQ(6, TXFILEERRORVAL());
+        EXPECT_EQ(0, TXFILEOPEN(a, 0));
+        TXFILEERRORCLEAR();
+        EXPECT_EQ(0, TXFILECREATE(made, 1));
+        EXPECT_EQ(6, TXFILEERRORVAL());
+        TXFILEDELETE(inner);
+        EXPECT_EQ(0, TXFILECREATEDIR(made));
+        EXPECT_EQ(0, TXFILERENAME(inner, "C:\\TAKEN.TXT"));
+        char path[TXFILE_NAME_MAX];
+        EXPECT_EQ(0, TXFILEGETPATH(path));
+        uint16_t m = TXFILEINITMATCH("*.*", MF_FILES, nullptr, nullptr, nullptr);
+        char found[TXFILE_NAME_MAX];
+        EXPECT_EQ(0, m ? TXFILEGETMATCH(m, found) : 0);
+        TXFILEDONEMATCH(m);
+        EXPECT_EQ(snapshot_, Beside()) << "a file beside the drive changed";
+        fs::remove(host("SUB"));
+    }
+    // A link that stays inside the drive works again, as links inside do.
+    fs::create_directory_symlink("OLD", host("SUB"));
+    char a[] = "A.TXT";
+    uint16_t h = TXFILEOPEN(a, 0);
+    ASSERT_NE(0, h);
+    TXFILECLOSE(h);
+    char root[] = "C:\\";
+    EXPECT_EQ(1, TXFILESETPATH(root));
+}
+
+// WIN.INI is read only when it is a regular file, and only its first 64 KiB: a pipe, a
+// device or a folder named as WIN.INI reads as no file at once.
+TEST_F(Confinement, WinIniThatIsNoRegularFile) {
+    auto date = [] {
+        char out[64] = {};
+        TXFILEBUILDINTLDATESTRSHORTFORMAT(99, 12, 31, out, sizeof out - 1);
+        return std::string(out);
+    };
+    txfile_host_set_winini(nullptr);
+    const std::string plain = date();
+    const std::string fifo = (beside_ / "winini.fifo").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string &path :
+         {fifo, std::string("/dev/urandom"), std::string("/dev/zero"), beside_.string()}) {
+        SCOPED_TRACE(path);
+        txfile_host_set_winini(path.c_str());
+        auto result = std::async(std::launch::async, date);
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "formatting a date hangs on " << path;
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_EQ(plain, result.get());
+    }
+    // A regular file is read, and read again when it changes; past 64 KiB is not read.
+    const fs::path ini = beside_ / "win.ini";
+    std::ofstream(ini) << "[intl]\nsShortDate=yyyy-MM-dd\nsDate=-\n";
+    txfile_host_set_winini(ini.c_str());
+    EXPECT_EQ("1999-12-31", date());
+    std::ofstream(ini) << "[intl]\nsShortDate=dd.MM.yyyy\nsDate=.\n";
+    EXPECT_EQ("31.12.1999", date());
+    std::ofstream(ini) << "[intl]\n" << std::string(70000, ';') << "\nsShortDate=yyyy\n";
+    EXPECT_EQ(plain, date());
+}
+
+// Links are resolved where they really lie, from the drive's root: a relative target
+// from the link's real folder (so ".." in it is the real parent), an absolute one only
+// when it names a place inside the drive, chains of links up to a bound.
+TEST_F(Confinement, LinksResolveFromTheirRealFolder) {
+    writeHostFile("SUB/X.TXT", "sub x");
+    writeHostFile("X.TXT", "root x");
+    fs::create_directory_symlink("SUB/DEEP", host("DEEPLINK"));
+    fs::create_symlink("../X.TXT", host("SUB/DEEP/UPX.TXT"));              // SUB/X.TXT
+    fs::create_symlink("../../X.TXT", host("SUB/DEEP/UP2.TXT"));           // X.TXT
+    fs::create_symlink("../../../OUTSIDE.TXT", host("SUB/DEEP/UP3.TXT"));  // out
+    fs::create_symlink("IN.TXT", host("CHAIN.TXT"));                       // -> IN -> REAL
+    fs::create_directory_symlink(".", host("SELF"));
+    fs::create_directory_symlink(root(), host("ROOTABS"));
+    fs::create_symlink(root().string() + "/../OUTSIDE.TXT", host("ABSUP.TXT"));
+    fs::create_symlink(root().string() + "x/OUTSIDE.TXT", host("ABSNEAR.TXT"));
+    std::string chain = "REAL.TXT";
+    for (int i = 0; i < 45; ++i) {
+        std::string name = "L" + std::to_string(i) + ".TXT";
+        fs::create_symlink(chain, host(name));
+        chain = name;
+    }
+    struct Case {
+        const char *name;
+        const char *content;  // nullptr: refused with 1
+    } cases[] = {
+        {"C:\\DEEPLINK\\UPX.TXT", "sub x"},
+        {"C:\\DEEPLINK\\UP2.TXT", "root x"},
+        {"C:\\SUB\\DEEP\\UPX.TXT", "sub x"},
+        {"C:\\DEEPLINK\\UP3.TXT", nullptr},
+        {"C:\\CHAIN.TXT", "real inside"},
+        {"C:\\SELF\\SELF\\REAL.TXT", "real inside"},
+        {"C:\\ROOTABS\\SUB\\X.TXT", "sub x"},
+        {"C:\\ABSUP.TXT", nullptr},
+        {"C:\\ABSNEAR.TXT", nullptr},
+        {"C:\\L38.TXT", "real inside"},  // 39 links
+        {"C:\\L44.TXT", nullptr},        // 45: too many
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char n[TXFILE_NAME_MAX];
+        std::strcpy(n, c.name);
+        TXFILEERRORCLEAR();
+        uint16_t h = TXFILEOPEN(n, 0);
+        if (!c.content) {
+            EXPECT_EQ(0, h);
+            EXPECT_EQ(1, TXFILEERRORVAL());
+            continue;
+        }
+        ASSERT_NE(0, h);
+        char buf[32] = {};
+        uint16_t got = 0;
+        EXPECT_EQ(1, TXFILEREAD(h, buf, sizeof buf, &got));
+        EXPECT_EQ(c.content, std::string(buf, got));
+        TXFILECLOSE(h);
+    }
+    EXPECT_EQ(snapshot_, Beside());
 }
 
 }  // namespace

@@ -1,0 +1,522 @@
+// The Unicode layer of a translating file: where it sits for each pair of sets, its
+// byte paths for the reader and the writer, the strict check and the fallback count, and
+// the extension calls that set and report them.
+#include "charsets/unicode_layer.h"
+
+#include <cstring>
+
+#include "charsets/unicode_table.h"
+#include "charsets/xlat_table.h"
+#include "frame/errors.h"
+#include "frame/windows.h"
+#include "streams/file_object.h"
+#include "streams/streams.h"
+#include "txfile.h"
+#include "txfile_ext.h"
+
+namespace txf {
+
+namespace {
+
+constexpr uint8_t kDefaultByte = 0x20;  // as every file table is built
+
+// The PC code that a host double-byte code is sent from and received into.
+CharSetId PcCodeOfHost(CharSetId id) {
+    switch (id) {
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+        case 56:
+        case 57:
+        case 73:
+            return kCharSetShiftJis;
+        case 60:
+        case 77:
+            return 59;
+        default:
+            return 0;
+    }
+}
+
+bool IsUnicodeTarget(const UnicodeLayer *L) {
+    return L->enc.kind == UniKind::Utf8 || L->enc.kind == UniKind::Utf16Le;
+}
+
+// The raw bytes of the file's side: caller memory or the layer below.
+int16_t RawInput(FileObject *fo, XlatState *st) {
+    if (st->memCursor) {
+        if (st->memCursor >= st->memEnd) return EndOfFile;
+        return *st->memCursor++;
+    }
+    return TextOrStreamGet(fo);
+}
+
+int16_t RawOutput(FileObject *fo, XlatState *st, int16_t c) {
+    if (st->memCursor) {
+        if (st->memCursor >= st->memEnd) return EndOfFile;
+        *st->memCursor++ = static_cast<uint8_t>(c);
+        return c & 0xFF;
+    }
+    return TextOrStreamPut(fo, c);
+}
+
+// Counts one character that did not reach the target exactly; false when strict mode
+// makes that a failure (recorded as error 9).
+bool Account(UnicodeLayer *L, uint32_t cp, uint32_t offset) {
+    ++L->fallbacks;
+    if (cp == kUniMalformed) ++L->malformed;
+    if (!(L->options & TXFILE_XLAT_STRICT)) return true;
+    if (L->failed == 0) {
+        L->failed = cp == kUniMalformed ? TXFILE_XLAT_MALFORMED : TXFILE_XLAT_UNMAPPABLE;
+        L->failOffset = offset;
+        L->failChar = cp == kUniMalformed ? 0 : cp;
+        L->failLen = 0;
+        if (cp == kUniMalformed) {
+            L->failLen = L->dec.badLen;
+            std::memcpy(L->failBytes, L->dec.bad, sizeof L->failBytes);
+        } else if (cp == kUniUnmapped) {
+            L->failLen = 1;
+            L->failBytes[0] = L->dec.bytes[0];
+        }
+    }
+    SetError(ERR_MISC);
+    return false;
+}
+
+// Encodes one decoder result into out (room for four bytes); -1 on a strict failure.
+int Convert(UnicodeLayer *L, uint32_t cp, uint32_t offset, uint8_t out[4]) {
+    UniOutcome how;
+    int n = UniEncode(&L->enc, cp, out, &how);
+    if (how != UniOutcome::Exact && !Account(L, cp, offset)) return -1;
+    return n;
+}
+
+// Puts the byte-order mark of a Unicode target, when asked and not yet given, before
+// the first n > 0 bytes of output in out (room for n + 3).
+int WithBom(UnicodeLayer *L, uint8_t *out, int n) {
+    if (n <= 0 || !L->bomPending) return n;
+    L->bomPending = false;
+    const uint8_t *bom = L->enc.kind == UniKind::Utf8 ? kUtf8Bom : kUtf16LeBom;
+    const int k = L->enc.kind == UniKind::Utf8 ? 3 : 2;
+    std::memmove(out + k, out, static_cast<size_t>(n));
+    std::memcpy(out, bom, static_cast<size_t>(k));
+    return n + k;
+}
+
+// Feeds one input byte; the converted bytes go to out (room for twelve); -1 on a strict
+// failure.
+int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[12]) {
+    const uint32_t pos = L->taken++;
+    const uint32_t start = UniDecoderIdle(&L->dec) ? pos : L->seqStart;
+    if (L->dec.kind == UniKind::SingleByte || L->dec.kind == UniKind::DoubleByte)
+        if (L->dec.held == 0) L->dec.bytes[0] = b;  // kept for an unmapped byte's report
+    uint32_t res[2];
+    int r = UniDecodeByte(&L->dec, b, res);
+    if (!UniDecoderIdle(&L->dec))
+        L->seqStart = pos + 1 - L->dec.held - (L->dec.highSurrogate ? 2u : 0u);
+    int n = 0;
+    for (int k = 0; k < r; ++k) {
+        int m = Convert(L, res[k], k == 0 ? start : pos, out + n);
+        if (m < 0) return -1;
+        n += m;
+    }
+    return WithBom(L, out, n);
+}
+
+void Queue(UnicodeLayer *L, int16_t v) {
+    L->pending[(L->pendHead + L->pendCount) % 12] = v;
+    ++L->pendCount;
+}
+
+int16_t Dequeue(UnicodeLayer *L) {
+    int16_t v = L->pending[L->pendHead];
+    L->pendHead = static_cast<uint8_t>((L->pendHead + 1) % 12);
+    --L->pendCount;
+    return v;
+}
+
+// The end of the input or a record end: a cut sequence becomes one malformed result.
+int FlushCut(UnicodeLayer *L, uint8_t out[12]) {
+    if (!UniDecodeEnd(&L->dec)) return 0;
+    return WithBom(L, out, Convert(L, kUniMalformed, L->seqStart, out));
+}
+
+bool Active(const XlatState *st) { return (st->flags & XF_ACTIVE) != 0; }
+
+UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t *error) {
+    auto *L = LocalNew<UnicodeLayer>(HeapKind::Buffer);
+    if (!L) {
+        *error = ERR_NO_MEMORY;
+        return nullptr;
+    }
+    L->role = role;
+    L->from = from;
+    L->to = to;
+    if (role == UnicodeRole::CheckTable) return L;
+    if (!InitUniDecoder(&L->dec, from) || !InitUniEncoder(&L->enc, to, kDefaultByte)) {
+        FreeUnicodeLayer(L);
+        *error = ERR_NO_MEMORY;
+        return nullptr;
+    }
+    L->asciiIn = true;
+    if (L->dec.single)
+        for (int b = 0; b < 0x80 && L->asciiIn; ++b)
+            L->asciiIn =
+                L->dec.single[b] == b ||
+                ((b < 0x20 || b == 0x7F) && (L->dec.pcControls || L->dec.single[b] == kNoUnicode));
+    if (L->dec.kind == UniKind::Utf16Le) L->asciiIn = false;
+    return L;
+}
+
+}  // namespace
+
+void FreeUnicodeLayer(UnicodeLayer *L) {
+    if (!L) return;
+    if (L->role != UnicodeRole::CheckTable) {
+        FreeUniDecoder(&L->dec);
+        FreeUniEncoder(&L->enc);
+    }
+    LocalFreePtr(L);
+}
+
+uint16_t AttachUnicodeLayer(XlatState *st) {
+    const CharSetId s = st->source, t = st->target;
+    const bool su = IsUnicodeEncoding(s), tu = IsUnicodeEncoding(t);
+    if (!su && !tu) return ERR_NONE;
+    if (s == CharSetIdentity || t == CharSetIdentity) return ERR_NONE;
+    UnicodeRole role = UnicodeRole::Whole;
+    CharSetId from = s, to = t;
+    UniKind k;
+    if (su && PcCodeOfHost(t)) {
+        role = UnicodeRole::BeforeHost;
+        to = PcCodeOfHost(t);
+    } else if (tu && PcCodeOfHost(s)) {
+        role = UnicodeRole::AfterHost;
+        from = PcCodeOfHost(s);
+    } else if (!UnicodeKindOf(s, &k) || !UnicodeKindOf(t, &k)) {
+        return ERR_MISC;
+    }
+    uint16_t error = ERR_NONE;
+    UnicodeLayer *L = NewLayer(role, from, to, &error);
+    if (!L) return error;
+    st->unicode = L;
+    // The layer does what the table would: the table is the identity, and only the host
+    // code's stream, on the PC code's side of the layer, stays.
+    std::memcpy(st->table, IdentityTable.data(), sizeof st->table);
+    st->accentMode = ACCENT_NONE;
+    st->flags &= static_cast<uint16_t>(~(XF_MICRO_TO_HOST | XF_HOST_TO_MICRO | XF_DETECT));
+    st->detectPending = 0;
+    st->kanaIn[0] = st->kanjiIn[0] = st->extKanjiIn[0] = st->kanjiOut[0] = '\0';
+    st->hostHighCode = st->hostLowCode = 0;
+    if (role == UnicodeRole::BeforeHost) {
+        st->source = to;
+        SetupShiftSequences(st);
+    } else if (role == UnicodeRole::AfterHost) {
+        st->target = from;
+        SetupShiftSequences(st);
+    }
+    return ERR_NONE;
+}
+
+uint16_t SetUnicodeOptions(XlatState *st, uint16_t options) {
+    UnicodeLayer *L = st->unicode;
+    if (!L && options == 0) return ERR_NONE;
+    if (!L) {
+        // A plain table: checked byte by byte, from the pair's own table. National sets
+        // and the OEM passes reshape the file table; the check then has nothing to go by.
+        uint16_t error = ERR_NONE;
+        L = NewLayer(UnicodeRole::CheckTable, st->source, st->target, &error);
+        if (!L) return error;
+        const uint16_t shaped = XF_OEM_IN | XF_OEM_OUT | XF_NATIONAL_IN | XF_NATIONAL_OUT;
+        uint16_t src[256];
+        const uint16_t *u = LoadUnicodeTable(st->source);
+        if (u && !(st->flags & shaped) && !(st->flags & (XF_MICRO_TO_HOST | XF_HOST_TO_MICRO))) {
+            std::memcpy(src, u, sizeof src);
+            const uint16_t *dst = LoadUnicodeTable(st->target);
+            for (int i = 0; dst && i < 256; ++i) {
+                bool exact = src[i] != kNoUnicode ? dst[st->table[i]] == src[i]
+                                                  : i < 0x20 && st->table[i] == i;
+                if (!exact) L->lossy[i >> 3] |= static_cast<uint8_t>(1u << (i & 7));
+            }
+        }
+        st->unicode = L;
+    }
+    L->options = options;
+    L->bomPending = (options & TXFILE_XLAT_BOM) && L->taken == 0 && IsUnicodeTarget(L) &&
+                    L->role != UnicodeRole::CheckTable;
+    return ERR_NONE;
+}
+
+bool UnicodeCheckByte(XlatState *st, uint8_t c) {
+    UnicodeLayer *L = st->unicode;
+    const uint32_t pos = L->taken++;
+    if (!((L->lossy[c >> 3] >> (c & 7)) & 1)) return true;
+    L->dec.bytes[0] = c;
+    const uint16_t *u = LoadUnicodeTable(st->source);
+    uint32_t cp = u && u[c] != kNoUnicode ? u[c] : kUniUnmapped;
+    return Account(L, cp, pos);
+}
+
+int16_t UnicodeTake(FileObject *fo, XlatState *st) {
+    UnicodeLayer *L = st->unicode;
+    if (L->pendCount) return Dequeue(L);
+    if (L->role == UnicodeRole::AfterHost) {
+        // A received host code becomes Unicode only on its way into the file.
+        SetError(ERR_MISC);
+        return ByteFailed;
+    }
+    if (!Active(st)) return RawInput(fo, st);
+    uint8_t out[12];
+    while (L->pendCount == 0) {
+        int16_t c = RawInput(fo, st);
+        if (c < 0 || c == EndOfRecord) {
+            int n = FlushCut(L, out);
+            if (n < 0) return ByteFailed;
+            if (c == ByteFailed) return c;
+            for (int k = 0; k < n; ++k) Queue(L, out[k]);
+            Queue(L, c);
+            break;
+        }
+        int n = FeedByte(L, static_cast<uint8_t>(c), out);
+        if (n < 0) return ByteFailed;
+        for (int k = 0; k < n; ++k) Queue(L, out[k]);
+    }
+    return Dequeue(L);
+}
+
+int16_t UnicodePut(FileObject *fo, XlatState *st, int16_t c) {
+    UnicodeLayer *L = st->unicode;
+    if (L->role == UnicodeRole::BeforeHost) {
+        // Unicode goes to a host code only when read from the file.
+        SetError(ERR_MISC);
+        return ByteFailed;
+    }
+    if (!Active(st)) return RawOutput(fo, st, c);
+    uint8_t out[12];
+    int n = c == EndOfRecord ? FlushCut(L, out) : FeedByte(L, static_cast<uint8_t>(c), out);
+    if (n < 0) return ByteFailed;
+    for (int k = 0; k < n; ++k) {
+        int16_t r = RawOutput(fo, st, out[k]);
+        if (r < 0) return r;
+    }
+    if (c == EndOfRecord) return RawOutput(fo, st, c);
+    return c & 0xFF;
+}
+
+int16_t UnicodeFinish(FileObject *fo, XlatState *st) {
+    UnicodeLayer *L = st->unicode;
+    if (L->role == UnicodeRole::CheckTable || L->role == UnicodeRole::BeforeHost || !Active(st))
+        return 0;
+    uint8_t out[12];
+    int n = FlushCut(L, out);
+    if (n < 0) return ByteFailed;
+    for (int k = 0; k < n; ++k)
+        if (RawOutput(fo, st, out[k]) < 0) return ByteFailed;
+    return 0;
+}
+
+namespace {
+
+// The most output bytes one input byte can give (a replacement character included).
+size_t MaxGrowth(const UnicodeLayer *L) {
+    switch (L->enc.kind) {
+        case UniKind::Utf8:
+            return 3;
+        case UniKind::Utf16Le:
+        case UniKind::DoubleByte:
+            return 2;
+        case UniKind::SingleByte:
+            break;
+    }
+    return 1;
+}
+
+// Converts all of in[0, len) into buf from *n on; what does not fit waits in pending
+// (the caller leaves room for it). False on a strict failure.
+bool ConvertAll(UnicodeLayer *L, const uint8_t *in, size_t len, uint8_t *buf, uint16_t count,
+                uint16_t *n) {
+    uint8_t out[12];
+    size_t used = 0;
+    while (used < len) {
+        size_t made = 0;
+        size_t taken = UnicodeFastRun(L, in + used, len - used, buf + *n,
+                                      static_cast<size_t>(count - *n), &made);
+        if (taken != 0) {
+            *n = static_cast<uint16_t>(*n + made);
+            used += taken;
+            continue;
+        }
+        int m = FeedByte(L, in[used++], out);
+        if (m < 0) return false;
+        int k = 0;
+        for (; k < m && *n < count; ++k) buf[(*n)++] = out[k];
+        for (; k < m; ++k) Queue(L, out[k]);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool UnicodeBlockApplies(const FileObject *fo, const XlatState *st) {
+    return UnicodeConverts(st) && st->unicode->role == UnicodeRole::Whole && fo->stream &&
+           !(fo->flags & FO_TEXT) && !st->memCursor && Active(st) && st->inQueue.empty() &&
+           st->outQueue.empty();
+}
+
+int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                         uint16_t *outCount) {
+    *outCount = 0;
+    UnicodeLayer *L = st->unicode;
+    StreamBuffer *s = fo->stream;
+    uint8_t out[12];
+    uint16_t n = 0;
+    for (;;) {
+        while (L->pendCount && n < count) {
+            int16_t v = Dequeue(L);
+            if (v == EndOfFile) {
+                *outCount = n;
+                return 1;
+            }
+            buf[n++] = static_cast<uint8_t>(v);
+        }
+        if (n >= count) break;
+        if (s->count == 0 && StreamCanRefill(s)) {
+            // Whole blocks in one DOS read, as many as the caller's room holds converted
+            // (with room to spare for what a byte-order mark and the last character add),
+            // all taken here; the stream is left as the refills would have left it.
+            const size_t room = static_cast<size_t>(count - n);
+            const size_t want =
+                room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
+            if (want >= 2 * StreamBufferSize) {
+                uint8_t stage[15 * StreamBufferSize];
+                uint16_t got = 0;
+                if (!DirectRead(s, stage,
+                                static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
+                                &got))
+                    return 0;
+                if (got != 0) {
+                    if (!ConvertAll(L, stage, got, buf, count, &n)) return 0;
+                    continue;
+                }
+            }
+        }
+        if (s->count == 0) {
+            int16_t v = StreamFill(s);
+            if (v == ByteFailed) return 0;
+            if (v == EndOfFile) {
+                int m = FlushCut(L, out);
+                if (m < 0) return 0;
+                for (int k = 0; k < m; ++k) Queue(L, out[k]);
+                if (m == 0) break;
+                Queue(L, EndOfFile);
+                continue;
+            }
+            int m = FeedByte(L, static_cast<uint8_t>(v), out);
+            if (m < 0) return 0;
+            for (int k = 0; k < m; ++k) Queue(L, out[k]);
+            continue;
+        }
+        const uint8_t *p = s->ptr;
+        size_t used = 0;
+        while (used < s->count && n < count) {
+            size_t made = 0;
+            size_t taken = UnicodeFastRun(L, p + used, s->count - used, buf + n,
+                                          static_cast<size_t>(count - n), &made);
+            if (taken != 0) {
+                n = static_cast<uint16_t>(n + made);
+                used += taken;
+                continue;
+            }
+            int m = FeedByte(L, p[used++], out);
+            if (m < 0) {
+                s->ptr += used;
+                s->count = static_cast<uint16_t>(s->count - used);
+                return 0;
+            }
+            int k = 0;
+            for (; k < m && n < count; ++k) buf[n++] = out[k];
+            for (; k < m; ++k) Queue(L, out[k]);
+        }
+        s->ptr += used;
+        s->count = static_cast<uint16_t>(s->count - used);
+    }
+    *outCount = n;
+    return 1;
+}
+
+int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                          uint16_t *outCount) {
+    *outCount = 0;
+    UnicodeLayer *L = st->unicode;
+    StreamBuffer *s = fo->stream;
+    uint8_t chunk[8192];
+    size_t have = 0;
+    auto drain = [&]() {
+        uint16_t done = 0;
+        bool ok =
+            have == 0 ||
+            (StreamWriteBlock(s, chunk, static_cast<uint16_t>(have), &done) == 1 && done == have);
+        have = 0;
+        return ok;
+    };
+    size_t i = 0;
+    while (i < count) {
+        if (have + 16 > sizeof chunk && !drain()) return 0;
+        size_t made = 0;
+        size_t k = UnicodeFastRun(L, buf + i, count - i, chunk + have, sizeof chunk - have, &made);
+        if (k != 0) {
+            have += made;
+            i += k;
+            continue;
+        }
+        int m = FeedByte(L, buf[i++], chunk + have);
+        if (m < 0) {
+            drain();
+            return 0;
+        }
+        have += static_cast<size_t>(m);
+    }
+    if (!drain()) return 0;
+    *outCount = count;
+    return 1;
+}
+
+}  // namespace txf
+
+using namespace txf;
+
+extern "C" TXFILE_API int16_t txfile_set_xlat_options(uint16_t hFile, uint16_t options) {
+    ExportLock lock;
+    FileObject *fo = LookupFile(hFile);
+    if (!fo) return ERR_INVALID_HANDLE;
+    if (!(fo->flags & FO_XLAT) || !fo->xlat) {
+        SetError(ERR_INVALID_HANDLE);
+        return ERR_INVALID_HANDLE;
+    }
+    uint16_t error = SetUnicodeOptions(fo->xlat, options);
+    if (error != ERR_NONE) SetError(error);
+    return static_cast<int16_t>(error);
+}
+
+extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat_report *report) {
+    ExportLock lock;
+    FileObject *fo = LookupFile(hFile);
+    if (!fo || !report || !(fo->flags & FO_XLAT) || !fo->xlat) return 0;
+    std::memset(report, 0, sizeof *report);
+    const UnicodeLayer *L = fo->xlat->unicode;
+    if (!L) return 1;
+    report->fallbacks = L->fallbacks;
+    report->malformed = L->malformed;
+    report->taken = L->taken;
+    report->failed = L->failed;
+    report->offset = L->failOffset;
+    report->character = L->failChar;
+    std::memcpy(report->bytes, L->failBytes, sizeof report->bytes);
+    report->byteCount = L->failLen;
+    if (L->role != UnicodeRole::CheckTable && !UniDecoderIdle(&L->dec)) {
+        report->holding = static_cast<uint16_t>(L->dec.held + (L->dec.highSurrogate ? 2 : 0));
+        report->holdOffset = L->seqStart;
+    }
+    return 1;
+}

@@ -1,0 +1,78 @@
+// The Unicode layer of a translating file: the conversion through Unicode when a Unicode
+// set (UTF-8, UTF-16LE) is on either side, and the strict check and fallback count of
+// the extension options. It sits on the file's side of the character-set layer: the
+// reader takes its input through it, the writer gives its output through it.
+#pragma once
+
+#include <cstdint>
+
+#include "charsets/unicode_codec.h"
+#include "charsets/xlat_state.h"
+
+namespace txf {
+
+enum class UnicodeRole : uint8_t {
+    Whole,       // the layer converts source to target; the file table is the identity
+    BeforeHost,  // reader: Unicode source to the PC code, then the host code's stream
+    AfterHost,   // writer: the host code's stream to the PC code, then to Unicode
+    CheckTable,  // no conversion: the plain table, checked and counted byte by byte
+};
+
+struct UnicodeLayer {
+    UnicodeRole role;
+    uint16_t options;  // TXFILE_XLAT_*
+    CharSetId from, to;
+    bool bomPending;  // a Unicode target's byte-order mark is still to go out
+    UniDecoder dec;
+    UniEncoder enc;
+    // Reader: converted values not yet given.
+    int16_t pending[12];
+    uint8_t pendHead, pendCount;
+    bool asciiIn;       // every byte below 80h decodes to itself
+    uint8_t lossy[32];  // CheckTable: source bytes that reach the target by a fallback
+    uint32_t taken;     // bytes taken in
+    uint32_t seqStart;  // offset of the first byte of the sequence being decoded
+    uint32_t fallbacks, malformed;
+    uint16_t failed;  // TXFILE_XLAT_UNMAPPABLE or _MALFORMED after a strict failure
+    uint32_t failOffset, failChar;
+    uint8_t failBytes[4];
+    uint8_t failLen;
+};
+
+// The layer converts (any role but CheckTable).
+inline bool UnicodeConverts(const XlatState *st) {
+    return st->unicode && st->unicode->role != UnicodeRole::CheckTable;
+}
+
+// Gives a new file state its Unicode layer when a Unicode set is on either side, and
+// turns the state's own table and double-byte setup to what the layer leaves them;
+// ERR_NONE, ERR_NO_MEMORY, or ERR_MISC for a pair the library cannot convert.
+uint16_t AttachUnicodeLayer(XlatState *st);
+// Sets the options; a plain table translation gets a CheckTable layer when asked.
+uint16_t SetUnicodeOptions(XlatState *st, uint16_t options);
+void FreeUnicodeLayer(UnicodeLayer *layer);
+
+// Reader: the next value from the file through the layer (0..255, 511, -1, -2).
+int16_t UnicodeTake(FileObject *fo, XlatState *st);
+// Writer: one value to the file through the layer; as XlatOutput.
+int16_t UnicodePut(FileObject *fo, XlatState *st, int16_t c);
+// CheckTable: counts (and under strict refuses) a source byte the table maps by a
+// fallback; false after recording the failure.
+bool UnicodeCheckByte(XlatState *st, uint8_t c);
+// Close: what the writer still holds of a cut sequence; -2 on a strict failure.
+int16_t UnicodeFinish(FileObject *fo, XlatState *st);
+
+// Block paths of the Whole role on a plain stream (no text mode, no caller memory):
+// whole runs at a time, giving what the byte paths give.
+bool UnicodeBlockApplies(const FileObject *fo, const XlatState *st);
+int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                         uint16_t *outCount);
+int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                          uint16_t *outCount);
+// Converts whole characters of in[0, n) into out (room bytes) while nothing needs the
+// byte path; gives the input bytes taken (0 when the byte path must take the next one)
+// and the output bytes in *produced.
+size_t UnicodeFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
+                      size_t *produced);
+
+}  // namespace txf
