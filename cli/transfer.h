@@ -26,6 +26,7 @@ struct LayerOptions {
     uint16_t textMode = 0;  // TM_* flags; 0 leaves text mode off
     uint16_t tabWidth = 8;
     uint16_t compressMethod = 0;  // COMPRESS_*; 0 leaves compression off
+    bool force = false;           // --force: text mode even on input that looks binary
     bool crNeedsLf = false;       // receive --host=mac: see GiveEachCrItsLf
     // Character sets: --from, --to, --xlat-flags, --national as typed, and the result.
     XlatOptionText xlatText;

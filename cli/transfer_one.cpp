@@ -11,8 +11,10 @@
 #include "commands.h"
 #include "detect_input.h"
 #include "progress.h"
+#include "stream_checks.h"
 #include "transfer_report.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 
 namespace cli {
 
@@ -49,12 +51,24 @@ bool Put(const StreamSink &out, const char *p, size_t n) {
 }
 
 int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
+    // Text mode over a binary file would change it or stop at its first Ctrl-Z: each
+    // block of the stream is looked at before it goes out, and once the reader has
+    // ended, whether the file went on after a Ctrl-Z.
+    const BinaryCheck binary(o.layers);
+    txfile_charset target;
+    const bool plainStream =
+        o.layers.compressMethod == 0 &&
+        (!o.layers.xlat.any() || (txfile_charset_find(o.layers.xlat.target, &target) &&
+                                  target.kind != TXFILE_CHARSET_UNICODE));
+    const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     if (!ApplyLayers(h, o.layers)) {
         status = Failure("send", o);
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
+        Counter64 consumed;  // the library counts in 32 bits
+        uint64_t sent = 0;
         std::vector<char> buf(kHostBlock);
         for (bool end = false; !end && status == EXIT_OK;) {
             size_t fill = 0;
@@ -65,19 +79,31 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
                                                                            : Failure("send", o);
                     break;
                 }
-                if (got == 0) {
+                fill += got;
+                // A short read has met the end of the stream; only record framing may
+                // stop a read early inside the file.
+                if (got == 0 || (got < kCallBytes && !records)) {
                     end = true;
                     break;
                 }
-                fill += got;
+            }
+            const uint64_t read = consumed(TXFILEGETBYTESREAD(h, 0));
+            if (status == EXIT_OK && binary.on()) {
+                std::string why;
+                if (plainStream) why = binary.look(buf.data(), fill, sent, " of the stream");
+                if (why.empty() && end && !records) why = binary.probeAfterEnd(h, read);
+                if (!why.empty()) status = BinaryCheck::Refuse("send", Quoted(o.file), why);
             }
             if (status == EXIT_OK && !Put(out, buf.data(), fill))
                 status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
                                     : HostError("send", std::string("writing the stream: ") +
                                                             std::strerror(errno));
-            bar.update(TXFILEGETBYTESREAD(h, 0));
+            sent += fill;
+            if (end && status == EXIT_OK)
+                bar.finish(read);
+            else
+                bar.update(read);
         }
-        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESREAD(h, 0));
         if (status == EXIT_OK) status = XlatBeforeClose(h, o.layers.xlat, "send");
     }
     return status;
@@ -121,7 +147,12 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     if (!ApplyLayers(h, layers)) {
         status = Failure("receive", o);
     } else {
+        // The bar counts the stream's bytes, against its size when known.
         ProgressBar bar(total, o.progress, o.noProgress);
+        uint64_t streamBytes = 0;
+        const BinaryCheck binary(layers);
+        const uint16_t method = o.layers.compressMethod;
+        const bool compressed = method != 0 && method != COMPRESS_RECORDS;
         std::vector<char> buf(kHostBlock);
         const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
         RecordCuts cuts;
@@ -140,6 +171,16 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                     status = HostError("receive", "the record stream ends inside a length word");
                 break;
             }
+            if (binary.on() && method == 0) {
+                if (std::string why =
+                        binary.look(buf.data() + keep, static_cast<size_t>(n), streamBytes);
+                    !why.empty()) {
+                    status = BinaryCheck::Refuse("receive", "the stream", why);
+                    break;
+                }
+            }
+            const uint64_t bufStart = streamBytes - keep;
+            streamBytes += static_cast<uint64_t>(n);
             const size_t have = keep + static_cast<size_t>(n);
             keep = 0;
             for (size_t at = 0; at < have && status == EXIT_OK;) {
@@ -150,15 +191,19 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                     break;
                 }
                 uint16_t put = 0;
-                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put))
-                    status = ReportStrictFailure(h, layers.xlat, "receive") ? EXIT_LIBRARY
-                                                                            : Failure("receive", o);
+                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put)) {
+                    status = EXIT_LIBRARY;
+                    if (!ReportStrictFailure(h, layers.xlat, "receive") &&
+                        (!compressed || !ReportDamagedStream(h, bufStart + at, o.file)))
+                        Failure("receive", o);
+                }
                 at += len;
             }
             if (status != EXIT_OK) break;
-            bar.update(TXFILEGETBYTESWRITTEN(h, 2));
+            bar.update(streamBytes);
         }
-        if (status == EXIT_OK) bar.finish(TXFILEGETBYTESWRITTEN(h, 2));
+        if (status == EXIT_OK && compressed) status = CheckCompressedEnd(h, streamBytes, o.file);
+        if (status == EXIT_OK) bar.finish(streamBytes);
         if (status == EXIT_OK) status = XlatBeforeClose(h, layers.xlat, "receive");
     }
     return status;

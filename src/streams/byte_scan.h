@@ -46,12 +46,35 @@ class ByteSet {
         return i;
     }
 
+    // Copies p[0, n) to out up to the first byte in the set, and gives its offset (or n):
+    // Find and the copy in one pass. It may store bytes of p[0, n) past the offset too.
+    size_t CopyUntil(const uint8_t *p, size_t n, uint8_t *out) const {
+#if defined(__SSE2__)
+        if (count_ != 0) {
+            size_t i = 0;
+            for (; i + 16 <= n; i += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+                if (unsigned mask = Hits(x)) return i + static_cast<size_t>(__builtin_ctz(mask));
+            }
+            const size_t k = i + Find(p + i, n - i);
+            std::memcpy(out + i, p + i, k - i);
+            return k;
+        }
+#endif
+        const size_t k = Find(p, n);
+        std::memcpy(out, p, k);
+        return k;
+    }
+
   private:
     static constexpr unsigned kMax = 6;
 #if defined(__SSE2__)
     // A bit for each of the sixteen bytes at p that is in the set.
     unsigned Hits(const uint8_t *p) const {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        return Hits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    }
+    unsigned Hits(__m128i x) const {
         __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, v_[0]), _mm_cmpeq_epi8(x, v_[1]));
         __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, v_[2]), _mm_cmpeq_epi8(x, v_[3]));
         __m128i c = _mm_or_si128(_mm_cmpeq_epi8(x, v_[4]), _mm_cmpeq_epi8(x, v_[5]));

@@ -79,16 +79,36 @@ int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     StreamBuffer *s = fo->stream;
     if (!ts || !s) return TextReadBlockByBytes(fo, buf, count, outCount);
     const ByteSet stops = ReaderStops(ts);
+    // Whether LF stays LF, and CR before it is dropped, by the flags.
+    const uint16_t f = ts->flags;
+    const bool lineEnds = !(f & (TM_LF_ENDS_LINE | TM_DROP_LF));
+    const bool dropCR =
+        (f & TM_DROP_CR) && !(f & (TM_CR_ENDS_LINE | TM_CRLF_ENDS_LINE | TM_CR_IS_LINE));
     uint16_t n = 0;
     while (n < count) {
         if (ts->state == TS_NORMAL && s->count != 0) {
-            size_t run = stops.Find(s->ptr, std::min<size_t>(s->count, count - n));
+            const size_t run =
+                stops.CopyUntil(s->ptr, std::min<size_t>(s->count, count - n), buf + n);
             if (run != 0) {
-                std::memcpy(buf + n, s->ptr, run);
                 s->ptr += run;
                 s->count = static_cast<uint16_t>(s->count - run);
                 ts->column = ColumnAfter(ts, static_cast<uint32_t>(run));
                 n = static_cast<uint16_t>(n + run);
+                continue;
+            }
+        }
+        if (ts->state == TS_NORMAL && s->count != 0 && lineEnds) {
+            // A line end that stays one: LF, or CR LF with CR dropped, goes out as LF and
+            // starts the column again, as TextGetByte gives it.
+            const unsigned taken = s->ptr[0] == LF ? 1
+                                   : s->ptr[0] == CR && dropCR && s->count >= 2 && s->ptr[1] == LF
+                                       ? 2
+                                       : 0;
+            if (taken != 0) {
+                buf[n++] = LF;
+                s->ptr += taken;
+                s->count = static_cast<uint16_t>(s->count - taken);
+                ts->column = 0;
                 continue;
             }
         }
@@ -110,6 +130,7 @@ int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
     if (!ts || !s) return TextWriteBlockByBytes(fo, buf, count, outCount);
     const ByteSet stops = WriterStops(ts, false);
     const ByteSet stopsOutsideQuotes = WriterStops(ts, true);
+    const bool crBeforeLF = (ts->flags & TM_CR_BEFORE_LF) && !(ts->flags & TM_DROP_LF);
     uint16_t i = 0;
     while (i < count) {
         if (ts->state == TS_NORMAL) {
@@ -123,6 +144,20 @@ int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
                 i = static_cast<uint16_t>(i + run);
                 continue;
             }
+        }
+        if (buf[i] == LF && crBeforeLF && ts->state == TS_NORMAL && s->count >= 2) {
+            // LF after anything but CR gets its CR, as TextPutByte writes them.
+            const unsigned k = ts->lastWasCR ? 1 : 2;
+            s->ptr[0] = CR;
+            s->ptr[k - 1] = LF;
+            s->ptr += k;
+            s->count = static_cast<uint16_t>(s->count - k);
+            ts->column = 0;
+            ts->inQuote = 0;
+            ts->lastWasCR = 0;
+            ts->minRun = 1;
+            ++i;
+            continue;
         }
         if (TextPutByte(fo, buf[i]) == ByteFailed) {
             *outCount = 0;

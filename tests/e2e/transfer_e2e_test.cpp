@@ -86,13 +86,17 @@ TEST_F(Transfer, CompressedRoundTripsOverTheOtherLayers) {
     for (int i = 0; i < 400; ++i)
         text += "line " + std::to_string(i) + "        caf\xe9        end\r\n";
     put("BIG.TXT", text);
-    for (const char *method : {"spaces", "repeats", "text", "raw", "1", "8"}) {
+    for (const char *method : {"spaces", "repeats", "text", "1", "4"}) {
         SCOPED_TRACE(method);
         std::string m = std::string("--compress=") + method;
         ok("txfile send " + m + " --host=unix --from=CP1252 --to=CP850 BIG.TXT -o big.cmp");
         ok("txfile receive " + m + " --host=unix --from=CP850 --to=CP1252 -i big.cmp BACK.TXT");
         EXPECT_TRUE(text == get("BACK.TXT"));
     }
+    // Method 8 codes the file's own bytes.
+    ok("txfile send --compress=raw BIG.TXT -o big.cmp");
+    ok("txfile receive --compress=8 -i big.cmp BACK.TXT");
+    EXPECT_TRUE(text == get("BACK.TXT"));
     // The adaptive code makes this text smaller.
     ok("txfile send --compress=text BIG.TXT -o big.cmp");
     EXPECT_LT(get("big.cmp").size(), text.size() / 2);
@@ -198,3 +202,81 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
 }
 
 }  // namespace
+
+// What once gave exit 0 with a wrong or cut result now fails loudly, or stacks.
+TEST_F(Transfer, NoSilentResults) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "   caf\xe9\r\n";
+    put("TEXT.TXT", text);
+    std::string binary(20000, 'b');
+    binary[2551] = '\x1a';
+    binary[9000] = '\0';
+    put("bin.dat", binary);
+    put("nul.dat", std::string(9000, 'n') + '\0' + "rest");
+    put("lead.dat", std::string("abc\x1a") + std::string(5000, 'x'));
+    ok("txfile send --compress=text TEXT.TXT -o text.c4");
+    const std::string c4 = get("text.c4");
+    ASSERT_GT(c4.size(), 50u);
+    put("cut.c4", c4.substr(0, 50));
+    struct Case {
+        std::string line;
+        int status;
+        std::string message;  // a part of standard error ("" for none)
+    } cases[] = {
+        {"txfile send --host=unix --compress=raw TEXT.TXT", 2,
+         "--compress=raw codes the file's bytes"},
+        {"txfile send --from=CP1252 --to=CP437 --compress=raw TEXT.TXT", 2, "cannot apply"},
+        {"txfile receive --text=dos --compress=8 -i text.c4 OUT1.TXT", 2, "--compress=text"},
+        {"txfile receive --compress=text -i cut.c4 OUT2.TXT", 1,
+         "'OUT2.TXT': damaged or truncated compressed stream at byte 50"},
+        {"printf abc | txfile receive --compress=text OUT3.TXT", 1,
+         "damaged or truncated compressed stream at byte 3"},
+        {"printf '\\xfe' | txfile receive --compress=spaces OUT4.TXT", 1, "at byte 1"},
+        {"printf '~$' | txfile receive --compress=repeats OUT5.TXT", 1, "at byte 2"},
+        {"txfile send --host=unix bin.dat", 1,
+         "'bin.dat' looks binary (data after the Ctrl-Z at byte 2551)"},
+        {"txfile send --host=unix nul.dat", 1,
+         "'nul.dat' looks binary (a NUL byte at byte 9000 of the stream)"},
+        {"cat bin.dat | txfile send --host=unix", 1, "data after the Ctrl-Z at byte 2551"},
+        {"txfile send --text=dos lead.dat", 1, "(data after the Ctrl-Z at byte 3)"},
+        {"printf 'a\\0b\\n' | txfile receive --text=dos OUT6.TXT", 1,
+         "the stream looks binary (a NUL byte at byte 1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Result r = sh(c.line);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        EXPECT_EQ("", r.out);  // refused before anything went out
+    }
+    for (const char *name :
+         {"OUT1.TXT", "OUT2.TXT", "OUT3.TXT", "OUT4.TXT", "OUT5.TXT", "OUT6.TXT"})
+        EXPECT_FALSE(has(name)) << name;  // nothing half-made is left
+    // --force converts what looks binary; the library's text mode still stops at Ctrl-Z.
+    EXPECT_EQ(2551u, ok("txfile send --host=unix --force bin.dat").size());
+    // The whole compressed stream still comes back, and its progress counts the stream's
+    // bytes against the stream's size, not the expansion.
+    Result bar = sh("txfile receive --progress --compress=text -i text.c4 BACK.TXT");
+    EXPECT_EQ(0, bar.status) << bar.err;
+    EXPECT_TRUE(get("BACK.TXT") == text);
+    const size_t barEnd = bar.err.rfind("] "), slash = bar.err.rfind(" / ");
+    ASSERT_TRUE(barEnd != std::string::npos && slash != std::string::npos && slash > barEnd)
+        << bar.err;
+    const std::string done = bar.err.substr(barEnd + 2, slash - barEnd - 2);
+    EXPECT_EQ(done, bar.err.substr(slash + 3, done.size())) << bar.err;
+    EXPECT_NE(std::string::npos, bar.err.find("100% [")) << bar.err;
+    // --to alone: the other side is the ANSI set (CP1252 here), so e acute is translated.
+    EXPECT_EQ(ok("txfile send --from=CP1252 --to=CP437 TEXT.TXT"),
+              ok("txfile send --to=CP437 TEXT.TXT"));
+    EXPECT_NE(std::string::npos, ok("txfile send --to=CP437 TEXT.TXT").find("caf\x82"));
+    EXPECT_EQ(ok("txfile send --from=CP437 --to=CP1252 TEXT.TXT"),
+              ok("txfile send --from=CP437 TEXT.TXT"));
+    // xlat keeps its state over a line of any length, as send does.
+    std::string sjis = "a";
+    for (int i = 0; i < 3500; ++i) sjis += "\x88\x9f";
+    put("SJ.TXT", sjis + "\r\n" + sjis);
+    EXPECT_TRUE(ok("txfile xlat --from=SHIFT_JIS --to=EUC-JP < SJ.TXT") ==
+                ok("txfile send --from=SHIFT_JIS --to=EUC-JP SJ.TXT"));
+    EXPECT_TRUE(ok("txfile xlat --from=SHIFT_JIS --to=ISO-2022-JP < SJ.TXT") ==
+                ok("txfile send --from=SHIFT_JIS --to=ISO-2022-JP SJ.TXT"));
+}
