@@ -6,8 +6,8 @@
 #   SIZE_MIB=32 RUNS=3 bench/compare.sh   # a quick run
 # Settings (environment): SIZE_MIB (256), RUNS (5), ENTRIES (100000, the matching case),
 # MEM_MIB (1024, the size of the memory case), NO_BUILD=1 to use build/release as it is,
-# ONLY=regex to run only the groups whose name matches (plain, text, xlat, dbcs, compress,
-# match, mem), TMPDIR (where the files go; default /dev/shm when it is writable).
+# ONLY=regex to run only the groups whose name matches (plain, text, xlat, dbcs, unicode,
+# compress, match, mem), TMPDIR (where the files go; default /dev/shm when it is writable).
 # The conversion rows also time txfile with TXFILE_NO_AVX2=1 (the block paths' form for
 # processors without AVX2): the "portable" column, with its ratio to the same peer.
 set -euo pipefail
@@ -98,6 +98,12 @@ for src, name in (('cp1252', '1252'), ('latin-1', '88591'), ('cp850', '850')):
     dst = 'cp437' if src == 'cp1252' else 'cp1252'
     open(f'{work}/in.{name}', 'wb').write(single(src, dst))
 
+# UTF-8 text that CP1252 and CP437 both hold whole (the CP1252 text above, decoded), and
+# the same text in CP437 for the way back.
+western = open(f'{work}/in.1252', 'rb').read().decode('cp1252')
+open(f'{work}/in.utf8', 'wb').write(western.encode('utf-8'))
+open(f'{work}/in.437', 'wb').write(western.encode('cp437'))
+
 # Japanese text: kana, level-1 kanji, ASCII words and line ends, in Shift-JIS, and the
 # same text in ISO-2022-JP and EUC-JP for the way back.
 kana = [chr(c) for c in range(0x3041, 0x3094)] + [chr(c) for c in range(0x30A1, 0x30F7)]
@@ -118,7 +124,8 @@ while n < (1 << 20):
     text.append(line)
     n += len(line.encode('shift_jis'))
 jp = ''.join(text)
-for codec, name in (('shift_jis', 'sjis'), ('iso2022_jp', 'jis'), ('euc_jp', 'euc')):
+for codec, name in (('shift_jis', 'sjis'), ('iso2022_jp', 'jis'), ('euc_jp', 'euc'),
+                    ('utf-8', 'utf8jp')):
     chunk = jp.encode(codec)
     reps = size // len(chunk) + 1
     with open(f'{work}/in.{name}', 'wb') as f:
@@ -249,19 +256,57 @@ if want dbcs; then
   done
 fi
 
+if want unicode; then
+  # UTF-8 (an extension set) beside iconv and uconv on the same text; the outputs must
+  # be the same bytes. Each row also against a plain cat of the same input.
+  for c in "send utf8 UTF-8 CP1252" "send utf8 UTF-8 CP437" "receive 437 CP437 UTF-8" \
+           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP"; do
+    set -- $c
+    if [ "$1" = send ]; then
+      cmd="'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.uni'"
+    else
+      cmd="rm -f '$w/o.uni'; '$X' receive --no-progress --from=$3 --to=$4 -i '$w/in.$2' '$w/o.uni'"
+    fi
+    o=$(median "$cmd")
+    po=$(portable "$cmd")
+    goal="ratio >= 5"
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
+    for peer in iconv uconv; do
+      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
+      same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+      if [ $peer = iconv ]; then
+        row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
+      else
+        row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
+      fi
+    done
+    c=$(median "cat '$w/in.$2' > '$w/o.cat'")
+    row "unicode $3->$4 ($1) vs cat of it" "$o" "$c" "ratio >= 0.5 (within 2x cat)" "$po"
+  done
+fi
+
 if want compress; then
   f=$w/lf.txt
   gz_e=$(median "gzip -1 -c '$f' > '$w/o.gz'")
   gz_d=$(median "gzip -d -c '$w/o.gz' > '$w/o.gunz'")
   gz_size=$(stat -c %s "$w/o.gz")
-  for m in 2 8; do
-    o=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
+  pct() { awk -v c="$1" -v n="$(stat -c %s "$f")" 'BEGIN { printf "%.1f%%", 100 * c / n }'; }
+  for m in 1 2 4 8; do
+    case $m in
+      1 | 2) enc_goal="ratio > 1"; dec_goal="ratio > 1" ;;
+      *) enc_goal="ratio >= 4"; dec_goal="ratio >= 3" ;;
+    esac
+    e=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
     size=$(stat -c %s "$w/o.m$m")
-    pct() { awk -v c="$1" -v n="$(stat -c %s "$f")" 'BEGIN { printf "%.1f%%", 100 * c / n }'; }
-    row "method $m encode vs gzip -1" "$o" "$gz_e" "ratio > 1; size $(pct "$size") vs gzip $(pct "$gz_size")"
-    o=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
+    row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")"
+    d=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
     same "$f" "$w/o.b$m" "method $m"
-    row "method $m decode vs gzip -d" "$o" "$gz_d" "ratio > 1"
+    row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal"
+    # The run-length codes against a plain copy of the same file, both ways.
+    if [ $m -le 2 ]; then
+      vs_plain "method $m encode" "$e" 0.5
+      vs_plain "method $m decode" "$d" 0.5
+    fi
   done
 fi
 

@@ -19,6 +19,11 @@ _txfile_sets() {
         '$1 ~ /^[0-9]+$/ && (kind == "" || $3 == kind) { print $2 }'
 }
 
+# The national variants --national takes by name (its numbers 0..17 too); the tests
+# check this list against the help text.
+_txfile_national="none norwegian dutch french-canadian finnish french belgian canadian swiss
+german swiss-german italian latin-american danish portuguese spanish swedish british uk"
+
 _txfile() {
     local tool=${COMP_WORDS[0]}
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
@@ -59,19 +64,38 @@ _txfile() {
         esac
     done
 
-    local values="" files=""
+    local values="" files="" dirs=""
     case $opt in
     --from | --to) values=$(_txfile_sets "$tool") ;;
-    --compress) values="off spaces repeats text raw records" ;;
+    --compress) values="off spaces repeats text raw records 1 2 4 8 32" ;;
     --host) values="unix dos mac records" ;;
     --text) values="dos unix" ;;
     --kana) values="full half" ;;
-    -o | --output | -i | --input) files=1 ;;
-    --drive | --cd | --text-flags | --tab | --newer | --older | --exclude | --set | \
-        --xlat-flags | --national) values=" " ;;
+    --national) values="$_txfile_national $(seq 0 17)" ;;
+    --set) values="now" ;;
+    --text-flags) values="0001 0002 0004 0008 0010 0020 0040 0080 0100 0200 0400 0800 1000
+        2000 4000 8000" ;;
+    --xlat-flags) values="1 2 4 8 10 20 40 100" ;;
+    --build-flags) values="0 1 2 3" ;;
+    --tab) values="2 4 8" ;;
+    -o | --output | -i | --input | --map) files=1 ;;
+    --directory) dirs=1 ;;
+    --drive)
+        # L=DIR: the folder after the letter.
+        if [[ $cur == [A-Za-z]=* ]]; then
+            prefix+=${cur:0:2} cur=${cur:2} dirs=1
+        else
+            values=" "
+        fi
+        ;;
+    --cd | --newer | --older | --exclude | --jobs | --default | --host-name) values=" " ;;
     esac
     if [[ -n $files ]]; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+    fi
+    if [[ -n $dirs ]]; then
+        mapfile -t COMPREPLY < <(compgen -P "$prefix" -d -- "$cur")
         return
     fi
     if [[ -n $values ]]; then
@@ -83,7 +107,7 @@ _txfile() {
 
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "--drive --cd --help --version" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "--drive --cd --help --version -V" -- "$cur")
         else
             mapfile -t COMPREPLY < <(compgen -W "$(_txfile_listed "$tool")" -- "$cur")
         fi
@@ -102,6 +126,11 @@ _txfile() {
     # The set of txfile dbcs to-host / to-pc SET.
     if [[ $command == dbcs && -n $sub && $prev == "$sub" ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$(_txfile_sets "$tool" double)" -- "$cur")
+        return
+    fi
+    # txfile table SRC DST: two set names.
+    if [[ $command == table ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$(_txfile_sets "$tool")" -- "$cur")
         return
     fi
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")

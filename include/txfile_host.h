@@ -5,7 +5,8 @@
  *   TXFILE_DRIVE_<L>=<dir>  mount drive L on a host directory
  *   TXFILE_DRIVE=<L>        the current drive (default: C, mounted on the working dir)
  *   TXFILE_ANSI_CP, TXFILE_OEM_CP      Windows and DOS code pages (1252, 437)
- *   TXFILE_WININI=<file>    the WIN.INI file (none: every key is missing)
+ *   TXFILE_WININI=<file>    the WIN.INI file (none: every key is missing); read only when
+ *                           it is a regular file, its first 64 KiB
  *   TXFILE_FONT_CHARSET=<n> the system font's character set (none: no display)
  *   TXFILE_LOCAL_HEAP=<bytes>          local heap budget (16 MiB)
  *   TXFILE_FILES=<n>        open DOS handles allowed (255)
@@ -33,7 +34,10 @@ TXFILE_API int txfile_host_unmount(char letter);
 TXFILE_API int txfile_host_set_current_drive(char letter);
 /* Forget every setting and read the environment again (closes no handle). */
 TXFILE_API int txfile_host_reset(void);
-/* The host path a DOS name resolves to (for tools and tests); 0 on success. */
+/* The host path a DOS name resolves to (for tools and tests); 0 on success.
+ * Informational only: the library itself never acts on a path string (it walks each
+ * name from the drive's root by descriptors), and the path given here can name
+ * something else by the time it is used if the folders change meanwhile. */
 TXFILE_API int txfile_host_resolve(const char *dosName, char *hostPath, size_t size);
 
 /* Code pages, WIN.INI, font character set (-1: no display). */

@@ -161,6 +161,7 @@ int DecodeUtf16(UniDecoder *d, uint8_t b, uint32_t out[2]) {
 }
 
 int DecodeSingle(UniDecoder *d, uint8_t b, uint32_t out[2]) {
+    if (d->pcControls && (b < 0x20 || b == 0x7F)) return Give(d, b, out);
     uint16_t u = d->single[b];
     if (u == kNoUnicode) {
         d->atStart = false;
@@ -231,6 +232,9 @@ bool InitUniDecoder(UniDecoder *d, CharSetId id) {
         }
         std::memcpy(copy, t, 512);
         d->single = copy;
+        // The PC code pages show their display symbols at the control bytes; as text they
+        // are the controls, as iconv and every other PC program takes them.
+        d->pcControls = copy[0x01] == 0x263A && copy[0x7F] == 0x2302;
     }
     return true;
 }
@@ -301,7 +305,7 @@ bool InitUniEncoder(UniEncoder *e, CharSetId id, uint8_t defaultByte) {
         }
         if (table[0x20] == 0x20) e->singleOf[0x20] = 0x20;
         // Controls the set lacks stay themselves, as the table building keeps them.
-        for (uint16_t u = 0; u < 0x20; ++u)
+        for (uint16_t u = 0; u < 0x80; u = u == 0x1F ? 0x7F : u + 1)
             if (!ExactBit(e->exact, u)) {
                 e->singleOf[u] = static_cast<uint8_t>(u);
                 SetExact(e->exact, u);
@@ -338,7 +342,7 @@ bool InitUniEncoder(UniEncoder *e, CharSetId id, uint8_t defaultByte) {
         e->codeOf[t->extras[k].unicode] = t->extras[k].code;
         SetExact(e->exact, t->extras[k].unicode);
     }
-    for (uint16_t u = 0; u < 0x20; ++u)
+    for (uint16_t u = 0; u < 0x80; u = u == 0x1F ? 0x7F : u + 1)
         if (!ExactBit(e->exact, u)) {
             e->codeOf[u] = u;
             SetExact(e->exact, u);

@@ -42,6 +42,7 @@ struct UniDecoder {
     const DbcsUnicodeTable *dbcs;
     uint8_t bad[4];  // the bytes of the last malformed sequence given, for reports
     uint8_t badLen;
+    bool pcControls;  // a PC code page: 00h..1Fh and 7Fh are read as the controls
 };
 
 // Prepares a decoder for set `id` (UnicodeKindOf must hold); false when the set's table

@@ -92,9 +92,21 @@ int Convert(UnicodeLayer *L, uint32_t cp, uint32_t offset, uint8_t out[4]) {
     return n;
 }
 
-// Feeds one input byte; the converted bytes go to out (room for eight); -1 on a strict
+// Puts the byte-order mark of a Unicode target, when asked and not yet given, before
+// the first n > 0 bytes of output in out (room for n + 3).
+int WithBom(UnicodeLayer *L, uint8_t *out, int n) {
+    if (n <= 0 || !L->bomPending) return n;
+    L->bomPending = false;
+    const uint8_t *bom = L->enc.kind == UniKind::Utf8 ? kUtf8Bom : kUtf16LeBom;
+    const int k = L->enc.kind == UniKind::Utf8 ? 3 : 2;
+    std::memmove(out + k, out, static_cast<size_t>(n));
+    std::memcpy(out, bom, static_cast<size_t>(k));
+    return n + k;
+}
+
+// Feeds one input byte; the converted bytes go to out (room for twelve); -1 on a strict
 // failure.
-int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[8]) {
+int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[12]) {
     const uint32_t pos = L->taken++;
     const uint32_t start = UniDecoderIdle(&L->dec) ? pos : L->seqStart;
     if (L->dec.kind == UniKind::SingleByte || L->dec.kind == UniKind::DoubleByte)
@@ -109,7 +121,7 @@ int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[8]) {
         if (m < 0) return -1;
         n += m;
     }
-    return n;
+    return WithBom(L, out, n);
 }
 
 void Queue(UnicodeLayer *L, int16_t v) {
@@ -124,25 +136,10 @@ int16_t Dequeue(UnicodeLayer *L) {
     return v;
 }
 
-// The byte-order mark of a Unicode target, when asked and not yet given.
-int Bom(UnicodeLayer *L, uint8_t out[3]) {
-    if (!L->bomPending) return 0;
-    L->bomPending = false;
-    if (L->enc.kind == UniKind::Utf8) {
-        std::memcpy(out, kUtf8Bom, 3);
-        return 3;
-    }
-    if (L->enc.kind == UniKind::Utf16Le) {
-        std::memcpy(out, kUtf16LeBom, 2);
-        return 2;
-    }
-    return 0;
-}
-
 // The end of the input or a record end: a cut sequence becomes one malformed result.
-int FlushCut(UnicodeLayer *L, uint8_t out[4]) {
+int FlushCut(UnicodeLayer *L, uint8_t out[12]) {
     if (!UniDecodeEnd(&L->dec)) return 0;
-    return Convert(L, kUniMalformed, L->seqStart, out);
+    return WithBom(L, out, Convert(L, kUniMalformed, L->seqStart, out));
 }
 
 bool Active(const XlatState *st) { return (st->flags & XF_ACTIVE) != 0; }
@@ -165,7 +162,9 @@ UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t 
     L->asciiIn = true;
     if (L->dec.single)
         for (int b = 0; b < 0x80 && L->asciiIn; ++b)
-            L->asciiIn = L->dec.single[b] == b || (b < 0x20 && L->dec.single[b] == kNoUnicode);
+            L->asciiIn =
+                L->dec.single[b] == b ||
+                ((b < 0x20 || b == 0x7F) && (L->dec.pcControls || L->dec.single[b] == kNoUnicode));
     if (L->dec.kind == UniKind::Utf16Le) L->asciiIn = false;
     return L;
 }
@@ -268,8 +267,7 @@ int16_t UnicodeTake(FileObject *fo, XlatState *st) {
         return ByteFailed;
     }
     if (!Active(st)) return RawInput(fo, st);
-    uint8_t out[8];
-    for (int k = 0, n = Bom(L, out); k < n; ++k) Queue(L, out[k]);
+    uint8_t out[12];
     while (L->pendCount == 0) {
         int16_t c = RawInput(fo, st);
         if (c < 0 || c == EndOfRecord) {
@@ -296,10 +294,8 @@ int16_t UnicodePut(FileObject *fo, XlatState *st, int16_t c) {
     }
     if (!Active(st)) return RawOutput(fo, st, c);
     uint8_t out[12];
-    int n = Bom(L, out);
-    int m = c == EndOfRecord ? FlushCut(L, out + n) : FeedByte(L, static_cast<uint8_t>(c), out + n);
-    if (m < 0) return ByteFailed;
-    n += m;
+    int n = c == EndOfRecord ? FlushCut(L, out) : FeedByte(L, static_cast<uint8_t>(c), out);
+    if (n < 0) return ByteFailed;
     for (int k = 0; k < n; ++k) {
         int16_t r = RawOutput(fo, st, out[k]);
         if (r < 0) return r;
@@ -312,7 +308,7 @@ int16_t UnicodeFinish(FileObject *fo, XlatState *st) {
     UnicodeLayer *L = st->unicode;
     if (L->role == UnicodeRole::CheckTable || L->role == UnicodeRole::BeforeHost || !Active(st))
         return 0;
-    uint8_t out[4];
+    uint8_t out[12];
     int n = FlushCut(L, out);
     if (n < 0) return ByteFailed;
     for (int k = 0; k < n; ++k)
@@ -322,22 +318,42 @@ int16_t UnicodeFinish(FileObject *fo, XlatState *st) {
 
 namespace {
 
-// The length of the run at p (at most n bytes) whose bytes are all below 80h.
-size_t AsciiRun(const uint8_t *p, size_t n) {
-    size_t k = 0;
-    while (k + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + k, 8);
-        if (w & 0x8080808080808080ull) break;
-        k += 8;
+// The most output bytes one input byte can give (a replacement character included).
+size_t MaxGrowth(const UnicodeLayer *L) {
+    switch (L->enc.kind) {
+        case UniKind::Utf8:
+            return 3;
+        case UniKind::Utf16Le:
+        case UniKind::DoubleByte:
+            return 2;
+        case UniKind::SingleByte:
+            break;
     }
-    while (k < n && p[k] < 0x80) ++k;
-    return k;
+    return 1;
 }
 
-// Bytes a run of ASCII can go through unchanged.
-bool AsciiPasses(const UnicodeLayer *L) {
-    return L->asciiIn && L->enc.asciiSame && UniDecoderIdle(&L->dec);
+// Converts all of in[0, len) into buf from *n on; what does not fit waits in pending
+// (the caller leaves room for it). False on a strict failure.
+bool ConvertAll(UnicodeLayer *L, const uint8_t *in, size_t len, uint8_t *buf, uint16_t count,
+                uint16_t *n) {
+    uint8_t out[12];
+    size_t used = 0;
+    while (used < len) {
+        size_t made = 0;
+        size_t taken = UnicodeFastRun(L, in + used, len - used, buf + *n,
+                                      static_cast<size_t>(count - *n), &made);
+        if (taken != 0) {
+            *n = static_cast<uint16_t>(*n + made);
+            used += taken;
+            continue;
+        }
+        int m = FeedByte(L, in[used++], out);
+        if (m < 0) return false;
+        int k = 0;
+        for (; k < m && *n < count; ++k) buf[(*n)++] = out[k];
+        for (; k < m; ++k) Queue(L, out[k]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -355,7 +371,6 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
     StreamBuffer *s = fo->stream;
     uint8_t out[12];
     uint16_t n = 0;
-    for (int k = 0, m = Bom(L, out); k < m; ++k) Queue(L, out[k]);
     for (;;) {
         while (L->pendCount && n < count) {
             int16_t v = Dequeue(L);
@@ -366,6 +381,26 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             buf[n++] = static_cast<uint8_t>(v);
         }
         if (n >= count) break;
+        if (s->count == 0 && StreamCanRefill(s)) {
+            // Whole blocks in one DOS read, as many as the caller's room holds converted
+            // (with room to spare for what a byte-order mark and the last character add),
+            // all taken here; the stream is left as the refills would have left it.
+            const size_t room = static_cast<size_t>(count - n);
+            const size_t want =
+                room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
+            if (want >= 2 * StreamBufferSize) {
+                uint8_t stage[15 * StreamBufferSize];
+                uint16_t got = 0;
+                if (!DirectRead(s, stage,
+                                static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
+                                &got))
+                    return 0;
+                if (got != 0) {
+                    if (!ConvertAll(L, stage, got, buf, count, &n)) return 0;
+                    continue;
+                }
+            }
+        }
         if (s->count == 0) {
             int16_t v = StreamFill(s);
             if (v == ByteFailed) return 0;
@@ -383,20 +418,15 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             continue;
         }
         const uint8_t *p = s->ptr;
-        const size_t avail = s->count < count - n ? s->count : static_cast<size_t>(count - n);
         size_t used = 0;
-        while (used < avail && n < count) {
-            if (AsciiPasses(L)) {
-                const size_t room = static_cast<size_t>(count - n);
-                size_t k = AsciiRun(p + used, avail - used < room ? avail - used : room);
-                if (k != 0) {
-                    std::memcpy(buf + n, p + used, k);
-                    n = static_cast<uint16_t>(n + k);
-                    used += k;
-                    L->taken += static_cast<uint32_t>(k);
-                    L->dec.atStart = false;
-                    continue;
-                }
+        while (used < s->count && n < count) {
+            size_t made = 0;
+            size_t taken = UnicodeFastRun(L, p + used, s->count - used, buf + n,
+                                          static_cast<size_t>(count - n), &made);
+            if (taken != 0) {
+                n = static_cast<uint16_t>(n + made);
+                used += taken;
+                continue;
             }
             int m = FeedByte(L, p[used++], out);
             if (m < 0) {
@@ -421,7 +451,7 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     UnicodeLayer *L = st->unicode;
     StreamBuffer *s = fo->stream;
     uint8_t chunk[8192];
-    size_t have = static_cast<size_t>(Bom(L, chunk));
+    size_t have = 0;
     auto drain = [&]() {
         uint16_t done = 0;
         bool ok =
@@ -433,17 +463,12 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     size_t i = 0;
     while (i < count) {
         if (have + 16 > sizeof chunk && !drain()) return 0;
-        if (AsciiPasses(L)) {
-            size_t room = sizeof chunk - have;
-            size_t k = AsciiRun(buf + i, (count - i) < room ? count - i : room);
-            if (k != 0) {
-                std::memcpy(chunk + have, buf + i, k);
-                have += k;
-                i += k;
-                L->taken += static_cast<uint32_t>(k);
-                L->dec.atStart = false;
-                continue;
-            }
+        size_t made = 0;
+        size_t k = UnicodeFastRun(L, buf + i, count - i, chunk + have, sizeof chunk - have, &made);
+        if (k != 0) {
+            have += made;
+            i += k;
+            continue;
         }
         int m = FeedByte(L, buf[i++], chunk + have);
         if (m < 0) {

@@ -69,5 +69,10 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
                          uint16_t *outCount);
 int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
                           uint16_t *outCount);
+// Converts whole characters of in[0, n) into out (room bytes) while nothing needs the
+// byte path; gives the input bytes taken (0 when the byte path must take the next one)
+// and the output bytes in *produced.
+size_t UnicodeFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
+                      size_t *produced);
 
 }  // namespace txf

@@ -19,7 +19,8 @@ void FreeCompressState(CompressState *state) {
 
 uint16_t CompressBytesWritten(CompressState *state, uint32_t *out) {
     if (!state) return ERR_INVALID_HANDLE;
-    if (out) *out = state->bytesOut;
+    if (state->bytesOut > UINT32_MAX) return ERR_MISC;  // past what the answer can hold
+    if (out) *out = static_cast<uint32_t>(state->bytesOut);
     return 0;
 }
 

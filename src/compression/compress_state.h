@@ -14,7 +14,7 @@ struct FreqEntry {
 
 struct CompressState {
     uint16_t method;
-    uint32_t bytesOut;  // bytes the space and repeat decoders handed to the sink
+    uint64_t bytesOut;  // bytes the space and repeat decoders handed to the sink
     // Space code.
     uint16_t spaceState;
     int16_t spacePending;

@@ -148,7 +148,7 @@ std::string MakeAlias(const std::string &name) {
     size_t dot = stem.rfind('.');
     std::string base = AliasChars(stem.substr(0, dot));
     std::string ext = dot == std::string::npos ? "" : AliasChars(stem.substr(dot + 1));
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     if (base.size() > 3) base.resize(3);
     if (ext.size() > 3) ext.resize(3);
     uint32_t h = 2166136261u;  // FNV-1a over the host name's bytes
@@ -525,7 +525,7 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
     out->isRoot = stack.size() == 1;
     if (out->isRoot) {
         out->parent = std::move(stack[0].dir);
-        out->name = ".";
+        out->name.assign(1, '.');
         if (fstat(out->parent.fd.get(), &out->st) != 0) return DOS_PATH_NOT_FOUND;
         out->lst = out->st;
         out->exists = true;
@@ -557,6 +557,11 @@ uint8_t DosAttributesOf(const std::string &name, const struct stat &st) {
 }
 
 std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
+    // A host name that is its own 8.3 form in capitals shows as itself whatever else the
+    // folder holds: a name equal but for case sorts after it, and no alias is without "~".
+    std::string shown = ShowableName(hostName);
+    if (!shown.empty() && hostName.find('~') == std::string::npos && OemToUtf8(shown) == hostName)
+        return shown;
     std::shared_ptr<const DirListing> listing;
     if (CachedListing *c = CachedListingOf(dir))
         listing = c->listing;
@@ -568,8 +573,7 @@ std::string DosNameOfEntry(const Dir &dir, const std::string &hostName) {
         if (it != listing->names.end() && *it == hostName)
             return listing->dos[static_cast<size_t>(it - listing->names.begin())];
     }
-    std::string s = ShowableName(hostName);
-    return s.empty() ? MakeAlias(hostName) : s;
+    return shown.empty() ? MakeAlias(hostName) : shown;
 }
 
 std::shared_ptr<const DirListing> ListDirectoryForFind(const Dir &dir) {

@@ -246,7 +246,8 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
     }
     if (dirFd < 0) return DosErrorFromErrno(errno);
     struct stat target;
-    const bool exists = fstatat(dirFd, leaf.c_str(), &target, 0) == 0;
+    // The entry itself, never what a link swapped in since leads to.
+    const bool exists = fstatat(dirFd, leaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists &&
         (S_ISDIR(target.st_mode) || !S_ISREG(target.st_mode) || !(target.st_mode & S_IWUSR))) {
         close(dirFd);
@@ -269,7 +270,7 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
     }
     uint16_t rc = DOS_OK;
     if (append && exists) {
-        int from = openat(dirFd, leaf.c_str(), O_RDONLY | O_CLOEXEC);
+        int from = OpenBeneath(dirFd, leaf, O_RDONLY | O_NONBLOCK);
         if (from < 0 || !CopyContent(from, s.fileFd)) rc = DosErrorFromErrno(errno);
         if (from >= 0) close(from);
         off_t end = lseek(s.fileFd, 0, SEEK_END);

@@ -30,12 +30,6 @@ void Fd::reset() {
     fd_ = -1;
 }
 
-int Fd::release() {
-    int fd = owned_ ? fd_ : fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    fd_ = -1;
-    return fd;
-}
-
 int OpenBeneath(int dirFd, const std::string &name, int flags, mode_t mode) {
     flags |= O_NOFOLLOW | O_CLOEXEC;
 #ifdef SYS_openat2

@@ -26,8 +26,6 @@ class Fd {
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     void reset();
-    // Gives the descriptor up to the caller (a duplicate when it is not ours).
-    int release();
 
   private:
     int fd_ = -1;

@@ -106,16 +106,28 @@ int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count, ui
     return 1;
 }
 
+// A count past 4 GiB - 1 does not fit the 32-bit answer: 9, the code of the other
+// answers that do not fit (sizes, positions), rather than a wrapped count.
+static uint16_t CountFits(uint64_t n, uint32_t *out) {
+    if (n > UINT32_MAX) return ERR_MISC;
+    *out = static_cast<uint32_t>(n);
+    return 0;
+}
+
 uint16_t StreamFileBytesRead(StreamBuffer *s, uint32_t *out) {
     if (!s) return ERR_INVALID_HANDLE;
-    *out = s->readTotal == 0 ? 0 : s->readTotal - s->count;
-    return 0;
+    if (s->readTotal < s->count) {
+        // More inserted bytes wait than refills brought in: the 32-bit difference, as
+        // it has always been (0 while nothing was read).
+        *out = s->readTotal == 0 ? 0 : static_cast<uint32_t>(s->readTotal - s->count);
+        return 0;
+    }
+    return CountFits(s->readTotal - s->count, out);
 }
 
 uint16_t StreamFileBytesWritten(StreamBuffer *s, uint32_t *out) {
     if (!s) return ERR_INVALID_HANDLE;
-    *out = s->writeTotal + static_cast<uint32_t>(s->ptr - s->buffer);
-    return 0;
+    return CountFits(s->writeTotal + static_cast<uint64_t>(s->ptr - s->buffer), out);
 }
 
 int16_t TextOrStreamGet(FileObject *fo) {
@@ -189,9 +201,9 @@ TXFILE_API uint32_t TXFILEGETBYTESREAD(uint16_t handle, uint16_t selector) {
     ExportLock lock;
     FileObject *fo = LookupFile(handle);
     if (!fo) return 0;
-    if (selector & 1) return fo->bytesRead;
     uint32_t n = 0;
-    uint16_t rc = StreamFileBytesRead(fo->stream, &n);
+    uint16_t rc =
+        (selector & 1) ? CountFits(fo->bytesRead, &n) : StreamFileBytesRead(fo->stream, &n);
     if (rc != 0) {
         SetError(rc);
         return 0;
@@ -211,7 +223,7 @@ TXFILE_API uint32_t TXFILEGETBYTESWRITTEN(uint16_t handle, uint16_t selector) {
             break;
         case 2:
             if (!(fo->flags & FO_COMPRESS))
-                n = fo->bytesWritten;
+                rc = CountFits(fo->bytesWritten, &n);
             else if (!(fo->flags & FO_TEXT))
                 rc = StreamFileBytesWritten(fo->stream, &n);
             else
@@ -223,7 +235,7 @@ TXFILE_API uint32_t TXFILEGETBYTESWRITTEN(uint16_t handle, uint16_t selector) {
             else if (!fo->text)
                 rc = ERR_INVALID_HANDLE;
             else
-                n = fo->text->linesWritten;
+                rc = CountFits(fo->text->linesWritten, &n);
             break;
         default:
             rc = ERR_MISC;

@@ -23,12 +23,13 @@ struct StreamBuffer {
     uint8_t buffer[StreamBufferSize];
     uint16_t dosHandle;
     uint16_t mode;  // SB_READ, SB_WRITE, SB_UPDATE, SB_ERROR
-    uint32_t readTotal;
-    uint32_t writeTotal;
+    // The counters run in 64 bits, so that past 4 GiB a query fails instead of wrapping.
+    uint64_t readTotal;
+    uint64_t writeTotal;
     uint16_t markCount;
     uint8_t *markPtr;
     uint16_t markMode;
-    uint32_t markReadTotal;
+    uint64_t markReadTotal;
     uint64_t markFilePos;  // the host's position: a mark past 4 GiB returns to its place
     // The unread bytes are ones TXFILEINSERTDATA put back, not a block of the file, so
     // a return to a mark cannot read them again: StreamMark keeps a copy of them.
@@ -47,8 +48,8 @@ struct FileObject {
     CompressState *compress;
     XlatState *xlat;
     TextState *text;
-    uint32_t bytesRead;
-    uint32_t bytesWritten;
+    uint64_t bytesRead;  // 64 bits, as the stream's totals
+    uint64_t bytesWritten;
     int16_t recordLength;
     uint16_t recordsEnded;
     uint8_t *carryData;

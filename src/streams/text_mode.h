@@ -28,7 +28,7 @@ struct TextFields {
     int16_t pushback;
     uint16_t inQuote;
     uint16_t minRun;
-    uint32_t linesWritten;
+    uint64_t linesWritten;  // 64 bits: past 4 G lines a query fails instead of wrapping
     uint16_t lastWasCR;
     uint16_t endMark;
 };

@@ -161,8 +161,14 @@ TEST_F(UnicodeXlat, EverySingleByteSetToAndFromUtf8AgainstPython) {
         ASSERT_TRUE(txf::ReadUnicodeTable(p.id, ours));
         std::string all, expect, back, expectBack;
         int agree = 0;
+        // The PC code pages' control bytes are read as the controls, not their symbols.
+        const bool pc = ours[0x01] == 0x263A;
         for (int b = 0; b < 256; ++b) {
             all += static_cast<char>(b);
+            if (pc && (b < 0x20 || b == 0x7F)) {
+                expect += static_cast<char>(b);
+                continue;
+            }
             uint16_t u = ours[b];
             if (u == 0xFFFF) {
                 expect += b < 0x20 ? std::string(1, static_cast<char>(b)) : Utf8(0xFFFD);

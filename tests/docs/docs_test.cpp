@@ -146,6 +146,33 @@ TEST(Completion, OffersCommandsOptionsAndSets) {
     Set ls = Complete({"ls", "--"});
     for (const char *o : {"--newer", "--older", "--exclude", "--long", "--help"})
         EXPECT_TRUE(ls.count(o)) << o;
+    // Option values: the national variants the help names, set names for table, the
+    // folder of --drive L=DIR and of --directory, "now" for date --set.
+    Set national = Complete({"send", "--national", ""});
+    std::string sendHelp = Help("send");
+    size_t from = sendHelp.find("--national=VAR"), to = sendHelp.find("(the target first)");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && to > from);
+    const std::regex word("[a-z][a-z-]+[a-z]");
+    const std::string variants = sendHelp.substr(from, to - from);
+    const Set notNames = {"national", "variant", "or",   "name", "on",
+                          "the",      "side",    "that", "is",   "bit"};
+    for (std::sregex_iterator m(variants.begin(), variants.end(), word), end; m != end; ++m) {
+        if (!notNames.count(m->str())) {
+            EXPECT_TRUE(national.count(m->str())) << m->str();
+        }
+    }
+    EXPECT_TRUE(national.count("17"));
+    EXPECT_EQ(Set({"--national=german"}), Complete({"xlat", "--national=ger"}));
+    EXPECT_EQ(Set({"CP1252", "CP1252-DIACRITICS"}), Complete({"table", "CP1252"}));
+    EXPECT_EQ(Set({"CP437", "CP437-TURKISH"}), Complete({"table", "CP1252", "CP43"}));
+    EXPECT_EQ(Set({"now"}), Complete({"date", "A.TXT", "--set", ""}));
+    EXPECT_EQ(Set({"C=" + kSource.string() + "/completions"}),
+              Complete({"--drive", "C=" + kSource.string() + "/complet"}));
+    EXPECT_EQ(Set({"--directory=" + kSource.string() + "/completions"}),
+              Complete({"receive", "--directory=" + kSource.string() + "/complet"}));
+    EXPECT_TRUE(Complete({"send", "--text-flags", ""}).count("8000"));
+    EXPECT_TRUE(Complete({"xlat", "--xlat-flags", ""}).count("100"));
+    EXPECT_EQ(Set({"-V"}), Complete({"-V"}));
     // Every option of send's help is offered.
     Set send = Complete({"send", "--"});
     std::string help = Help("send");

@@ -31,13 +31,16 @@ const char *const kFeeds[] = {
     "  sys.stdout.buffer.write(d[i:i+1]); sys.stdout.buffer.flush(); time.sleep(0.002)' IN",
 };
 
+// A feed of kFeeds with its file IN named.
+std::string Feeding(std::string feed, const std::string &file) {
+    for (size_t at; (at = feed.find("IN")) != std::string::npos;) feed.replace(at, 2, file);
+    return feed;
+}
+
 TEST_F(Detect, ReceiveAndXlatFindTheCodeHoweverThePipeDeliversIt) {
     for (const char *code : {"eucjp", "sjis", "jis"}) {
         for (const char *feedTemplate : kFeeds) {
-            std::string feed = feedTemplate;
-            feed.replace(feed.find("IN"), 2, std::string("text.") + code);
-            if (size_t again = feed.find(" IN"); again != std::string::npos)
-                feed.replace(again + 1, 2, std::string("text.") + code);
+            const std::string feed = Feeding(feedTemplate, std::string("text.") + code);
             SCOPED_TRACE(std::string(code) + " through " + feed);
             ok(feed + " | txfile receive --detect --to=SHIFT_JIS got.sjis");
             EXPECT_EQ(get("want.sjis"), get("got.sjis"));
@@ -51,10 +54,7 @@ TEST_F(Detect, ReceiveAndXlatFindTheCodeHoweverThePipeDeliversIt) {
 // command makes that block the same however the bytes come.
 TEST_F(Detect, TheFirstBlockRuleSeesTheSameBlock) {
     for (const char *feedTemplate : kFeeds) {
-        std::string feed = feedTemplate;
-        feed.replace(feed.find("IN"), 2, "text.jis");
-        if (size_t again = feed.find(" IN"); again != std::string::npos)
-            feed.replace(again + 1, 2, "text.jis");
+        const std::string feed = Feeding(feedTemplate, "text.jis");
         SCOPED_TRACE(feed);
         ok(feed + " | txfile receive --xlat-flags=12 --from=SHIFT_JIS --to=SHIFT_JIS got.sjis");
         EXPECT_EQ(get("want.sjis"), get("got.sjis"));

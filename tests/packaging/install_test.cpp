@@ -156,6 +156,35 @@ TEST_F(Installed, CExampleWithPkgConfig) {
     ExpectHelloRuns(work.path() / "hello-static");
 }
 
+// A program built against the prefix runs without LD_LIBRARY_PATH (txfile.pc holds an
+// rpath), and the static library links with nothing of the shared one.
+TEST_F(Installed, PkgConfigProgramsRunFromThePrefix) {
+    txftest::TempDir work;
+    std::string pc = "PKG_CONFIG_PATH=" + Quote(libdir() / "pkgconfig") + " pkg-config";
+    std::string source = Quote(example() / "hello.c");
+    ASSERT_EQ(0,
+              RunShell("cc -std=c99 " + source + " $(" + pc + " --cflags --libs txfile) -o hello",
+                       work.path())
+                  .status);
+    txftest::TempDir cwd;
+    Shell r = RunShell("env -u LD_LIBRARY_PATH " + Quote(work.path() / "hello"), cwd.path());
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(0u, r.output.rfind("current directory: C:\\\n", 0)) << r.output;
+    Shell link = RunShell("cc -std=c99 " + source + " $(" + pc + " --cflags txfile) $(" + pc +
+                              " --variable=static_libs txfile) -o hello-static",
+                          work.path());
+    ASSERT_EQ(0, link.status) << link.output;
+    Shell needed = RunShell("readelf -d hello-static", work.path());
+    EXPECT_EQ(std::string::npos, needed.output.find("libtxfile")) << needed.output;
+    ExpectHelloRuns(work.path() / "hello-static");
+    // pkg-config --static gives what a fully static program needs.
+    Shell full = RunShell("cc -static -std=c99 " + source + " $(" + pc +
+                              " --static --cflags --libs txfile) -o hello-full",
+                          work.path());
+    ASSERT_EQ(0, full.status) << full.output;
+    ExpectHelloRuns(work.path() / "hello-full");
+}
+
 TEST_F(Installed, CExampleWithFindPackage) {
     for (const char *kind : {"OFF", "ON"}) {
         SCOPED_TRACE(std::string("HELLO_STATIC=") + kind);

@@ -441,4 +441,62 @@ TEST_F(Confinement, WinIniThatIsNoRegularFile) {
     EXPECT_EQ(plain, date());
 }
 
+// Links are resolved where they really lie, from the drive's root: a relative target
+// from the link's real folder (so ".." in it is the real parent), an absolute one only
+// when it names a place inside the drive, chains of links up to a bound.
+TEST_F(Confinement, LinksResolveFromTheirRealFolder) {
+    writeHostFile("SUB/X.TXT", "sub x");
+    writeHostFile("X.TXT", "root x");
+    fs::create_directory_symlink("SUB/DEEP", host("DEEPLINK"));
+    fs::create_symlink("../X.TXT", host("SUB/DEEP/UPX.TXT"));              // SUB/X.TXT
+    fs::create_symlink("../../X.TXT", host("SUB/DEEP/UP2.TXT"));           // X.TXT
+    fs::create_symlink("../../../OUTSIDE.TXT", host("SUB/DEEP/UP3.TXT"));  // out
+    fs::create_symlink("IN.TXT", host("CHAIN.TXT"));                       // -> IN -> REAL
+    fs::create_directory_symlink(".", host("SELF"));
+    fs::create_directory_symlink(root(), host("ROOTABS"));
+    fs::create_symlink(root().string() + "/../OUTSIDE.TXT", host("ABSUP.TXT"));
+    fs::create_symlink(root().string() + "x/OUTSIDE.TXT", host("ABSNEAR.TXT"));
+    std::string chain = "REAL.TXT";
+    for (int i = 0; i < 45; ++i) {
+        std::string name = "L" + std::to_string(i) + ".TXT";
+        fs::create_symlink(chain, host(name));
+        chain = name;
+    }
+    struct Case {
+        const char *name;
+        const char *content;  // nullptr: refused with 1
+    } cases[] = {
+        {"C:\\DEEPLINK\\UPX.TXT", "sub x"},
+        {"C:\\DEEPLINK\\UP2.TXT", "root x"},
+        {"C:\\SUB\\DEEP\\UPX.TXT", "sub x"},
+        {"C:\\DEEPLINK\\UP3.TXT", nullptr},
+        {"C:\\CHAIN.TXT", "real inside"},
+        {"C:\\SELF\\SELF\\REAL.TXT", "real inside"},
+        {"C:\\ROOTABS\\SUB\\X.TXT", "sub x"},
+        {"C:\\ABSUP.TXT", nullptr},
+        {"C:\\ABSNEAR.TXT", nullptr},
+        {"C:\\L38.TXT", "real inside"},  // 39 links
+        {"C:\\L44.TXT", nullptr},        // 45: too many
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char n[TXFILE_NAME_MAX];
+        std::strcpy(n, c.name);
+        TXFILEERRORCLEAR();
+        uint16_t h = TXFILEOPEN(n, 0);
+        if (!c.content) {
+            EXPECT_EQ(0, h);
+            EXPECT_EQ(1, TXFILEERRORVAL());
+            continue;
+        }
+        ASSERT_NE(0, h);
+        char buf[32] = {};
+        uint16_t got = 0;
+        EXPECT_EQ(1, TXFILEREAD(h, buf, sizeof buf, &got));
+        EXPECT_EQ(c.content, std::string(buf, got));
+        TXFILECLOSE(h);
+    }
+    EXPECT_EQ(snapshot_, Beside());
+}
+
 }  // namespace

@@ -3,8 +3,8 @@
 // threads have come and gone, the heap and its block count are where they started,
 // opens still work and a new thread starts with no code.
 //
-// ThreadsComeAndGo.ShortLivedTasksGiveBackTheirRecords runs 100,000 threads (3,000 under
-// ThreadSanitizer, where each thread costs far more); TXFILE_TASK_THREADS=N runs N.
+// ThreadsComeAndGo.ShortLivedTasksGiveBackTheirRecords runs 100,000 threads (20,000 under
+// AddressSanitizer, 3,000 under ThreadSanitizer); TXFILE_TASK_THREADS=N runs N.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -24,11 +24,17 @@
 
 namespace {
 
+// A thread costs far more under the sanitizers (ThreadSanitizer most), so their builds
+// run fewer; the default build runs the 100,000.
 #if defined(__SANITIZE_THREAD__)
 constexpr long kDefaultThreads = 3000;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long kDefaultThreads = 20000;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 constexpr long kDefaultThreads = 3000;
+#elif __has_feature(address_sanitizer)
+constexpr long kDefaultThreads = 20000;
 #else
 constexpr long kDefaultThreads = 100000;
 #endif

@@ -175,3 +175,47 @@ TEST_F(LargeFileTest, WritesAndTruncationPastTheLimitStayInPlace) {
 
 }  // namespace
 }  // namespace txftest
+
+namespace txftest {
+namespace {
+
+// The byte counters run on past 4 GiB; a query whose count no longer fits 32 bits
+// fails with 9 instead of giving the count modulo 4 GiB. (The counters are set
+// directly here: moving 4 GiB through the library would only make the test slow.)
+TEST_F(LargeFileTest, CountersPast4GiBFailInsteadOfWrapping) {
+    writeHostFile("SMALL.TXT", "abc");
+    struct Case {
+        const char *what;
+        void (*set)(txf::FileObject *, uint64_t);
+        uint32_t (*query)(uint16_t);
+    } cases[] = {
+        {"bytes handed to the caller", [](txf::FileObject *fo, uint64_t n) { fo->bytesRead = n; },
+         [](uint16_t h) { return TXFILEGETBYTESREAD(h, 1); }},
+        {"bytes of the file read",
+         [](txf::FileObject *fo, uint64_t n) { fo->stream->readTotal = n; },
+         [](uint16_t h) { return TXFILEGETBYTESREAD(h, 0); }},
+        {"bytes given to the file",
+         [](txf::FileObject *fo, uint64_t n) { fo->stream->writeTotal = n; },
+         [](uint16_t h) { return TXFILEGETBYTESWRITTEN(h, 1); }},
+        {"bytes taken from the caller",
+         [](txf::FileObject *fo, uint64_t n) { fo->bytesWritten = n; },
+         [](uint16_t h) { return TXFILEGETBYTESWRITTEN(h, 2); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t h = Open("SMALL.TXT", 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        TXFILEERRORCLEAR();
+        c.set(fo, kLimit);
+        EXPECT_EQ(kLimit, c.query(h));
+        EXPECT_EQ(0, TXFILEERRORVAL());
+        c.set(fo, 4 * GiB + 10);
+        EXPECT_EQ(0u, c.query(h));
+        EXPECT_EQ(9, TXFILEERRORVAL());
+        c.set(fo, 0);
+        EXPECT_EQ(1, TXFILECLOSE(h));
+    }
+}
+
+}  // namespace
+}  // namespace txftest

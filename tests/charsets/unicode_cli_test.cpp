@@ -1,0 +1,145 @@
+// UTF-8 and UTF-16LE on the command: send, receive and xlat against iconv, unix2dos and
+// Python, --strict with its message and exit status, --bom and --verbose.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/shell.h"
+#include "xlat_support.h"
+
+namespace {
+
+using CliRun = txftest::ShellResult;
+
+CliRun Shell(const std::string &script, const std::string &input = "") {
+    return txftest::RunBash(txftest::WithoutTxfileSettings() + script, input);
+}
+
+std::string Cli() { return std::string(TXFILE_CLI); }
+std::string Q(const std::string &s) { return txftest::ShellQuote(s); }
+
+// Western text that CP437 holds whole: accents, box drawing, Greek letters of the PC set.
+const char kWestern[] =
+    "Caf\u00e9 cr\u00e8me, na\u00efve f\u00fchren \u00bfqu\u00e9? \u00a3 \u00a5\r\n"
+    "\u2554\u2550\u2557 \u2502 \u03b1\u03c0 \u00b1\u00b2 \u2591\u2592\u2593\r\n"
+    "plain ASCII line\r\n";
+
+TEST(UnicodeCommand, SendFromUtf8IsIconvThenUnix2dos) {
+    txftest::TempDir dir;
+    const std::string crlf = (dir.path() / "crlf.txt").string();
+    std::ofstream(crlf, std::ios::binary) << kWestern;
+    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(crlf) + " | unix2dos");
+    ASSERT_EQ(ref.status, 0);
+    CliRun ours =
+        Shell(Cli() + " send --no-progress --from=UTF-8 --to=CP437 --host=dos " + Q(crlf));
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, ref.out);
+    // And back: receive into UTF-8 gives the text again.
+    const std::string back = (dir.path() / "back.txt").string();
+    CliRun rec =
+        Shell(Cli() + " receive --no-progress --from=CP437 --to=UTF-8 " + Q(back), ref.out);
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    EXPECT_EQ(txftest::ReadWholeFile(back), kWestern);
+}
+
+TEST(UnicodeCommand, ReceiveShiftJisIntoUtf8IsPythonsDecoding) {
+    CliRun py = Shell("python3 " +
+                      Q(std::string(TXFILE_SOURCE_DIR) + "/tests/charsets/unicode_reference.py") +
+                      " pairs cp932");
+    ASSERT_EQ(py.status, 0);
+    const std::string raw = py.out.substr(0, py.out.find('\n'));
+    txftest::TempDir dir;
+    const std::string sjis = (dir.path() / "sjis.bin").string(),
+                      out = (dir.path() / "out.txt").string();
+    CliRun r =
+        Shell("xxd -r -p > " + Q(sjis) + " && " + Cli() +
+                  " receive --no-progress --from=SHIFT_JIS --to=UTF-8 " + Q(out) + " < " + Q(sjis) +
+                  " && python3 -c " +
+                  Q("import sys; d=open(sys.argv[1],'rb').read().decode('cp932'); "
+                    "sys.exit(0 if open(sys.argv[2],'rb').read()==d.encode('utf-8') else 3)") +
+                  " " + Q(sjis) + " " + Q(out),
+              raw);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(UnicodeCommand, XlatAgainstIconvBothWays) {
+    for (const char *set : {"CP1252", "ISO-8859-1", "CP850", "UTF-16LE"}) {
+        SCOPED_TRACE(set);
+        const std::string text = "na\u00efve caf\u00e9 \u00c5ngstr\u00f6m\n";
+        auto want = xlattest::Iconv("UTF-8", set, text);
+        ASSERT_TRUE(want);
+        CliRun to = Shell(Cli() + " xlat --from=UTF-8 --to=" + set, text);
+        ASSERT_EQ(to.status, 0) << to.err;
+        EXPECT_EQ(to.out, *want);
+        EXPECT_EQ(Shell(Cli() + " xlat --from=" + set + " --to=UTF-8", *want).out, text);
+    }
+    // Shift-JIS and EUC-JP, the host code reached through Shift-JIS.
+    const std::string jp = "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ABC\n";
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=SHIFT_JIS", jp).out,
+              xlattest::Iconv("UTF-8", "SHIFT_JIS", jp).value());
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=EUC-JP", jp).out,
+              xlattest::Iconv("UTF-8", "EUC-JP", jp).value());
+    EXPECT_EQ(
+        Shell(Cli() + " xlat --from=EUC-JP --to=UTF-8", *xlattest::Iconv("UTF-8", "EUC-JP", jp))
+            .out,
+        jp);
+}
+
+TEST(UnicodeCommand, StrictFailsWithThePositionAndLeavesTheTarget) {
+    CliRun x = Shell(Cli() + " xlat --strict --from=UTF-8 --to=ISO-8859-1", "abc\u20ac");
+    EXPECT_EQ(x.status, 1);
+    EXPECT_NE(x.err.find("cannot convert U+20AC at position 3"), std::string::npos) << x.err;
+    CliRun bad = Shell(Cli() + " xlat --strict --from=UTF-8 --to=UTF-16LE", "ab\xc0\xaf");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("illegal input sequence at position 2 (bytes C0"), std::string::npos)
+        << bad.err;
+    CliRun cut = Shell(Cli() + " xlat --strict --from=UTF-8 --to=CP437", "ab\xe2\x82");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("incomplete character"), std::string::npos) << cut.err;
+    // Without --strict the same input goes through, with the count under --verbose.
+    CliRun loose = Shell(Cli() + " xlat --verbose --from=UTF-8 --to=ISO-8859-1", "abc\u20ac\u00e9");
+    EXPECT_EQ(loose.status, 0);
+    EXPECT_EQ(loose.out, "abc \xe9");
+    EXPECT_NE(loose.err.find("1 character took a fallback"), std::string::npos) << loose.err;
+
+    // receive: the file that was there stays as it was.
+    txftest::TempDir dir;
+    const std::string file = (dir.path() / "keep.txt").string();
+    std::ofstream(file, std::ios::binary) << "old contents\n";
+    CliRun rec = Shell(Cli() + " receive --no-progress --strict --from=UTF-8 --to=CP437 " + Q(file),
+                       "fine text\nthen a euro \u20ac\n");
+    EXPECT_EQ(rec.status, 1);
+    EXPECT_NE(rec.err.find("U+20AC at position 22"), std::string::npos) << rec.err;
+    EXPECT_EQ(txftest::ReadWholeFile(file), "old contents\n");
+    // send: nothing past the failure goes out as if it were the file.
+    const std::string src = (dir.path() / "src.txt").string();
+    std::ofstream(src, std::ios::binary) << "x\u0153y";
+    CliRun snd = Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 " + Q(src));
+    EXPECT_EQ(snd.status, 1);
+    EXPECT_NE(snd.err.find("U+0153 at position 1"), std::string::npos) << snd.err;
+}
+
+TEST(UnicodeCommand, BomAndOneWayPairs) {
+    EXPECT_EQ(Shell(Cli() + " xlat --bom --from=CP1252 --to=UTF-8", "A").out,
+              "\xef\xbb\xbf"
+              "A");
+    EXPECT_EQ(Shell(Cli() + " xlat --bom --from=UTF-8 --to=UTF-16LE", "A").out,
+              std::string("\xff\xfe"
+                          "A\0",
+                          4));
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-16LE --to=UTF-8", std::string("\xff\xfe"
+                                                                            "A\0",
+                                                                            4))
+                  .out,
+              "A");
+    txftest::TempDir dir;
+    const std::string f = (dir.path() / "f.txt").string();
+    std::ofstream(f, std::ios::binary) << "x";
+    CliRun send = Shell(Cli() + " send --no-progress --from=EUC-JP --to=UTF-8 " + Q(f));
+    EXPECT_EQ(send.status, 2);
+    CliRun rec = Shell(Cli() + " receive --no-progress --from=UTF-8 --to=EUC-JP " + Q(f), "x");
+    EXPECT_EQ(rec.status, 2);
+}
+
+}  // namespace
