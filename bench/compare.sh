@@ -281,6 +281,16 @@ if want unicode; then
         row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
       fi
     done
+    # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.
+    nkf_set() { case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; esac; }
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*)
+      p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
+      if cmp -s "$w/o.peer" "$w/o.uni"; then
+        row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
+      else
+        echo "unicode $3->$4: nkf's output differs from ours and iconv's; no row" >&2
+      fi ;;
+    esac
     c=$(median "cat '$w/in.$2' > '$w/o.cat'")
     row "unicode $3->$4 ($1) vs cat of it" "$o" "$c" "ratio >= 0.5 (within 2x cat)" "$po"
   done
