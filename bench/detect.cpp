@@ -34,8 +34,8 @@ void BM_DetectAscii(benchmark::State &state) {
 void BM_DetectLevel(benchmark::State &state) { Run(state, Repeat("\xC3\xA9 ", 1 << 20)); }
 // EUC-JP hiragana and kanji: decided within the first characters.
 void BM_DetectEucJp(benchmark::State &state) {
-    Run(state, Repeat("\xA4\xB3\xA4\xCE\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xCF\xBB\xFA\n",
-                      1 << 20));
+    Run(state,
+        Repeat("\xA4\xB3\xA4\xCE\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xCF\xBB\xFA\n", 1 << 20));
 }
 
 BENCHMARK(BM_DetectAscii)->Unit(benchmark::kMicrosecond);
