@@ -332,6 +332,9 @@ int RunReceive(int argc, char **argv) {
         target.dos = local;
         target.shown = cli::FromLibraryName(local);
         o.file = target.shown;
+        TXFILEERRORCLEAR();
+        target.existed = status == EXIT_OK && TXFILEEXISTS(target.dos.data()) != 0;
+        TXFILEERRORCLEAR();
         if (o.noClobber) claim = TXFILE_STAGED_NUMBERED;
     } else {
         status = cli::ResolveTarget("receive", o.file, o.noClobber, &drive, &target);

@@ -88,6 +88,11 @@ typedef struct txfile_xlat_report {
     uint32_t holdOffset;  /* the offset of its first byte */
 } txfile_xlat_report;
 
+/* What each byte of a single-byte or PC double-byte set `id` becomes in a Unicode set
+ * (the single bytes of a double-byte set): 256 code points, FFFDh for a byte without a
+ * character. 1, or 0 when `id` has no such bytes. */
+TXFILE_API int16_t txfile_unicode_of_bytes(uint16_t id, uint32_t out[256]);
+
 /* Fills *report for a translating file; 1, or 0 when the handle has no translation. */
 TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat_report *report);
 
@@ -159,8 +164,8 @@ TXFILE_API uint16_t txfile_staged_create_in(const char *folder, const char *host
 /* Closes the handle (as TXFILECLOSE) and renames the staged file over the target. The
  * claim of NO_REPLACE and NUMBERED is atomic (RENAME_NOREPLACE, or a link): of two
  * writers one wins, the other gets error 2. `finalName` (128 bytes, may be null) gets
- * the full DOS name the file took. 1 on success; 0 with the error recorded, the staged
- * file removed and the target as it was. */
+ * the full DOS name the file took (upper case, as DOS names are). 1 on success; 0 with
+ * the error recorded, the staged file removed and the target as it was. */
 TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *finalName);
 /* Closes the handle and removes the staged file; 1, or 0 for a handle not open. */
 TXFILE_API int16_t txfile_staged_abort(uint16_t handle);

@@ -272,6 +272,9 @@ class StreamOut {
         s_->ptr = op_;
         s_->count = static_cast<uint16_t>(end_ - op_);
     }
+    static int Save() { return 0; }
+    static void Restore(int) {}
+    static void Leave() {}
 
   private:
     bool Flushed(WriteCursor w) {
@@ -313,10 +316,73 @@ class BatchOut {
         return k == n;
     }
     void Finish() {}
+    static int Save() { return 0; }
+    static void Restore(int) {}
+    static void Leave() {}
 
   private:
     OutputBatch &batch_;
     uint8_t *limit_;
+};
+
+// Method 4 on a stream in its plain writing state: the space decoder's expansion of each
+// symbol into an OutputBatch, as BatchOut. The space decoder's state and the bytes it has
+// put are held here and saved with the rest of the decoder's place.
+class BatchSpaceOut {
+  public:
+    static constexpr bool kBatched = true;
+    BatchSpaceOut(OutputBatch &batch, CompressState &cs)
+        : batch_(batch), limit_(batch.End()), cs_(cs), held_{cs.spaceState, 0} {}
+    OutputBatch &Batch() { return batch_; }
+    void LimitAt(uint32_t offset) { limit_ = batch_.At(offset); }
+    // Five symbols of up to 125 spaces each.
+    bool RoomForGroup() const { return limit_ - batch_.Cursor() >= 5 * 125; }
+    void PutInGroup(unsigned symbol) { Put(symbol); }
+    // SpaceDecodePut of the symbol.
+    bool Put(unsigned symbol) {
+        uint8_t *&op = batch_.Cursor();
+        if (held_.state == 3) {
+            held_.state = 0;
+            return Emit(op, static_cast<uint8_t>(symbol | 0x80), 1);
+        }
+        if (symbol < 0x80 || symbol == 0xFF) return Emit(op, static_cast<uint8_t>(symbol), 1);
+        if (symbol == 0xFE) {
+            held_.state = 3;
+            return true;
+        }
+        return Emit(op, 0x20, symbol & 0x7F);
+    }
+    bool Run(unsigned symbol, unsigned n) {
+        for (; n != 0; --n)
+            if (!Put(symbol)) return false;
+        return true;
+    }
+    void Finish() {}
+    struct Held {
+        uint16_t state;
+        uint32_t put;
+    };
+    Held Save() const { return held_; }
+    void Restore(Held held) { held_ = held; }
+    void Leave() {
+        cs_.spaceState = held_.state;
+        cs_.bytesOut += held_.put;
+    }
+
+  private:
+    // n copies of b, as far as the limit lets them.
+    bool Emit(uint8_t *&op, uint8_t b, unsigned n) {
+        const auto room = static_cast<unsigned>(limit_ - op);
+        const unsigned k = n < room ? n : room;
+        std::memset(op, b, k);
+        op += k;
+        held_.put += k;
+        return k == n;
+    }
+    OutputBatch &batch_;
+    uint8_t *limit_;
+    CompressState &cs_;
+    Held held_;
 };
 
 // Method 4: each symbol is a byte of the space code, which the space decoder expands
@@ -337,6 +403,9 @@ class SpaceOut {
         return true;
     }
     void Finish() {}
+    static int Save() { return 0; }
+    static void Restore(int) {}
+    static void Leave() {}
 
   private:
     CompressState &cs_;
@@ -420,12 +489,14 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
         uint32_t length;
     } start{reservoir, bits, in, runState, runPrev, r, 0};
     FreqModel startModel = model;
+    auto startOut = out.Save();
     bool again = false;
     uint32_t failAt = 0;
     auto save = [&] {
         if constexpr (Out::kBatched) {
             start = {reservoir, bits, in, runState, runPrev, r, out.Batch().Length()};
             startModel = model;
+            startOut = out.Save();
         }
     };
     auto runAgain = [&] {
@@ -437,6 +508,7 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
             runPrev = start.runPrev;
             r = start.r;
             model = startModel;
+            out.Restore(startOut);
             out.Batch().Cursor() = out.Batch().At(start.length);
             out.LimitAt(failAt);
             again = true;
@@ -555,6 +627,7 @@ done:
     cs.runPrev = static_cast<int16_t>(runPrev);
     model.Store(cs, false);
     if (result) out.Finish();
+    out.Leave();
     return result;
 }
 
@@ -669,8 +742,12 @@ int16_t AdaptiveEncodeRawBlock(CompressState &cs, StreamBuffer *s, uint8_t *buf,
 
 int16_t AdaptiveDecodeTextBlock(CompressState &cs, FileObject *fo, const uint8_t *buf,
                                 uint16_t count, uint16_t *taken) {
-    if (PlainFileChain(fo))
+    if (PlainFileChain(fo)) {
+        OutputBatch batch;
+        if (batch.Begin(fo->stream))
+            return DecodeCodes(cs, BatchSpaceOut(batch, cs), buf, count, taken);
         return DecodeCodes(cs, SpaceOut(cs, StreamChain{fo->stream}), buf, count, taken);
+    }
     return DecodeCodes(cs, SpaceOut(cs, FileChain{fo}), buf, count, taken);
 }
 

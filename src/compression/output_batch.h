@@ -22,9 +22,10 @@ class OutputBatch {
   public:
     static constexpr uint32_t kBlocks = 15;
     // A batch is drained once it holds this much; one step of a decoder writes at most
-    // kStepMax bytes after that.
+    // kStepMax bytes after that (method 4's longest: a repeat count of 255 of a code of
+    // 125 spaces, after four codes of 125).
     static constexpr uint32_t kFull = kBlocks * StreamBufferSize;
-    static constexpr uint32_t kStepMax = 4096;
+    static constexpr uint32_t kStepMax = 32768;
     // Vector stores may run up to 64 bytes past what they keep.
     static constexpr uint32_t kSize = kFull + kStepMax + 64;
 
@@ -61,12 +62,17 @@ class OutputBatch {
         if (length == 0) return true;
         const uint32_t whole = (length - 1) / StreamBufferSize * StreamBufferSize;
         if (whole == 0) return true;
-        const uint32_t before = s_->writeTotal;
         s_->mode |= SB_WRITE;
-        if (!DirectWrite(s_, data_, static_cast<uint16_t>(whole))) {
-            const uint32_t written = s_->writeTotal - before;
-            *failAt = (written / StreamBufferSize + 1) * StreamBufferSize;
-            return false;
+        // At most kFull bytes a DOS call, whose count is 16 bits.
+        for (uint32_t done = 0; done < whole;) {
+            const uint32_t part = whole - done < kFull ? whole - done : kFull;
+            const uint32_t before = s_->writeTotal;
+            if (!DirectWrite(s_, data_ + done, static_cast<uint16_t>(part))) {
+                const uint32_t written = s_->writeTotal - before;
+                *failAt = done + (written / StreamBufferSize + 1) * StreamBufferSize;
+                return false;
+            }
+            done += part;
         }
         std::memmove(data_, data_ + whole, length - whole);
         op_ = data_ + (length - whole);

@@ -167,6 +167,13 @@ TEST_F(AdaptiveDecodeBlocks, DiskFullAtManyPoints) {
     for (int64_t quota : {61439, 61440, 61441, 122881, 200000, 300000})
         for (const Cuts &cuts : {kManySizes, kWhole})
             ASSERT_NO_FATAL_FAILURE(Check(longer, cuts, "longer", quota));
+    // Under method 4 a code of 125 spaces repeated 255 times expands one step to 31,875
+    // bytes, so a batch may reach past 64 KiB before it is written.
+    std::string spaces;
+    while (spaces.size() < 300000) spaces += std::string(40000, ' ') + Text(4, 300);
+    const Bytes spaceRuns = Coded(spaces);
+    for (int64_t quota : {4095, 61440, 65535, 65536, 65537, 69632, 131072})
+        ASSERT_NO_FATAL_FAILURE(Check(spaceRuns, kWhole, "space runs", quota));
     Transcript full = Decode(text, kWhole, true, 4096);
     ASSERT_FALSE(full.calls.empty());
     EXPECT_EQ(full.calls.front().rc, 0);
