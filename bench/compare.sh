@@ -100,9 +100,11 @@ for src, name in (('cp1252', '1252'), ('latin-1', '88591'), ('cp850', '850')):
 
 # UTF-8 text that CP1252 and CP437 both hold whole (the CP1252 text above, decoded), and
 # the same text in CP437 for the way back.
-western = open(f'{work}/in.1252', 'rb').read().decode('cp1252')
-open(f'{work}/in.utf8', 'wb').write(western.encode('utf-8'))
-open(f'{work}/in.437', 'wb').write(western.encode('cp437'))
+with open(f'{work}/in.1252', 'rb') as src, open(f'{work}/in.utf8', 'wb') as u8, \
+        open(f'{work}/in.437', 'wb') as pc:
+    while piece := src.read(1 << 22):  # single bytes: any cut is a character boundary
+        u8.write(piece.decode('cp1252').encode('utf-8'))
+        pc.write(piece.decode('cp1252').encode('cp437'))
 
 # Japanese text: kana, level-1 kanji, ASCII words and line ends, in Shift-JIS, and the
 # same text in ISO-2022-JP and EUC-JP for the way back.
@@ -271,15 +273,13 @@ if want unicode; then
     po=$(portable "$cmd")
     goal="ratio >= 5"
     case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
-    for peer in iconv uconv; do
-      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
-      same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
-      if [ $peer = iconv ]; then
-        row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-      else
-        row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
-      fi
-    done
+    p=$(median "iconv -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
+    same "$w/o.peer" "$w/o.uni" "$3->$4 (iconv)"
+    row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
+    # ICU's tables lack a few characters the others hold (U+00B5 in CP437): -c leaves
+    # them out, so its output is timed, not compared.
+    p=$(median "uconv -c -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
+    row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
     c=$(median "cat '$w/in.$2' > '$w/o.cat'")
     row "unicode $3->$4 ($1) vs cat of it" "$o" "$c" "ratio >= 0.5 (within 2x cat)" "$po"
   done
