@@ -7,7 +7,8 @@
 # Settings (environment): SIZE_MIB (256), RUNS (5), ENTRIES (100000, the matching case),
 # MEM_MIB (1024, the size of the memory case), NO_BUILD=1 to use build/release as it is,
 # ONLY=regex to run only the groups whose name matches (plain, text, xlat, dbcs, unicode,
-# compress, match, mem), TMPDIR (where the files go; default /dev/shm when it is writable).
+# compress, match, mem, batch), FILES (10000, the batch case), BATCH_RUNS (3: the batch
+# rows' runs; the shell loop runs once), TMPDIR (where the files go; default /dev/shm when it is writable).
 # The conversion rows also time txfile with TXFILE_NO_AVX2=1 (the block paths' form for
 # processors without AVX2): the "portable" column, with its ratio to the same peer.
 set -euo pipefail
@@ -18,7 +19,7 @@ entries=${ENTRIES:-100000}
 mem_mib=${MEM_MIB:-1024}
 only=${ONLY:-.}
 . bench/lib.sh
-bench_need iconv gzip unix2dos dos2unix python3 find /usr/bin/time nkf uconv
+bench_need iconv gzip unix2dos dos2unix python3 find /usr/bin/time nkf uconv parallel
 if [ -z "${NO_BUILD:-}" ]; then
   cmake --preset release -G Ninja >/dev/null
   cmake --build build/release -j2 --target txfile_cli >/dev/null
@@ -273,13 +274,28 @@ if want unicode; then
     po=$(portable "$cmd")
     goal="ratio >= 5"
     case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
-    p=$(median "iconv -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
-    same "$w/o.peer" "$w/o.uni" "$3->$4 (iconv)"
-    row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-    # ICU's tables lack a few characters the others hold (U+00B5 in CP437): -c leaves
-    # them out, so its output is timed, not compared.
-    p=$(median "uconv -c -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
-    row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
+    for peer in iconv uconv; do
+      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
+      if [ $peer = iconv ]; then
+        same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+        row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
+      elif cmp -s "$w/o.peer" "$w/o.uni"; then
+        row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
+      else
+        # ICU's tables differ from iconv's for a few characters (its CP437 has no U+00B5)
+        echo "unicode $3->$4: uconv's output differs from ours and iconv's; no row" >&2
+      fi
+    done
+    # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.
+    nkf_set() { case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; esac; }
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*)
+      p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
+      if cmp -s "$w/o.peer" "$w/o.uni"; then
+        row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
+      else
+        echo "unicode $3->$4: nkf's output differs from ours and iconv's; no row" >&2
+      fi ;;
+    esac
     c=$(median "cat '$w/in.$2' > '$w/o.cat'")
     row "unicode $3->$4 ($1) vs cat of it" "$o" "$c" "ratio >= 0.5 (within 2x cat)" "$po"
   done
@@ -319,13 +335,17 @@ if want match; then
 fi
 
 if want mem; then
-  # Every layer at once on the way out: text mode, translation, then compression.
+  # Every layer at once on the way out: text mode, translation, then compression (method
+  # 4, which stacks over them; method 8 codes the raw bytes and the command refuses it
+  # with text mode or translation). The output goes to a file: the command writes only
+  # regular files.
   big=$w/big.txt
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.1252" >> "$big"; done
   truncate -s $((mem_mib * 1024 * 1024)) "$big"
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
-           --compress=8 "$big" -o /dev/null; } 2>&1 | tail -1)
+           --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+  rm -f "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
@@ -333,11 +353,58 @@ if want mem; then
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
-           "$big" -o /dev/null; } 2>&1 | tail -1)
-  rm -f "$big"
+           "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+  rm -f "$big" "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB Shift-JIS send" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
+fi
+
+if want batch; then
+  # Many small files: FILES text files of 1 to 20 KB (LF lines, CP1252 letters that CP437
+  # has), each to CR LF and CP437. Ours: one receive -r -j; the peers: a shell loop of
+  # iconv | unix2dos per file, and GNU parallel running that loop's body.
+  nfiles=${FILES:-10000}
+  src=$w/many
+  python3 - "$src" "$nfiles" <<'PY'
+import os, random, sys
+src, n = sys.argv[1], int(sys.argv[2])
+random.seed(11)
+os.makedirs(src)
+words = ["caf\xe9", "na\xefve", "\xa35", "ni\xf1o", "gr\xfcn", "line", "the", "of", "report",
+         "data", "host", "file", "transfer", "\xe9t\xe9", "a", "to"]
+for i in range(n):
+    size = random.randint(1024, 20 * 1024)
+    out, got = [], 0
+    while got < size:
+        line = " ".join(random.choice(words) for _ in range(random.randint(1, 12))) + "\n"
+        out.append(line)
+        got += len(line)
+    with open(os.path.join(src, "F%05d.TXT" % i), "wb") as f:
+        f.write("".join(out).encode("latin-1")[:size])
+PY
+  saved_runs=$runs
+  runs=${BATCH_RUNS:-3}
+  ours() { median "rm -rf '$w/mo'; '$X' receive -r -j $1 -d '$w/mo' --text=dos --from=CP1252 --to=CP437 '$src'"; }
+  cores=$(nproc)
+  t_all=$(ours "$cores")
+  loop="rm -rf '$w/ml'; mkdir '$w/ml'; for f in '$src'/*; do iconv -f CP1252 -t CP437 \"\$f\" | unix2dos > '$w/ml/'\"\${f##*/}\"; done"
+  runs=1
+  t_loop=$(median "$loop")
+  t_par=$(median "rm -rf '$w/mp'; mkdir '$w/mp'; cd '$src' && ls | parallel -j $cores 'iconv -f CP1252 -t CP437 {} | unix2dos > $w/mp/{}'")
+  runs=${BATCH_RUNS:-3}
+  diff -r "$w/ml" "$w/mo/MANY" > /dev/null || { echo "batch: outputs differ from the loop's" >&2; exit 1; }
+  diff -r "$w/ml" "$w/mp" > /dev/null || { echo "batch: parallel's outputs differ" >&2; exit 1; }
+  row "$nfiles files LF->CRLF+1252->437, -j $cores vs shell loop" "$t_all" "$t_loop" "ratio >= 20"
+  row "$nfiles files, -j $cores vs GNU parallel -j $cores" "$t_all" "$t_par" "ratio > 1"
+  # Scaling: -j 1 to all processors, each against -j 1.
+  t_one=$(ours 1)
+  for j in 1 2 4 8 "$cores"; do
+    t=$t_one
+    [ "$j" = 1 ] || t=$(ours "$j")
+    row "$nfiles files, -j $j (speed-up over -j 1)" "$t" "$t_one" "scales"
+  done
+  runs=$saved_runs
 fi
 
 echo

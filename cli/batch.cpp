@@ -1,9 +1,277 @@
 #include "batch.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "atomic_write.h"
+#include "batch_plan.h"
+#include "cli_util.h"
 #include "commands.h"
+#include "host_names.h"
+#include "local_file.h"
+#include "name_map.h"
+#include "transfer_one.h"
+#include "transfer_report.h"
+#include "txfile.h"
+#include "txfile_ext.h"
+#include "txfile_host.h"
 
 namespace cli {
 
-int RunBatch(const TransferOptions &) { return EXIT_USAGE; }
+namespace {
+
+// What one job left for the parent, in memory the worker processes share with it.
+struct Slot {
+    int state;  // 0 not run, 1 succeeded, 2 failed (read after the workers ended)
+    uint64_t bytes;
+    char local[1024];
+    char error[512];
+};
+
+// The next job to take, then a slot per job.
+struct Board {
+    std::atomic<size_t> next;
+    Slot *slots() { return reinterpret_cast<Slot *>(this + 1); }
+};
+
+void Copy(char *dest, size_t size, const std::string &s) {
+    std::snprintf(dest, size, "%s", s.c_str());
+}
+
+std::string LeafOf(const std::string &name, const char *separators) {
+    size_t cut = name.find_last_of(separators);
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+uint64_t SizeOf(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
+    int in = open(j.source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return HostError("receive", Quoted(j.source) + ": " + std::strerror(errno));
+    if (o.layers.crNeedsLf) {
+        int converted = -1;
+        int status = GiveEachCrItsLf("receive", in, &converted);
+        close(in);
+        if (status != EXIT_OK) return status;
+        in = converted;
+    }
+    struct stat st {};
+    uint64_t total =
+        fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    // The local name of the host file's own name: a "\" or ":" in it is no path here.
+    std::string leaf = ToLibraryName(LeafOf(j.hostRel, "/"));
+    for (char &c : leaf)
+        if (c == '\\' || c == ':') c = '_';
+    std::string local;
+    int status = MakeLocalNameFor("receive", leaf, false, false, &local);
+    WholeFileTarget t;
+    t.kind = WholeFileTarget::Kind::DosName;
+    t.dos = j.dosDir + local;
+    t.shown = j.hostRel;
+    AtomicFile file;
+    if (status == EXIT_OK) status = file.open("receive", t, false, false);
+    if (status == EXIT_OK) {
+        TransferOptions jo = o;
+        jo.file = j.hostRel;
+        status = ReceiveOne(in, total, file.handle(), jo);
+        std::string taken;
+        if (status == EXIT_OK)
+            status = file.commit(
+                "receive", TXFILE_STAGED_NUMBERED | (o.sync ? TXFILE_STAGED_SYNC : 0), &taken);
+        else
+            file.abort("receive");
+        if (status == EXIT_OK) {
+            std::string created = CreatedName(taken);
+            Copy(slot->local, sizeof slot->local,
+                 j.localRel + FromLibraryName(LeafOf(created, "\\:")));
+            char host[4096];
+            if (txfile_host_resolve(taken.c_str(), host, sizeof host) == 0)
+                slot->bytes = SizeOf(host);
+        }
+    }
+    close(in);
+    return status;
+}
+
+int SendJob(const BatchJob &j, const TransferOptions &o, FolderDrive *drive, Slot *slot) {
+    uint16_t in = 0;
+    uint64_t size = 0;
+    std::string inPath;
+    if (int status = OpenSource("send", j.source, &in, &size, &inPath)) return status;
+    WholeFileTarget t;
+    AtomicFile out;
+    int status = ResolveTarget("send", j.outPath, false, drive, &t);
+    if (status == EXIT_OK) status = out.open("send", t, false, false);
+    if (status == EXIT_OK) {
+        TransferOptions jo = o;
+        jo.file = j.source;
+        jo.stream = j.outPath;
+        StreamSink sink;
+        sink.handle = out.handle();
+        status = SendOne(in, size, sink, jo);
+    }
+    TXFILEERRORCLEAR();
+    if (!TXFILECLOSE(in) && status == EXIT_OK) status = LibraryFailure();
+    if (out.handle() != 0) {
+        if (status == EXIT_OK)
+            status = out.commit("send", o.sync ? TXFILE_STAGED_SYNC : 0);
+        else
+            out.abort("send");
+    }
+    if (status == EXIT_OK) {
+        Copy(slot->local, sizeof slot->local, j.localRel);
+        slot->bytes = SizeOf(j.outPath);
+    }
+    return status;
+}
+
+// Runs jobs from the board until none is left. The messages of a job go to standard
+// error as they come, and the last of them into its slot for the map.
+void Work(const std::vector<BatchJob> &jobs, const TransferOptions &o, Board *board) {
+    FolderDrive drive;
+    int messages = memfd_create("txfile-messages", MFD_CLOEXEC);
+    int realErr = dup(STDERR_FILENO);
+    for (size_t i; (i = board->next.fetch_add(1)) < jobs.size();) {
+        const BatchJob &j = jobs[i];
+        Slot *slot = &board->slots()[i];
+        if (!j.failure.empty()) {
+            Copy(slot->local, sizeof slot->local, "");
+            Copy(slot->error, sizeof slot->error, j.failure);
+            slot->state = 2;
+            continue;
+        }
+        if (messages >= 0) {
+            ftruncate(messages, 0);
+            lseek(messages, 0, SEEK_SET);
+            dup2(messages, STDERR_FILENO);
+        }
+        int status = o.direction == Direction::Receive ? ReceiveJob(j, o, slot)
+                                                       : SendJob(j, o, &drive, slot);
+        if (messages >= 0) {
+            dup2(realErr, STDERR_FILENO);
+            std::string text;
+            char buf[4096];
+            lseek(messages, 0, SEEK_SET);
+            for (ssize_t n; (n = read(messages, buf, sizeof buf)) > 0;)
+                text.append(buf, static_cast<size_t>(n));
+            WriteFully(STDERR_FILENO, text.data(), text.size());
+            // The first message says what failed; "txfile: COMMAND: " is left out.
+            std::string first = text.substr(0, text.find('\n'));
+            size_t cut = first.find(": ", first.find(": ") + 2);
+            if (first.rfind("txfile: ", 0) == 0 && cut != std::string::npos)
+                first = first.substr(cut + 2);
+            Copy(slot->error, sizeof slot->error, first.empty() ? "failed" : first);
+        }
+        slot->state = status == EXIT_OK ? 1 : 2;
+    }
+    if (messages >= 0) close(messages);
+    if (realErr >= 0) close(realErr);
+}
+
+int WriteMap(const TransferOptions &o, const std::vector<MapRow> &rows) {
+    FolderDrive drive;
+    WholeFileTarget t;
+    AtomicFile file;
+    int status = ResolveTarget(o.direction == Direction::Receive ? "receive" : "send", o.mapFile,
+                               false, &drive, &t);
+    if (status == EXIT_OK) status = file.open("receive", t, false, false);
+    if (status != EXIT_OK) return status;
+    std::string text = FormatMap(rows, MapIsJson(o.mapFile));
+    for (size_t at = 0; at < text.size();) {
+        uint16_t len = static_cast<uint16_t>(std::min<size_t>(32768, text.size() - at)), put = 0;
+        TXFILEERRORCLEAR();
+        if (!TXFILEWRITE(file.handle(), text.data() + at, len, &put) || put != len) {
+            FileFailure("receive", o.mapFile, std::string(), Wanted::NewFile);
+            file.abort("receive");
+            return EXIT_LIBRARY;
+        }
+        at += len;
+    }
+    return file.commit("receive", o.sync ? TXFILE_STAGED_SYNC : 0);
+}
+
+}  // namespace
+
+int RunBatch(const TransferOptions &options) {
+    TransferOptions o = options;
+    o.noProgress = true;  // one bar per file would only scroll
+    o.progress = false;
+    const char *command = o.direction == Direction::Receive ? "receive" : "send";
+    BatchPlan plan;
+    if (int s = PlanBatch(o, &plan)) return s;
+    const size_t n = plan.jobs.size();
+    const size_t bytes = sizeof(Board) + n * sizeof(Slot);
+    void *mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED)
+        return HostError(command, std::string("no memory for the jobs: ") + std::strerror(errno));
+    auto *board = new (mem) Board{};  // the slots are zero-filled: none run
+    board->next = 0;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    size_t workers = o.jobs ? o.jobs : static_cast<size_t>(cores > 0 ? cores : 1);
+    workers = std::max<size_t>(1, std::min(workers, n));
+    std::fflush(nullptr);
+    if (workers == 1) {
+        Work(plan.jobs, o, board);
+    } else {
+        // Processes, each with a library of its own: the library's one lock never makes
+        // one file wait for another.
+        std::vector<pid_t> pids;
+        for (size_t w = 0; w < workers; ++w) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                Work(plan.jobs, o, board);
+                std::fflush(nullptr);
+                _exit(0);
+            }
+            if (pid < 0) {
+                HostError(command, std::string("cannot start a job: ") + std::strerror(errno));
+                break;
+            }
+            pids.push_back(pid);
+        }
+        if (pids.empty()) Work(plan.jobs, o, board);
+        for (pid_t pid : pids) {
+            int ws = 0;
+            while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    std::vector<MapRow> rows;
+    size_t failed = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Slot &s = board->slots()[i];
+        MapRow r;
+        r.host = plan.jobs[i].hostRel;
+        r.local = s.local;
+        r.bytes = s.bytes;
+        r.result = s.state == 1 ? "ok" : s.state == 2 ? s.error : "not done (its job ended)";
+        if (s.state != 1) ++failed;
+        if (o.direction == Direction::Send) {
+            // A send's map reads the other way: the stream is the host's name.
+            r.local = plan.jobs[i].localRel;
+        }
+        rows.push_back(std::move(r));
+    }
+    munmap(mem, bytes);
+    if (plan.drive) txfile_host_unmount(plan.drive);
+    int status = failed ? EXIT_LIBRARY : EXIT_OK;
+    if (!o.mapFile.empty() && o.direction == Direction::Receive)
+        if (int s = WriteMap(o, rows)) status = s;
+    if (failed) std::fprintf(stderr, "txfile: %s: %zu of %zu files failed\n", command, failed, n);
+    return status;
+}
 
 }  // namespace cli

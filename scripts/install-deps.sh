@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
       libbenchmark-dev clang libclang-rt-14-dev clang-format python3 dos2unix man-db
       gzip libc-bin locales unicode-data nkf icu-devtools
-      manpages-ja)  # manpages-ja: the texts of tools/gen_detect_fixture.py
+      manpages-ja  # manpages-ja: the texts of tools/gen_detect_fixture.py
+      parallel)  # GNU parallel: a peer of txfile receive -j in bench/compare.sh
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

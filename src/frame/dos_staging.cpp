@@ -111,7 +111,8 @@ void CleanLeftovers(int dirFd) {
     static auto *cleaned = new std::set<std::pair<dev_t, ino_t>>;  // never destroyed
     struct stat st;
     if (fstat(dirFd, &st) != 0 || !cleaned->insert({st.st_dev, st.st_ino}).second) return;
-    int fd = dup(dirFd);
+    // The folder's descriptor may be a path-only one: open it again for reading.
+    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR *d = fdopendir(fd);
     if (!d) {
@@ -331,7 +332,13 @@ uint16_t DosStageCommit(uint32_t ticket, const char *otherName, bool noReplace, 
     }
     if (sync && fsync(s->fileFd) != 0) return DosErrorFromErrno(errno);
     if (uint16_t e = RenameInto(*s, leaf, noReplace)) return e;
-    if (sync) fsync(s->dirFd);
+    if (sync) {
+        int dir = openat(s->dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
     Forget(ticket);
     return DOS_OK;
 }

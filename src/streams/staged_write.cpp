@@ -121,7 +121,11 @@ TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *f
         SetError(rc == DOS_FILE_EXISTS ? uint16_t{ERR_FILE_EXISTS} : MapDosError(rc));
         return 0;
     }
-    if (finalName) std::strcpy(finalName, taken.c_str());
+    if (finalName) {
+        // As DOS made it: upper case, as every name the library hands to DOS.
+        std::strcpy(finalName, taken.c_str());
+        AnsiUpper(finalName);
+    }
     return 1;
 }
 

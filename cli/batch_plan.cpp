@@ -1,0 +1,245 @@
+#include "batch_plan.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "cli_util.h"
+#include "commands.h"
+#include "host_names.h"
+#include "transfer_report.h"
+#include "txfile.h"
+#include "txfile_host.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+
+namespace {
+
+// A file or folder named on the command line, and what it holds ("" for the file
+// itself), paths relative to the folder that holds it.
+struct Found {
+    std::string path;  // on this machine
+    std::string rel;   // from the named file's or folder's parent, "/"-separated
+    bool folder = false;
+};
+
+// Every file and folder of the arguments, folders before what they hold, in name order.
+int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
+         std::vector<BatchJob> *failed) {
+    for (const std::string &arg : o.sources) {
+        std::error_code ec;
+        fs::path p(arg);
+        fs::file_status st = fs::status(p, ec);
+        std::string name = p.filename().string();
+        if (name.empty() || name == "." || name == "..")
+            name = fs::absolute(p, ec).lexically_normal().parent_path().filename().string();
+        if (ec || !fs::exists(st)) {
+            BatchJob j;
+            j.source = arg;
+            j.hostRel = name;
+            j.failure = "not found";
+            HostError(command, Quoted(arg) + ": not found");
+            failed->push_back(j);
+            continue;
+        }
+        if (!fs::is_directory(st)) {
+            out->push_back({arg, name, false});
+            continue;
+        }
+        if (!o.recursive) {
+            BatchJob j;
+            j.source = arg;
+            j.hostRel = name;
+            j.failure = "is a directory (use -r)";
+            HostError(command, Quoted(arg) + " is a directory (use -r)");
+            failed->push_back(j);
+            continue;
+        }
+        out->push_back({arg, name, true});
+        std::vector<Found> inner;
+        for (auto it = fs::recursive_directory_iterator(
+                 p, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string leaf = it->path().filename().string();
+            // Staged files of a run still going (or killed) are not part of the tree.
+            if (leaf.rfind(".txfile-", 0) == 0) {
+                if (it->is_directory(ec)) it.disable_recursion_pending();
+                continue;
+            }
+            bool dir = it->is_directory(ec);
+            if (!dir && !it->is_regular_file(ec)) continue;
+            inner.push_back({it->path().string(),
+                             name + "/" + it->path().lexically_relative(p).generic_string(), dir});
+        }
+        if (ec) return HostError(command, Quoted(arg) + ": " + ec.message());
+        std::sort(inner.begin(), inner.end(),
+                  [](const Found &a, const Found &b) { return a.rel < b.rel; });
+        out->insert(out->end(), inner.begin(), inner.end());
+    }
+    return EXIT_OK;
+}
+
+std::string Parent(const std::string &rel) {
+    size_t cut = rel.rfind('/');
+    return cut == std::string::npos ? std::string() : rel.substr(0, cut);
+}
+
+std::string Leaf(const std::string &rel) {
+    size_t cut = rel.find_last_of("/\\:");
+    return cut == std::string::npos ? rel : rel.substr(cut + 1);
+}
+
+std::set<std::string> Entries(const fs::path &dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+char SpareDrive() {
+    for (char l = 'Z'; l >= 'D'; --l) {
+        char root[4] = {l, ':', '\\', '\0'};
+        char host[4096];
+        if (txfile_host_resolve(root, host, sizeof host) != 0) return l;
+    }
+    return '\0';
+}
+
+// The local folder of each host folder: an 8.3 name made from its name, numbered when
+// the name is taken (by a file or folder there, or an earlier folder of this run).
+int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
+    std::error_code ec;
+    fs::create_directories(o.outputDir, ec);
+    if (!fs::is_directory(o.outputDir, ec))
+        return HostError("receive", "cannot make the folder " + Quoted(o.outputDir));
+    plan->drive = SpareDrive();
+    if (!plan->drive || txfile_host_mount(plan->drive, o.outputDir.c_str()) != 0)
+        return HostError("receive", "no spare drive letter for " + Quoted(o.outputDir));
+    const std::string root = std::string(1, plan->drive) + ":\\";
+    std::vector<Found> found;
+    if (int s = Walk("receive", o, &found, &plan->jobs)) return s;
+    // Host folder (rel) -> local folder, as a DOS path from the root ("A\B\") and as
+    // "/"-separated text for the map; "" failure text when the folder could be made.
+    struct LocalDir {
+        std::string dos, rel, failure;
+    };
+    std::map<std::string, LocalDir> dirs;
+    dirs[""] = {"", "", ""};
+    for (const Found &f : found) {
+        const LocalDir parent = dirs[Parent(f.rel)];
+        if (!f.folder) {
+            BatchJob j;
+            j.source = f.path;
+            j.hostRel = f.rel;
+            j.localRel = parent.rel;
+            j.dosDir = root + parent.dos;
+            j.failure = parent.failure;
+            plan->jobs.push_back(j);
+            continue;
+        }
+        LocalDir d;
+        d.failure = parent.failure;
+        if (d.failure.empty()) {
+            char made[TXFILE_NAME_MAX] = "";
+            // The leaf alone counts: a "\" or ":" in a host folder name is no path here.
+            std::string leaf = ToLibraryName(Leaf(f.rel));
+            for (char &c : leaf)
+                if (c == '\\' || c == ':') c = '_';
+            std::string host = root + parent.dos + leaf;
+            TXFILEERRORCLEAR();
+            int16_t numbered =
+                host.size() < TXFILE_NAME_MAX ? TXFILEMAKENEWNAME(host.c_str(), made) : 0;
+            if (!numbered && (made[0] == '\0' || TXFILEERRORVAL() == 2)) {
+                d.failure = "no local name for the folder " + Quoted(f.rel);
+            } else {
+                // The folder's name as the library makes it on this machine: the entry
+                // that the create adds to its parent.
+                const fs::path where = fs::path(o.outputDir) / parent.rel;
+                std::set<std::string> before = Entries(where);
+                if (!TXFILECREATEDIR(made)) {
+                    d.failure = "cannot make the folder " + Quoted(FromLibraryName(made)) + ": " +
+                                ErrorMessage(TXFILEERRORVAL());
+                } else {
+                    std::string name;
+                    for (const std::string &e : Entries(where))
+                        if (!before.count(e)) name = e;
+                    if (name.empty()) name = FromLibraryName(Leaf(made));
+                    d.dos = parent.dos + ToLibraryName(name) + "\\";
+                    d.rel = parent.rel + name + "/";
+                }
+            }
+            TXFILEERRORCLEAR();
+            if (!d.failure.empty()) HostError("receive", d.failure);
+        }
+        dirs[f.rel] = d;
+    }
+    return EXIT_OK;
+}
+
+int PlanSend(const TransferOptions &o, BatchPlan *plan) {
+    std::map<std::string, std::string> hostOf;  // local name (upper case) -> host name
+    if (!o.mapFile.empty()) {
+        std::string text;
+        std::FILE *f = std::fopen(o.mapFile.c_str(), "rb");
+        if (!f) return HostError("send", Quoted(o.mapFile) + ": " + std::strerror(errno));
+        bool read = ReadAll(&text, f);
+        std::fclose(f);
+        std::vector<MapRow> rows;
+        std::string error;
+        if (!read) return HostError("send", Quoted(o.mapFile) + ": cannot be read");
+        if (!ParseMap(text, MapIsJson(o.mapFile), &rows, &error))
+            return HostError("send", Quoted(o.mapFile) + ": " + error);
+        for (const MapRow &r : rows) {
+            if (r.result != "ok" || r.local.empty()) continue;
+            std::string key = r.local;
+            for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            hostOf[key] = r.host;
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(o.outputDir, ec);
+    if (!fs::is_directory(o.outputDir, ec))
+        return HostError("send", "cannot make the folder " + Quoted(o.outputDir));
+    std::vector<Found> found;
+    if (int s = Walk("send", o, &found, &plan->jobs)) return s;
+    for (const Found &f : found) {
+        if (f.folder) continue;
+        BatchJob j;
+        j.source = f.path;
+        j.localRel = f.rel;
+        std::string key = f.rel;
+        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto it = hostOf.find(key);
+        j.hostRel = it != hostOf.end() ? it->second : f.rel;
+        // A host name from a map never leads out of the output folder.
+        fs::path rel = fs::path(j.hostRel).lexically_normal();
+        if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") {
+            j.failure =
+                "the host name " + Quoted(j.hostRel) + " leads out of " + Quoted(o.outputDir);
+            HostError("send", j.failure);
+        } else {
+            j.outPath = (fs::path(o.outputDir) / rel).string();
+            fs::create_directories(fs::path(j.outPath).parent_path(), ec);
+        }
+        plan->jobs.push_back(j);
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int PlanBatch(const TransferOptions &o, BatchPlan *plan) {
+    return o.direction == Direction::Receive ? PlanReceive(o, plan) : PlanSend(o, plan);
+}
+
+}  // namespace cli

@@ -1,0 +1,186 @@
+// The command as a filter in pipelines, against the peers a user would otherwise use,
+// and many files and trees at once: a tree of real-looking long names received with -j,
+// its name map taken back by a send, every byte and name compared.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using Batch = Session;
+
+TEST_F(Batch, FiltersInPipelinesMatchThePeers) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "Line " + std::to_string(i) + " caf\xe9 na\xefve \xa3" + "5\n";
+    put("latin.txt", text);
+    struct Case {
+        const char *ours;
+        const char *peer;
+    } cases[] = {
+        // LF lines to CR LF, reading standard input and writing standard output.
+        {"cat latin.txt | txfile receive --text=dos | md5sum", "unix2dos < latin.txt | md5sum"},
+        {"cat latin.txt | txfile receive --text=dos -o - | md5sum",
+         "unix2dos < latin.txt | md5sum"},
+        {"cat latin.txt | txfile receive - --text=dos | md5sum", "unix2dos < latin.txt | md5sum"},
+        // A set conversion in the middle of a pipeline.
+        {"cat latin.txt | txfile send --from=CP1252 --to=CP437 | md5sum",
+         "iconv -f CP1252 -t CP437 < latin.txt | md5sum"},
+        {"txfile send --from=CP1252 --to=CP437 /dev/stdin < latin.txt | md5sum",
+         "iconv -f CP1252 -t CP437 < latin.txt | md5sum"},
+        {"cat latin.txt | txfile send - --from=CP1252 --to=CP437 -o - | md5sum",
+         "iconv -f CP1252 -t CP437 < latin.txt | md5sum"},
+        // Between two other filters.
+        {"gzip -c latin.txt | gzip -dc | txfile receive --text=dos | gzip -c | gzip -dc | md5sum",
+         "unix2dos < latin.txt | md5sum"},
+        // No FILE with -o reads standard input.
+        {"cat latin.txt | txfile send --from=CP1252 --to=CP437 -o out.txt && md5sum < out.txt",
+         "iconv -f CP1252 -t CP437 < latin.txt | md5sum"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(ok(c.peer), ok(c.ours));
+    }
+    // "-" is standard output, never a file named "-".
+    EXPECT_FALSE(has("-"));
+    // A stream far larger than any buffer goes through with bounded memory.
+    const std::string stream = "head -c 100000000 /dev/zero | tr '\\0' 'a' | fold -w 79";
+    Result big = sh(stream + " | (ulimit -v 400000; txfile receive --text=dos) | md5sum");
+    EXPECT_EQ(0, big.status) << big.err;
+    EXPECT_EQ(ok(stream + " | unix2dos | md5sum"), big.out);
+}
+
+// Real-looking long host names, a few hundred of them in nested folders, with names
+// that collide once cut to 8.3.
+void MakeTree(Batch *t, std::map<std::string, std::string> *files,
+              const std::function<void(const std::string &, const std::string &)> &put) {
+    const char *folders[] = {"Project Notes",      "Project Notes 2024",
+                             "Quarterly Reports",  "Quarterly Reports/Drafts and older versions",
+                             "Ärger mit Umlauten", "a.b.c"};
+    const char *stems[] = {
+        "meeting minutes", "Budget overview",      "readme.first", "notes on the design",
+        "Überblick",       "résumé final version", "x+y=z",        "TODO list (old)"};
+    int n = 0;
+    for (const char *f : folders)
+        for (const char *s : stems)
+            for (int i = 0; i < 7; ++i) {
+                std::string rel =
+                    std::string("incoming/") + f + "/" + s + " " + std::to_string(i) + ".txt";
+                std::string body;
+                for (int line = 0; line < 1 + (n * 37) % 90; ++line)
+                    body += std::string(s) + " line " + std::to_string(line) + " of file " +
+                            std::to_string(n) + "\n";
+                (*files)[rel] = body;
+                put(rel, body);
+                ++n;
+            }
+    (void)t;
+}
+
+TEST_F(Batch, ATreeRoundTripsThroughItsNameMap) {
+    std::map<std::string, std::string> files;
+    MakeTree(this, &files, [this](const std::string &r, const std::string &b) { put(r, b); });
+    ASSERT_GT(files.size(), 300u);
+    for (const char *map : {"names.tsv", "names.json"}) {
+        SCOPED_TRACE(map);
+        sh("rm -rf LOCAL OUT");
+        ok(std::string("txfile receive -r -j 4 -d LOCAL --host=unix --map ") + map + " incoming");
+        // Every local name is 8.3, and the map names every file once.
+        Result names = sh("cd LOCAL && find . -type f | sort");
+        int count = 0;
+        for (size_t at = 0; at < names.out.size(); at = names.out.find('\n', at) + 1) {
+            std::string rel = names.out.substr(at, names.out.find('\n', at) - at);
+            // Letters, not bytes: a name of this machine is UTF-8.
+            std::string leaf;
+            for (char c : rel.substr(rel.rfind('/') + 1))
+                if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) leaf += c;
+            size_t dot = leaf.find('.');
+            EXPECT_LE(dot == std::string::npos ? leaf.size() : dot, 8u) << rel;
+            if (dot != std::string::npos) {
+                EXPECT_LE(leaf.size() - dot - 1, 3u) << rel;
+            }
+            ++count;
+        }
+        EXPECT_EQ(static_cast<int>(files.size()), count);
+        // The send takes the map back: the same names, the same bytes.
+        ok(std::string("txfile send -r -j 3 -d OUT --host=unix --map ") + map + " LOCAL/INCOMING");
+        for (const auto &[rel, body] : files) EXPECT_EQ(body, get("OUT/" + rel)) << rel;
+        EXPECT_EQ(std::to_string(files.size()) + "\n", ok("find OUT -type f | wc -l"));
+        // The local files are the host's as DOS text, under the names the map gives.
+        if (std::string(map) == "names.tsv") {
+            std::string text = get(map);
+            size_t rows = 0;
+            for (size_t at = text.find('\n') + 1; at < text.size(); at = text.find('\n', at) + 1) {
+                std::string row = text.substr(at, text.find('\n', at) - at);
+                std::string host = row.substr(0, row.find('\t'));
+                std::string local =
+                    row.substr(host.size() + 1, row.find('\t', host.size() + 1) - host.size() - 1);
+                std::string dos;
+                for (char c : files[host])
+                    dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                EXPECT_EQ(dos, get("LOCAL/" + local)) << host;
+                ++rows;
+            }
+            EXPECT_EQ(files.size(), rows);
+        }
+    }
+}
+
+TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
+    put("in/good one.txt", "a\n");
+    put("in/good two.txt", "b\n");
+    put("in/bad.rec", std::string("\x05", 1));  // a record stream cut inside a length word
+    put("in/sub/inner file.txt", "c\n");
+    Result r = sh("txfile receive -d LOCAL --compress=records --map m.tsv in/bad.rec");
+    EXPECT_EQ(1, r.status);
+    // Several files: the good ones arrive, the exit status says not all did.
+    r =
+        sh("txfile receive -d LOCAL --map m.tsv in/good\\ one.txt in/missing.txt in/sub 'in/good "
+           "two.txt'");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("'in/missing.txt': not found")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("is a directory (use -r)")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("2 of 4 files failed")) << r.err;
+    EXPECT_EQ("a\n", get("LOCAL/GOODONE.TXT"));
+    EXPECT_EQ("b\n", get("LOCAL/GOODTWO.TXT"));
+    std::string map = get("m.tsv");
+    EXPECT_NE(std::string::npos, map.find("good one.txt\tGOODONE.TXT\t2\tok\n")) << map;
+    EXPECT_NE(std::string::npos, map.find("missing.txt\t\t0\tnot found\n")) << map;
+    // Taken names give way to numbered ones; nothing is overwritten.
+    ok("txfile receive -d LOCAL in/good\\ one.txt");
+    EXPECT_EQ("a\n", get("LOCAL/GOODONE0.TXT")) << sh("ls LOCAL").out;
+    // Usage mistakes.
+    for (const char *line :
+         {"txfile receive -d LOCAL", "txfile send -j 0 -d OUT in", "txfile send -r in",
+          "txfile receive -d LOCAL --append in/good\\ one.txt"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(2, sh(line).status);
+    }
+    // A map whose host name leads out of the output folder is refused for that file.
+    put("evil.tsv", "host\tlocal\tbytes\tresult\n../../escaped.txt\tGOODONE.TXT\t2\tok\n");
+    r = sh("txfile send -d OUT --map evil.tsv LOCAL/GOODONE.TXT");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("leads out of")) << r.err;
+    EXPECT_FALSE(has("../escaped.txt"));
+    put("bad.json", "[{\"host\": 1,");
+    EXPECT_EQ(1, sh("txfile send -d OUT --map bad.json LOCAL/GOODONE.TXT").status);
+}
+
+TEST_F(Batch, MapsKeepAwkwardNames) {
+    // Tabs, quotes, backslashes and non-ASCII letters survive both map forms.
+    const std::string name = "we\tird \"name\" \\ \xc3\xa9t\xc3\xa9.txt";
+    put("in/" + name, "x\n");
+    for (const char *map : {"m.tsv", "m.json"}) {
+        SCOPED_TRACE(map);
+        sh("rm -rf LOCAL OUT");
+        ok(std::string("txfile receive -r -d LOCAL --map ") + map + " in");
+        ok(std::string("txfile send -r -d OUT --map ") + map + " LOCAL/IN");
+        EXPECT_EQ("x\n", get("OUT/in/" + name));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
