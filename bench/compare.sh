@@ -273,12 +273,15 @@ if want unicode; then
     goal="ratio >= 5"
     case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
     for peer in iconv uconv; do
-      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
-      same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
+        same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
         row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-      else
+      elif cmp -s "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
+      else
+        # ICU's tables differ from iconv's for a few characters (its CP437 has no U+00B5)
+        echo "unicode $3->$4: uconv's output differs from ours and iconv's; no row" >&2
       fi
     done
     # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.

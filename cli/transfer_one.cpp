@@ -1,5 +1,6 @@
 #include "transfer_one.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "commands.h"
 #include "detect_input.h"
 #include "progress.h"
+#include "scratch_drive.h"
 #include "stream_checks.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -38,7 +40,71 @@ ssize_t ReadSome(int fd, char *p, size_t n) {
     }
 }
 
+// Method 8 codes a file's own bytes, below the text mode and the character sets. To
+// stack it over them as the other methods are, the command converts in one pass and
+// codes in another, through a file of its own.
+bool StacksRaw(const LayerOptions &layers) {
+    return layers.compressMethod == COMPRESS_RAW && (layers.textMode != 0 || layers.xlat.any());
+}
+
+// The layers of `o` without the compression, and compression alone.
+TransferOptions Converting(const TransferOptions &o) {
+    TransferOptions c = o;
+    c.layers.compressMethod = 0;
+    return c;
+}
+TransferOptions CodingOnly(const TransferOptions &o) {
+    TransferOptions c = o;
+    c.layers = LayerOptions{};
+    c.layers.compressMethod = COMPRESS_RAW;
+    c.noProgress = true;  // the first pass showed it
+    c.progress = false;
+    return c;
+}
+
+int ScratchFailure(const char *command) {
+    return HostError(command, "no temporary file for the second pass of --compress=raw");
+}
+
 }  // namespace
+
+int SendStackedRaw(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
+    ScratchDrive scratch;
+    if (!scratch.ok()) return ScratchFailure("send");
+    std::string name = scratch.dos("CONVERT.TMP");
+    TXFILEERRORCLEAR();
+    StreamSink converted;
+    converted.handle = TXFILECREATE(name.data(), CREATE_REPLACE);
+    if (!converted.handle) return ScratchFailure("send");
+    int status = SendOne(h, total, converted, Converting(o));
+    if (!TXFILECLOSE(converted.handle) && status == EXIT_OK) status = ScratchFailure("send");
+    if (status != EXIT_OK) return status;
+    uint16_t again = TXFILEOPEN(name.data(), OM_READ);
+    if (!again) return ScratchFailure("send");
+    status = SendOne(again, TXFILEGETSIZE(again), out, CodingOnly(o));
+    TXFILECLOSE(again);
+    return status;
+}
+
+int ReceiveStackedRaw(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    ScratchDrive scratch;
+    if (!scratch.ok()) return ScratchFailure("receive");
+    std::string name = scratch.dos("EXPAND.TMP");
+    TXFILEERRORCLEAR();
+    uint16_t expanded = TXFILECREATE(name.data(), CREATE_REPLACE);
+    if (!expanded) return ScratchFailure("receive");
+    int status = ReceiveOne(in, total, expanded, CodingOnly(o));
+    if (!TXFILECLOSE(expanded) && status == EXIT_OK) status = ScratchFailure("receive");
+    if (status != EXIT_OK) return status;
+    int fd = open(scratch.host("EXPAND.TMP").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ScratchFailure("receive");
+    TransferOptions second = Converting(o);
+    second.noProgress = true;
+    second.progress = false;
+    status = ReceiveOne(fd, 0, h, second);
+    close(fd);
+    return status;
+}
 
 bool Put(const StreamSink &out, const char *p, size_t n) {
     if (out.handle == 0) return WriteFully(out.fd, p, n);
@@ -51,6 +117,7 @@ bool Put(const StreamSink &out, const char *p, size_t n) {
 }
 
 int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
+    if (StacksRaw(o.layers)) return SendStackedRaw(h, total, out, o);
     // Text mode over a binary file would change it or stop at its first Ctrl-Z: each
     // block of the stream is looked at before it goes out, and once the reader has
     // ended, whether the file went on after a Ctrl-Z.
@@ -110,6 +177,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
 }
 
 int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    if (StacksRaw(o.layers)) return ReceiveStackedRaw(in, total, h, o);
     // --detect: the start of the stream is held back until the detector decides, and
     // then written first.
     DetectedInput held;
