@@ -273,14 +273,27 @@ if want unicode; then
     goal="ratio >= 5"
     case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
     for peer in iconv uconv; do
-      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer'")
-      same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+      p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
+        same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
         row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-      else
+      elif cmp -s "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
+      else
+        # ICU's tables differ from iconv's for a few characters (its CP437 has no U+00B5)
+        echo "unicode $3->$4: uconv's output differs from ours and iconv's; no row" >&2
       fi
     done
+    # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.
+    nkf_set() { case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; esac; }
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*)
+      p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
+      if cmp -s "$w/o.peer" "$w/o.uni"; then
+        row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
+      else
+        echo "unicode $3->$4: nkf's output differs from ours and iconv's; no row" >&2
+      fi ;;
+    esac
     c=$(median "cat '$w/in.$2' > '$w/o.cat'")
     row "unicode $3->$4 ($1) vs cat of it" "$o" "$c" "ratio >= 0.5 (within 2x cat)" "$po"
   done
@@ -320,13 +333,17 @@ if want match; then
 fi
 
 if want mem; then
-  # Every layer at once on the way out: text mode, translation, then compression.
+  # Every layer at once on the way out: text mode, translation, then compression (method
+  # 4, which stacks over them; method 8 codes the raw bytes and the command refuses it
+  # with text mode or translation). The output goes to a file: the command writes only
+  # regular files.
   big=$w/big.txt
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.1252" >> "$big"; done
   truncate -s $((mem_mib * 1024 * 1024)) "$big"
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
-           --compress=8 "$big" -o /dev/null; } 2>&1 | tail -1)
+           --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+  rm -f "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
@@ -334,8 +351,8 @@ if want mem; then
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
-           "$big" -o /dev/null; } 2>&1 | tail -1)
-  rm -f "$big"
+           "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+  rm -f "$big" "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB Shift-JIS send" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2

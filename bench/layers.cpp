@@ -16,6 +16,7 @@
 #include "charsets/xlat_state.h"
 #include "compression/adaptive_code.h"
 #include "compression/file_chain.h"
+#include "frame/host_config.h"
 #include "streams/file_object.h"
 #include "streams/text_mode.h"
 #include "txfile.h"
@@ -138,6 +139,8 @@ size_t ReadAll(const char *name, const Layers &l, bool bytes = false) {
             got = AdaptiveReadBytes(fo, buf.data(), kCall);
         else if (bytes && l.text && !l.source)
             txf::TextReadBlockByBytes(fo, buf.data(), kCall, &got);
+        else if (bytes && l.source)
+            txf::XlatReadBytes(fo, buf.data(), kCall, &got);
         else
             TXFILEREAD(h, buf.data(), kCall, &got);
         if (got == 0) break;
@@ -224,15 +227,25 @@ const std::string &HostForm(uint16_t code) {
     }
     return f;
 }
+// The second argument: 0 the block path, 1 the byte loop, 2 the block path without AVX2.
 void BM_DbcsEncode(benchmark::State &s) {
-    ReadBench(s, ShiftJisText(), {0, 51, static_cast<uint16_t>(s.range(0)), 0}, false);
+    txf::Host().noAvx2 = s.range(1) == 2;
+    ReadBench(s, ShiftJisText(), {0, 51, static_cast<uint16_t>(s.range(0)), 0}, s.range(1) == 1);
+    txf::Host().noAvx2 = false;
 }
 void BM_DbcsDecode(benchmark::State &s) {
     auto code = static_cast<uint16_t>(s.range(0));
     WriteBench(s, HostForm(code), {0, code, 51, 0}, s.range(1));
 }
 // Argument: 53 ISO-2022-JP, 57 EUC-JP; the second of the decoder: the byte loop.
-BENCHMARK(BM_DbcsEncode)->Arg(53)->Arg(57)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbcsEncode)
+    ->Args({53, 0})
+    ->Args({53, 1})
+    ->Args({53, 2})
+    ->Args({57, 0})
+    ->Args({57, 1})
+    ->Args({57, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbcsDecode)
     ->Args({53, 0})
     ->Args({53, 1})

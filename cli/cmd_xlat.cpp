@@ -28,6 +28,8 @@ const char kTableHelp[] =
     "  --build-flags=HEX  1 = fallbacks, 2 = keep unmatched controls (default 3)\n"
     "  --binary           write the 256 bytes themselves instead of a grid\n"
     "\n"
+    "Into UTF-8 or UTF-16LE (an extension) the grid shows the character of each byte.\n"
+    "\n"
     "Example: txfile table CP1252 CP437\n";
 
 const char kXlatHelp[] =
@@ -66,6 +68,27 @@ int RunTable(int argc, char **argv) {
     if (!SetArgument(sets[0], &srcSet) || !SetArgument(sets[1], &dstSet)) return EXIT_USAGE;
     const txfile_charset *src = &srcSet, *dst = &dstSet;
 
+    if (dst->kind == TXFILE_CHARSET_UNICODE && src->kind != TXFILE_CHARSET_UNICODE) {
+        // Into a Unicode set a byte becomes a character: the grid shows its code point.
+        uint32_t u[256];
+        if (binary)
+            return cli::UsageError("table", "--binary writes a byte table; %s takes characters",
+                                   dst->name);
+        if (!txfile_unicode_of_bytes(src->id, u)) {
+            std::fprintf(stderr, "txfile: table: %s has no bytes of its own to show\n", src->name);
+            return EXIT_LIBRARY;
+        }
+        std::printf("# %s (%u) to %s (%u): the character of each byte\n   ", src->name, src->id,
+                    dst->name, dst->id);
+        for (int c = 0; c < 16; ++c) std::printf("     _%X", c);
+        std::printf("\n");
+        for (int r = 0; r < 16; ++r) {
+            std::printf("%X_:", r);
+            for (int c = 0; c < 16; ++c) std::printf(" U+%04X", u[r * 16 + c]);
+            std::printf("\n");
+        }
+        return EXIT_OK;
+    }
     uint8_t table[256];
     TXFILEERRORCLEAR();
     if (!TXFILESETUPXLAT(src->id, dst->id, table, 256, static_cast<uint16_t>(defaultByte),

@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "txfile.h"
+#include "txfile_ext.h"
 
 namespace txfile {
 
@@ -375,6 +376,28 @@ class File {
         std::error_code ec;
         set_charset_state(on, ec);
         detail::throw_if(ec, "TXFILESETCHARSETSTATE");
+    }
+
+    // Extension (txfile_ext.h): the options of the translation set last, TXFILE_XLAT_*
+    // (strict checking, a byte-order mark, counting), and what the translation has met
+    // so far (fallbacks, malformed input, where a strict failure happened). A Unicode set
+    // (utf8, utf16le) on either side of set_charset converts through Unicode.
+    static constexpr uint16_t utf8 = TXFILE_CHARSET_UTF8;
+    static constexpr uint16_t utf16le = 47;
+    void set_xlat_options(uint16_t options, std::error_code &ec) noexcept {
+        TXFILEERRORCLEAR();
+        detail::from_result(txfile_set_xlat_options(handle_, options), ec);
+    }
+    void set_xlat_options(uint16_t options) {
+        std::error_code ec;
+        set_xlat_options(options, ec);
+        detail::throw_if(ec, "txfile_set_xlat_options");
+    }
+    // Empty when the file has no translation.
+    std::optional<txfile_xlat_report> xlat_report() const noexcept {
+        txfile_xlat_report r;
+        if (!txfile_get_xlat_report(handle_, &r)) return std::nullopt;
+        return r;
     }
 
     // TXFILESETCOMPRESSION: a COMPRESS_* method or COMPRESS_RECORDS.

@@ -88,6 +88,11 @@ typedef struct txfile_xlat_report {
     uint32_t holdOffset;  /* the offset of its first byte */
 } txfile_xlat_report;
 
+/* What each byte of a single-byte or PC double-byte set `id` becomes in a Unicode set
+ * (the single bytes of a double-byte set): 256 code points, FFFDh for a byte without a
+ * character. 1, or 0 when `id` has no such bytes. */
+TXFILE_API int16_t txfile_unicode_of_bytes(uint16_t id, uint32_t out[256]);
+
 /* Fills *report for a translating file; 1, or 0 when the handle has no translation. */
 TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat_report *report);
 

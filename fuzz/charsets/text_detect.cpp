@@ -1,11 +1,13 @@
 // The text detector on any bytes: fed in pieces of any size it decides exactly as on the
 // whole text (set and evidence), names only a set of the registry or 0, and nothing fed
 // after a decision changes it. The first input byte picks the piece size.
+#include "charsets/text_detect.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "charsets/text_detect.h"
 #include "fuzz_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "charsets/dbcs_stream.h"
 #include "charsets/sjis_steps.h"
 #include "charsets/xlat_state.h"
 #include "doublebyte/dbcs.h"
@@ -21,19 +22,6 @@ namespace txf {
 namespace {
 
 constexpr uint16_t kShiftJis = 51;
-
-constexpr bool SjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The pair (h, l) goes out as it is: Kanji() would give h and queue l, and no other case
-// of the byte path applies.
-bool PlainPair(const XlatState *st, uint8_t h, uint8_t l) {
-    const uint16_t t = st->target;
-    if ((t == 52 || t == 53) && (h & 0x80)) return false;  // the supplementary set
-    if (t == 57 && !(l & 0x80)) return false;              // EUC's supplementary prefix
-    if (st->shiftState != SHIFT_KANJI && st->kanjiIn[0] != '\0') return false;
-    if (st->shiftState == SHIFT_KANA && st->kanjiOut[0] != '\0') return false;
-    return true;
-}
 
 // The shift sequences of the state, zero-padded to eight bytes so that a step stores one
 // whole, and their lengths.
@@ -239,7 +227,7 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
                 uint16_t r = static_cast<uint16_t>(c << 8 | s->ptr[1]);
                 if (MicroToHostDbcs(r, &r, st->target)) {
                     auto h = static_cast<uint8_t>(r >> 8), l = static_cast<uint8_t>(r);
-                    if (PlainPair(st, h, l)) {
+                    if (PlainHostPair(st, h, l)) {
                         buf[n++] = h;
                         buf[n++] = l;
                         s->ptr += 2;

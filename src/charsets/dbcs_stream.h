@@ -30,6 +30,20 @@ inline bool JisFamily(uint16_t code) {
     }
 }
 
+// A Shift-JIS lead byte.
+constexpr bool SjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The host pair (h, l) of a converted Shift-JIS character goes out as it is: the reader's
+// double-byte path would give h and queue l, and no other of its cases applies.
+inline bool PlainHostPair(const XlatState *st, uint8_t h, uint8_t l) {
+    const uint16_t t = st->target;
+    if ((t == 52 || t == 53) && (h & 0x80)) return false;  // the supplementary set
+    if (t == 57 && !(l & 0x80)) return false;              // EUC's supplementary prefix
+    if (st->shiftState != SHIFT_KANJI && st->kanjiIn[0] != '\0') return false;
+    if (st->shiftState == SHIFT_KANA && st->kanjiOut[0] != '\0') return false;
+    return true;
+}
+
 // Shift-JIS pair of the full-width form of each half-width byte A1h..DFh (index b - A1h).
 extern const uint16_t FullWidthKana[63];
 // JIS X 0208 code of the full-width form of byte A0h + i (entry 0 is 0).

@@ -5,11 +5,14 @@
 
 #include <cstring>
 
+#include "charsets/dbcs_stream.h"
 #include "charsets/unicode_table.h"
 #include "charsets/xlat_table.h"
+#include "doublebyte/dbcs.h"
 #include "frame/errors.h"
 #include "frame/windows.h"
 #include "streams/file_object.h"
+#include "streams/layer_hooks.h"
 #include "streams/streams.h"
 #include "txfile.h"
 #include "txfile_ext.h"
@@ -261,6 +264,10 @@ bool UnicodeCheckByte(XlatState *st, uint8_t c) {
 int16_t UnicodeTake(FileObject *fo, XlatState *st) {
     UnicodeLayer *L = st->unicode;
     if (L->pendCount) return Dequeue(L);
+    if (L->midCount) {
+        --L->midCount;
+        return L->mid[L->midHead++];
+    }
     if (L->role == UnicodeRole::AfterHost) {
         // A received host code becomes Unicode only on its way into the file.
         SetError(ERR_MISC);
@@ -482,6 +489,102 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     return 1;
 }
 
+namespace {
+
+// Converts the stream's next input into mid (empty before): a run at a time, byte by
+// byte where the run stops. Gives false on a strict failure or a failure below; mid
+// stays empty only at the end of the input (a cut sequence there waits in the decoder
+// for the byte path).
+bool FillMid(FileObject *fo, UnicodeLayer *L) {
+    StreamBuffer *s = fo->stream;
+    L->midHead = 0;
+    size_t have = 0;
+    uint8_t out[12];
+    while (have + 16 <= sizeof L->mid) {
+        if (s->count == 0) {
+            if (have != 0) break;
+            int16_t v = StreamFill(s);
+            if (v == ByteFailed) return false;
+            if (v == EndOfFile) break;
+            int m = FeedByte(L, static_cast<uint8_t>(v), out);
+            if (m < 0) return false;
+            std::memcpy(L->mid + have, out, static_cast<size_t>(m));
+            have += static_cast<size_t>(m);
+            continue;
+        }
+        size_t made = 0;
+        size_t taken =
+            UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
+        if (taken == 0) {
+            int m = FeedByte(L, *s->ptr, out);
+            taken = 1;
+            if (m < 0) {
+                ++s->ptr;
+                --s->count;
+                return false;
+            }
+            std::memcpy(L->mid + have, out, static_cast<size_t>(m));
+            made = static_cast<size_t>(m);
+        }
+        s->ptr += taken;
+        s->count = static_cast<uint16_t>(s->count - taken);
+        have += made;
+    }
+    L->midCount = static_cast<uint16_t>(have);
+    return true;
+}
+
+}  // namespace
+
+bool UnicodeHostBlockApplies(const FileObject *fo, const XlatState *st) {
+    constexpr uint16_t kRead = XF_MICRO_TO_HOST | XF_ACTIVE;
+    return UnicodeConverts(st) && st->unicode->role == UnicodeRole::BeforeHost && fo->stream &&
+           !(fo->flags & FO_TEXT) && !st->memCursor && (st->flags & kRead) == kRead &&
+           st->source == kCharSetShiftJis && !st->kanaToFull;
+}
+
+int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                             uint16_t *outCount) {
+    *outCount = 0;
+    UnicodeLayer *L = st->unicode;
+    uint16_t n = 0;
+    while (n < count) {
+        const bool clear = L->pendCount == 0 && st->outQueue.empty() && st->inQueue.empty();
+        if (clear && L->midCount == 0 && !FillMid(fo, L)) return 0;
+        if (clear && L->midCount != 0) {
+            const uint8_t c = L->mid[L->midHead];
+            if (c >= 0xA1 && c <= 0xDF) {
+                // half-width katakana: the byte path
+            } else if (!SjisLead(c)) {
+                if (st->shiftState == SHIFT_NONE || st->kanjiOut[0] == '\0') {
+                    buf[n++] = c;
+                    ++L->midHead;
+                    --L->midCount;
+                    continue;
+                }
+            } else if (L->midCount >= 2 && count - n >= 2) {
+                uint16_t r = static_cast<uint16_t>(c << 8 | L->mid[L->midHead + 1]);
+                if (MicroToHostDbcs(r, &r, st->target)) {
+                    auto h = static_cast<uint8_t>(r >> 8), l = static_cast<uint8_t>(r);
+                    if (PlainHostPair(st, h, l)) {
+                        buf[n++] = h;
+                        buf[n++] = l;
+                        L->midHead = static_cast<uint16_t>(L->midHead + 2);
+                        L->midCount = static_cast<uint16_t>(L->midCount - 2);
+                        continue;
+                    }
+                }
+            }
+        }
+        int16_t v = XlatGetByte(fo);
+        if (v == EndOfFile) break;
+        if (v < 0) return 0;
+        buf[n++] = static_cast<uint8_t>(v & 0xFF);
+    }
+    *outCount = n;
+    return 1;
+}
+
 }  // namespace txf
 
 using namespace txf;
@@ -518,5 +621,20 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
         report->holding = static_cast<uint16_t>(L->dec.held + (L->dec.highSurrogate ? 2 : 0));
         report->holdOffset = L->seqStart;
     }
+    return 1;
+}
+
+extern "C" TXFILE_API int16_t txfile_unicode_of_bytes(uint16_t id, uint32_t out[256]) {
+    ExportLock lock;
+    UniDecoder d;
+    if (!out || IsUnicodeEncoding(id) || !InitUniDecoder(&d, id)) return 0;
+    for (int b = 0; b < 256; ++b) {
+        d.atStart = false;
+        uint32_t r[2];
+        int n = UniDecodeByte(&d, static_cast<uint8_t>(b), r);
+        UniDecodeEnd(&d);  // a lead byte alone has no character
+        out[b] = n == 1 && r[0] != kUniMalformed && r[0] != kUniUnmapped ? r[0] : kUniReplacement;
+    }
+    FreeUniDecoder(&d);
     return 1;
 }

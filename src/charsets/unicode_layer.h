@@ -37,6 +37,9 @@ struct UnicodeLayer {
     uint32_t failOffset, failChar;
     uint8_t failBytes[4];
     uint8_t failLen;
+    // BeforeHost block path: Shift-JIS converted ahead, taken before anything else.
+    uint8_t mid[4096];
+    uint16_t midHead, midCount;
 };
 
 // The layer converts (any role but CheckTable).
@@ -69,6 +72,12 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
                          uint16_t *outCount);
 int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
                           uint16_t *outCount);
+// The reader's block path of the BeforeHost role from Shift-JIS on (a plain stream): the
+// Unicode input goes to Shift-JIS a run at a time, and single bytes and pairs that need no
+// shift go to the host code at once; the rest takes the byte path.
+bool UnicodeHostBlockApplies(const FileObject *fo, const XlatState *st);
+int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                             uint16_t *outCount);
 // Converts whole characters of in[0, n) into out (room bytes) while nothing needs the
 // byte path; gives the input bytes taken (0 when the byte path must take the next one)
 // and the output bytes in *produced.

@@ -26,7 +26,7 @@ constexpr uint16_t kFirstHandle = 5;  // 0..4 are DOS's standard handles
 struct OpenFile {
     bool used = false;
     DeviceKind device = DeviceKind::None;
-    int fd = -1;  // -1 for a device that swallows everything
+    int fd = -1;    // -1 for a device that swallows everything
     int drive = 0;  // -1: a descriptor handed over by the caller, on no drive
     bool canRead = false, canWrite = false;
     uint16_t info = 0;
@@ -166,8 +166,8 @@ uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool tr
         close(fd);
         return DOS_ACCESS_DENIED;
     }
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (r.exists && truncate && ftruncate(fd, 0) != 0)) {
+    // O_NONBLOCK stays: a regular file's reads and writes do not heed it.
+    if (r.exists && truncate && ftruncate(fd, 0) != 0) {
         int err = errno;
         close(fd);
         return DosErrorFromErrno(err);

@@ -327,7 +327,9 @@ enum class Lookup : uint8_t { Found, Missing, Shared };
 // a case-insensitive match (of several names equal but for case the first in byte order
 // wins, as in the listing). A name with a "~" may be an alias: it names the one entry
 // that shows it, and no entry when two show it.
-Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *found) {
+Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *found,
+              struct stat *exactStat, bool *haveStat) {
+    *haveStat = false;
     const std::string want = OemUpper(oemComponent);
     if (want.find('~') != std::string::npos) {
         CachedListing *c = CachedListingOf(dir);
@@ -351,9 +353,9 @@ Lookup LookUp(const Dir &dir, const std::string &oemComponent, std::string *foun
         }
     }
     std::string exact = OemToUtf8(oemComponent);
-    struct stat st;
-    if (fstatat(dir.fd.get(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dir.fd.get(), exact.c_str(), exactStat, AT_SYMLINK_NOFOLLOW) == 0) {
         *found = exact;
+        *haveStat = true;
         return Lookup::Found;
     }
     if (CachedListing *c = CachedListingOf(dir)) {
@@ -482,7 +484,9 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
             }
         }
         std::string found;
-        Lookup l = LookUp(top, c, &found);
+        struct stat lst;
+        bool haveStat = false;
+        Lookup l = LookUp(top, c, &found, &lst, &haveStat);
         if (l == Lookup::Shared) return last ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
         if (l == Lookup::Missing) {
             if (!last) return DOS_PATH_NOT_FOUND;
@@ -494,14 +498,15 @@ uint16_t ResolveDosName(const char *name, ResolvedName *out) {
         }
         if (!last) {
             Level next;
-            if (uint16_t e = StepInto(drive, top, found, &budget, &next.dir)) return e;
+            if (uint16_t e =
+                    StepInto(drive, top, found, &budget, &next.dir, haveStat ? &lst : nullptr))
+                return e;
             next.entry = found;
             stack.push_back(std::move(next));
             comps.push_back(found);
             continue;
         }
-        struct stat lst;
-        if (fstatat(top.fd.get(), found.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!haveStat && fstatat(top.fd.get(), found.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
             return DOS_FILE_NOT_FOUND;
         out->isLink = S_ISLNK(lst.st_mode);
         if (out->isLink) {

@@ -179,9 +179,12 @@ uint16_t ResolveLink(int drive, const Dir &dir, const std::string &name, int *bu
     return ResolveFrom(drive, start, SplitSlashes(target), budget, out);
 }
 
-uint16_t StepInto(int drive, const Dir &top, const std::string &name, int *budget, Dir *next) {
+uint16_t StepInto(int drive, const Dir &top, const std::string &name, int *budget, Dir *next,
+                  const struct stat *known) {
     struct stat st;
-    if (fstatat(top.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (known)
+        st = *known;
+    else if (fstatat(top.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
     if (S_ISLNK(st.st_mode)) {
         Target t;

@@ -69,8 +69,10 @@ uint16_t ResolveLink(int drive, const Dir &dir, const std::string &name, int *bu
 uint16_t DirAsTarget(int drive, const Dir &dir, Target *out);
 
 // Steps from `top` into its entry `name`, which must be a folder, following a link
-// inside the drive. 0, 3 when it is gone or no folder, 5 when it leads out.
-uint16_t StepInto(int drive, const Dir &top, const std::string &name, int *budget, Dir *next);
+// inside the drive. 0, 3 when it is gone or no folder, 5 when it leads out. `known`:
+// the entry's own stat when the caller has just taken it.
+uint16_t StepInto(int drive, const Dir &top, const std::string &name, int *budget, Dir *next,
+                  const struct stat *known = nullptr);
 
 // Walks host names (exact, as stored) from the drive's root, following links inside the
 // drive; every name must be a directory. 0, else 3 (gone, not a folder) or 5 (leads out).

@@ -64,6 +64,8 @@ struct ThreadTask {
             ReleaseErrorRecord(own);
             --t.holders[own];
         }
+        // A call from a later thread-exit destructor takes a number afresh.
+        own = named = 0;
     }
 };
 

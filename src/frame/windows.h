@@ -52,7 +52,9 @@ void GlobalUnlock(uint32_t handle);
 void GlobalFree(uint32_t handle);
 
 // ---- Tasks and the library-wide lock -------------------------------------------------
-// Each host thread is one task; ids are 16-bit and never 0.
+// Each host thread is one task; ids are 16-bit. A thread's own id, and its error record,
+// are given back when it ends. 0 only while all 65,535 ids are held by live threads: the
+// thread then has no task (its codes are dropped) until one is free.
 uint16_t GetCurrentTask();
 
 // Held by every export for the whole call (recursive: an export may call another).

@@ -142,4 +142,13 @@ TEST(UnicodeCommand, BomAndOneWayPairs) {
     EXPECT_EQ(rec.status, 2);
 }
 
+TEST(UnicodeCommand, TableShowsTheCharacterOfEachByte) {
+    CliRun t = Shell(Cli() + " table CP437 UTF-8");
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("0_: U+0000 U+0001"), std::string::npos);  // controls, not symbols
+    EXPECT_NE(t.out.find("8_: U+00C7 U+00FC"), std::string::npos);
+    EXPECT_NE(Shell(Cli() + " table CP1252 UTF-16LE").out.find("U+FFFD"), std::string::npos);
+    EXPECT_EQ(Shell(Cli() + " table --binary CP437 UTF-8").status, 2);
+}
+
 }  // namespace

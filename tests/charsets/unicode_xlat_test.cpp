@@ -426,6 +426,15 @@ TEST_F(UnicodeXlat, BlockPathsGiveWhatTheBytePathGives) {
             EXPECT_EQ(Read(in, kUtf8, to, 0, static_cast<uint16_t>(chunk)).bytes, bytePath);
         }
     }
+    // Into the Japanese host codes through Shift-JIS (reading only), with half-width
+    // katakana and characters Shift-JIS lacks among them.
+    in += "\xef\xbd\xb1\xef\xbd\xb6\xef\xbe\x9e plain \xc3\xa9";
+    for (uint16_t to : {kEuc, kJis, uint16_t{52}, uint16_t{55}, uint16_t{73}}) {
+        SCOPED_TRACE(to);
+        std::string bytePath = Read(in, kUtf8, to, 0, 1).bytes;
+        for (uint16_t chunk : {2, 3, 64, 4096, 65535})
+            EXPECT_EQ(Read(in, kUtf8, to, 0, chunk).bytes, bytePath);
+    }
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST(XlatCommand, UsageErrors) {
     EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=klingon", "x").status, 2);
     EXPECT_EQ(Shell("xlat --from=CP1252 --to=CP437 --national=german", "x").status, 2);
     EXPECT_EQ(Shell("table CP1252", "").status, 2);
-    EXPECT_EQ(Shell("table CP1252 UNICODE", "").status, 1);
+    // No byte table comes out of a Unicode set (into one, the table shows characters).
+    EXPECT_EQ(Shell("table UNICODE CP1252", "").status, 1);
 }
 
 }  // namespace

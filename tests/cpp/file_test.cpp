@@ -92,6 +92,39 @@ TEST_F(CppFile, TranslatesCharacterSets) {
     EXPECT_EQ(errc::invalid_handle, ec);
 }
 
+TEST_F(CppFile, Utf8WithStrictOptionsAndItsReport) {
+    constexpr uint16_t kCp437 = 31;
+    {
+        File out = File::create("UTF.TXT", true);
+        out.set_charset(kCp437, File::utf8);
+        out.set_xlat_options(TXFILE_XLAT_BOM);
+        out.write(std::string_view("caf\x82"));
+    }
+    EXPECT_EQ(
+        "\xef\xbb\xbf"
+        "caf\xc3\xa9",
+        readHostFile("UTF.TXT"));
+    File in = File::open("UTF.TXT");
+    in.set_charset(File::utf8, 15);
+    in.set_xlat_options(TXFILE_XLAT_STRICT);
+    EXPECT_EQ("caf\xe9", ReadRest(in));
+    ASSERT_TRUE(in.xlat_report());
+    EXPECT_EQ(0u, in.xlat_report()->fallbacks);
+
+    // Under strict a character the target lacks fails the write, and the report says
+    // which and where.
+    File bad = File::create("BAD.TXT", true);
+    bad.set_charset(File::utf8, 15);
+    bad.set_xlat_options(TXFILE_XLAT_STRICT);
+    std::error_code ec;
+    bad.write(std::string_view("ab\xe2\x82\xac"), ec);
+    EXPECT_EQ(errc::misc, ec);
+    EXPECT_EQ(TXFILE_XLAT_UNMAPPABLE, bad.xlat_report()->failed);
+    EXPECT_EQ(2u, bad.xlat_report()->offset);
+    EXPECT_EQ(0x20ACu, bad.xlat_report()->character);
+    EXPECT_FALSE(File().xlat_report());
+}
+
 TEST_F(CppFile, SpansOfEitherByteTypeAndLongBlocks) {
     // More than one call's worth (65535 bytes) each way.
     std::vector<uint8_t> data(200000);
