@@ -62,6 +62,12 @@ TransferOptions CodingOnly(const TransferOptions &o) {
     return c;
 }
 
+// The stream of a transfer, for messages: the file of -o / -i, or the standard stream.
+std::string StreamShown(const TransferOptions &o) {
+    if (!o.stream.empty() && o.stream != "-") return Quoted(o.stream);
+    return o.direction == Direction::Send ? "standard output" : "standard input";
+}
+
 int ScratchFailure(const char *command) {
     return HostError(command, "no temporary file for the second pass of --compress=raw");
 }
@@ -163,7 +169,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             }
             if (status == EXIT_OK && !Put(out, buf.data(), fill))
                 status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
-                                    : HostError("send", std::string("writing the stream: ") +
+                                    : HostError("send", "writing " + StreamShown(o) + ": " +
                                                             std::strerror(errno));
             sent += fill;
             if (end && status == EXIT_OK)
@@ -230,13 +236,14 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                                   : next(buf.data() + keep, buf.size() - keep);
             fillFirst = false;
             if (n < 0) {
-                status = HostError("receive",
-                                   std::string("reading the stream: ") + std::strerror(errno));
+                status =
+                    HostError("receive", "reading " + StreamShown(o) + ": " + std::strerror(errno));
                 break;
             }
             if (n == 0) {
                 if (keep != 0)
-                    status = HostError("receive", "the record stream ends inside a length word");
+                    status = HostError("receive", "the record stream of " + StreamShown(o) +
+                                                      " ends inside a length word");
                 break;
             }
             if (binary.on() && method == 0) {

@@ -62,26 +62,35 @@ unsigned long g_searchAge = 0;
 // descriptor up and walks to its folder again from the drive root when it needs it.
 constexpr size_t kOpenSearchFolders = 64;
 
+// Gives up the descriptors of the searches used longest ago, so that at most `room`
+// searches besides `keep` hold theirs.
+void LimitOpenFolders(const Search *keep, size_t room) {
+    for (;;) {
+        size_t open = 0;
+        Search *oldest = nullptr;
+        for (auto &entry : Searches()) {
+            Search &other = entry.second;
+            if (&other == keep || !other.dir.fd.valid()) continue;
+            ++open;
+            if (!oldest || other.age < oldest->age) oldest = &other;
+        }
+        if (open <= room || !oldest) return;
+        oldest->dir.fd.reset();
+    }
+}
+
 // The folder of a search, opened again when it was given up; false when it is gone or
 // another folder stands in its place.
 bool SearchFolder(Search &s) {
     s.age = ++g_searchAge;
     if (s.dir.fd.valid()) return true;
-    auto &all = Searches();
-    size_t open = 0;
-    Search *oldest = nullptr;
-    for (auto &[id, other] : all) {
-        if (!other.dir.fd.valid()) continue;
-        ++open;
-        if (!oldest || other.age < oldest->age) oldest = &other;
-    }
-    if (open >= kOpenSearchFolders && oldest) oldest->dir.fd.reset();
     // The folder at the same place must be the one listed, not one put there since.
     Dir d;
     struct stat st;
     if (WalkHostDirs(s.drive, s.dir.phys, &d) != 0 || fstat(d.fd.get(), &st) != 0 ||
         st.st_dev != s.dev || st.st_ino != s.ino)
         return false;
+    LimitOpenFolders(&s, kOpenSearchFolders - 1);
     s.dir.fd = std::move(d.fd);
     return true;
 }
@@ -291,8 +300,7 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     uint16_t id = NewSearchId();
     s.age = ++g_searchAge;
     Searches()[id] = std::move(s);
-    // Keeps the open folders within their bound.
-    SearchFolder(Searches()[id]);
+    LimitOpenFolders(&Searches()[id], kOpenSearchFolders - 1);
     return Deliver(id, block);
 }
 

@@ -260,6 +260,7 @@ TEST_F(DosFind, ManySearchesOpenAtOnce) {
         txf::DosFindClose(b.data());
     }
     EXPECT_GE(kept, 32);
+    EXPECT_LT(kept, kRuns) << "every search kept its folder open";
     // New searches list the folder that stands there now.
     std::array<uint8_t, 43> again[kRuns];
     for (auto &b : again) ASSERT_EQ(0, txf::DosFindFirst("DIR\\*.*", onRequest, b.data()));
