@@ -338,8 +338,10 @@ if want mem; then
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.1252" >> "$big"; done
   truncate -s $((mem_mib * 1024 * 1024)) "$big"
+  # (the output goes to a file: the command writes regular files only; --compress=text is
+  # the method that stacks over text mode and translation)
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
-           --compress=8 "$big" -o /dev/null; } 2>&1 | tail -1)
+           --compress=text "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
@@ -347,8 +349,8 @@ if want mem; then
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
-           "$big" -o /dev/null; } 2>&1 | tail -1)
-  rm -f "$big"
+           "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+  rm -f "$big" "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB Shift-JIS send" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
