@@ -101,9 +101,11 @@ for src, name in (('cp1252', '1252'), ('latin-1', '88591'), ('cp850', '850')):
 
 # UTF-8 text that CP1252 and CP437 both hold whole (the CP1252 text above, decoded), and
 # the same text in CP437 for the way back.
-western = open(f'{work}/in.1252', 'rb').read().decode('cp1252')
-open(f'{work}/in.utf8', 'wb').write(western.encode('utf-8'))
-open(f'{work}/in.437', 'wb').write(western.encode('cp437'))
+with open(f'{work}/in.1252', 'rb') as src, open(f'{work}/in.utf8', 'wb') as u8, \
+        open(f'{work}/in.437', 'wb') as pc:
+    while piece := src.read(1 << 22):  # single bytes: any cut is a character boundary
+        u8.write(piece.decode('cp1252').encode('utf-8'))
+        pc.write(piece.decode('cp1252').encode('cp437'))
 
 # Japanese text: kana, level-1 kanji, ASCII words and line ends, in Shift-JIS, and the
 # same text in ISO-2022-JP and EUC-JP for the way back.
@@ -333,15 +335,17 @@ if want match; then
 fi
 
 if want mem; then
-  # Every layer at once on the way out: text mode, translation, then compression.
+  # Every layer at once on the way out: text mode, translation, then compression (method
+  # 4, which stacks over them; method 8 codes the raw bytes and the command refuses it
+  # with text mode or translation). The output goes to a file: the command writes only
+  # regular files.
   big=$w/big.txt
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.1252" >> "$big"; done
   truncate -s $((mem_mib * 1024 * 1024)) "$big"
-  # (the output goes to a file: the command writes regular files only; --compress=text is
-  # the method that stacks over text mode and translation)
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
-           --compress=text "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+           --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
+  rm -f "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
     "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2

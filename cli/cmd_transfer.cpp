@@ -59,10 +59,13 @@ const char kSendHelp[] =
     "  --tab=N               columns between tab stops for the text mode (8)\n"
     "  --compress=METHOD     hand out the file compressed: spaces (1), repeats (2),\n"
     "                        text (4: spaces, then the adaptive code), raw (8: the\n"
-    "                        adaptive code over the bytes), or records (32: each line\n"
-    "                        as a length word and its bytes; lines end as --text-flags\n"
-    "                        0004, 0008 or 0010 say, else the file is one "
-    "record)\n" XLAT_OPTIONS_HELP
+    "                        adaptive code over the converted bytes), or records (32:\n"
+    "                        each line as a length word and its bytes; lines end as\n"
+    "                        --text-flags 0004, 0008 or 0010 say, else the file is one\n"
+    "                        record)\n"
+    "  --force               use the text mode even on a file that looks binary (NUL\n"
+    "                        bytes, or data after the Ctrl-Z the text mode stops "
+    "at)\n" XLAT_OPTIONS_HELP
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress            always show the progress bar on standard error\n"
     "  --no-progress         never show it (the default shows it on a terminal when the\n"
@@ -120,7 +123,10 @@ const char kReceiveHelp[] =
     "  --text-flags=HEX      the text-mode flags themselves (added to --text)\n"
     "  --tab=N               columns between tab stops for the text mode (8)\n"
     "  --compress=METHOD     the stream is compressed by METHOD (as for send); FILE gets\n"
-    "                        its expansion\n" XLAT_OPTIONS_HELP
+    "                        its expansion; a stream cut inside a code or damaged\n"
+    "                        fails with the byte where it ends\n"
+    "  --force               use the text mode even on a stream that looks binary (NUL\n"
+    "                        bytes)\n" XLAT_OPTIONS_HELP
     "  --drive L=DIR         mount drive L: on the host directory DIR (repeatable)\n"
     "  --progress, --no-progress   as for send\n"
     "\n"

@@ -102,14 +102,6 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
         return UsageError(command, "--detect is for receive: it finds the code of the stream");
     if (layers->xlatText.detect && layers->compressMethod != 0)
         return UsageError(command, "--detect cannot look through --compress or records");
-    // Method 8 codes the file's own bytes, below every other layer: text mode and
-    // character sets would be dropped without a word.
-    if (layers->compressMethod == COMPRESS_RAW && (layers->textMode != 0 || layers->xlat.any()))
-        return UsageError(command,
-                          "--compress=raw codes the file's bytes as they are, so text mode "
-                          "(--text, --host) and character sets (--from, --to) cannot apply; "
-                          "use --compress=text, which stacks over them, or convert in a "
-                          "separate step");
     return EXIT_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "transfer_one.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "commands.h"
 #include "detect_input.h"
 #include "progress.h"
+#include "scratch_drive.h"
 #include "stream_checks.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -38,7 +40,77 @@ ssize_t ReadSome(int fd, char *p, size_t n) {
     }
 }
 
+// Method 8 codes a file's own bytes, below the text mode and the character sets. To
+// stack it over them as the other methods are, the command converts in one pass and
+// codes in another, through a file of its own.
+bool StacksRaw(const LayerOptions &layers) {
+    return layers.compressMethod == COMPRESS_RAW && (layers.textMode != 0 || layers.xlat.any());
+}
+
+// The layers of `o` without the compression, and compression alone.
+TransferOptions Converting(const TransferOptions &o) {
+    TransferOptions c = o;
+    c.layers.compressMethod = 0;
+    return c;
+}
+TransferOptions CodingOnly(const TransferOptions &o) {
+    TransferOptions c = o;
+    c.layers = LayerOptions{};
+    c.layers.compressMethod = COMPRESS_RAW;
+    c.noProgress = true;  // the first pass showed it
+    c.progress = false;
+    return c;
+}
+
+// The stream of a transfer, for messages: the file of -o / -i, or the standard stream.
+std::string StreamShown(const TransferOptions &o) {
+    if (!o.stream.empty() && o.stream != "-") return Quoted(o.stream);
+    return o.direction == Direction::Send ? "standard output" : "standard input";
+}
+
+int ScratchFailure(const char *command) {
+    return HostError(command, "no temporary file for the second pass of --compress=raw");
+}
+
 }  // namespace
+
+int SendStackedRaw(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
+    ScratchDrive scratch;
+    if (!scratch.ok()) return ScratchFailure("send");
+    std::string name = scratch.dos("CONVERT.TMP");
+    TXFILEERRORCLEAR();
+    StreamSink converted;
+    converted.handle = TXFILECREATE(name.data(), CREATE_REPLACE);
+    if (!converted.handle) return ScratchFailure("send");
+    int status = SendOne(h, total, converted, Converting(o));
+    if (!TXFILECLOSE(converted.handle) && status == EXIT_OK) status = ScratchFailure("send");
+    if (status != EXIT_OK) return status;
+    uint16_t again = TXFILEOPEN(name.data(), OM_READ);
+    if (!again) return ScratchFailure("send");
+    status = SendOne(again, TXFILEGETSIZE(again), out, CodingOnly(o));
+    TXFILECLOSE(again);
+    return status;
+}
+
+int ReceiveStackedRaw(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    ScratchDrive scratch;
+    if (!scratch.ok()) return ScratchFailure("receive");
+    std::string name = scratch.dos("EXPAND.TMP");
+    TXFILEERRORCLEAR();
+    uint16_t expanded = TXFILECREATE(name.data(), CREATE_REPLACE);
+    if (!expanded) return ScratchFailure("receive");
+    int status = ReceiveOne(in, total, expanded, CodingOnly(o));
+    if (!TXFILECLOSE(expanded) && status == EXIT_OK) status = ScratchFailure("receive");
+    if (status != EXIT_OK) return status;
+    int fd = open(scratch.host("EXPAND.TMP").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ScratchFailure("receive");
+    TransferOptions second = Converting(o);
+    second.noProgress = true;
+    second.progress = false;
+    status = ReceiveOne(fd, 0, h, second);
+    close(fd);
+    return status;
+}
 
 bool Put(const StreamSink &out, const char *p, size_t n) {
     if (out.handle == 0) return WriteFully(out.fd, p, n);
@@ -51,6 +123,7 @@ bool Put(const StreamSink &out, const char *p, size_t n) {
 }
 
 int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
+    if (StacksRaw(o.layers)) return SendStackedRaw(h, total, out, o);
     // Text mode over a binary file would change it or stop at its first Ctrl-Z: each
     // block of the stream is looked at before it goes out, and once the reader has
     // ended, whether the file went on after a Ctrl-Z.
@@ -96,7 +169,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
             }
             if (status == EXIT_OK && !Put(out, buf.data(), fill))
                 status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
-                                    : HostError("send", std::string("writing the stream: ") +
+                                    : HostError("send", "writing " + StreamShown(o) + ": " +
                                                             std::strerror(errno));
             sent += fill;
             if (end && status == EXIT_OK)
@@ -110,6 +183,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
 }
 
 int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    if (StacksRaw(o.layers)) return ReceiveStackedRaw(in, total, h, o);
     // --detect: the start of the stream is held back until the detector decides, and
     // then written first.
     DetectedInput held;
@@ -162,13 +236,14 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                                   : next(buf.data() + keep, buf.size() - keep);
             fillFirst = false;
             if (n < 0) {
-                status = HostError("receive",
-                                   std::string("reading the stream: ") + std::strerror(errno));
+                status =
+                    HostError("receive", "reading " + StreamShown(o) + ": " + std::strerror(errno));
                 break;
             }
             if (n == 0) {
                 if (keep != 0)
-                    status = HostError("receive", "the record stream ends inside a length word");
+                    status = HostError("receive", "the record stream of " + StreamShown(o) +
+                                                      " ends inside a length word");
                 break;
             }
             if (binary.on() && method == 0) {

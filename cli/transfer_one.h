@@ -27,4 +27,11 @@ int SendOne(uint16_t source, uint64_t total, const StreamSink &out, const Transf
 // EXIT_LIBRARY after reporting.
 int ReceiveOne(int in, uint64_t total, uint16_t target, const TransferOptions &o);
 
+// --compress=raw over text mode or character sets: the file is converted through a
+// temporary file first and then coded (send), or expanded first and then converted
+// (receive). Called by SendOne and ReceiveOne.
+int SendStackedRaw(uint16_t source, uint64_t total, const StreamSink &out,
+                   const TransferOptions &o);
+int ReceiveStackedRaw(int in, uint64_t total, uint16_t target, const TransferOptions &o);
+
 }  // namespace cli

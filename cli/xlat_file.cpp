@@ -14,6 +14,7 @@
 
 #include "cli_util.h"
 #include "commands.h"
+#include "scratch_drive.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "txfile_host.h"
@@ -23,33 +24,17 @@ namespace {
 constexpr uint16_t kChunk = 15 * 4096;    // bytes per library call
 constexpr uint32_t kRewindAt = 1u << 22;  // the writer's file starts again past this
 
-// A private folder mounted on a spare drive, removed with the object.
-class ScratchDrive {
-  public:
-    ScratchDrive() {
-        if (!mkdtemp(dir_)) return;
-        made_ = true;
-        for (char l = 'Z'; l >= 'D' && !letter_; --l) {
-            char root[4] = {l, ':', '\\', 0}, host[4096];
-            if (txfile_host_resolve(root, host, sizeof host) != 0 &&
-                txfile_host_mount(l, dir_) == 0)
-                letter_ = l;
-        }
-    }
-    ~ScratchDrive() {
-        if (letter_) txfile_host_unmount(letter_);
-        std::error_code ec;
-        if (made_) std::filesystem::remove_all(dir_, ec);
-    }
-    bool ok() const { return letter_ != 0; }
-    std::string dos(const char *name) const { return std::string(1, letter_) + ":\\" + name; }
-    std::string host(const char *name) const { return std::string(dir_) + "/" + name; }
+using cli::ScratchDrive;
 
-  private:
-    char dir_[32] = "/tmp/txfile-xlat.XXXXXX";
-    char letter_ = 0;
-    bool made_ = false;
-};
+// Switches the translation of `o` on for the file `h` just opened; false (the file
+// closed again, the library's code recorded) on failure.
+bool Translating(uint16_t h, const XlatOptions &o) {
+    if (h && TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) == 0 &&
+        ApplyXlatExtOptions(h, o))
+        return true;
+    if (h) TXFILECLOSE(h);
+    return false;
+}
 
 bool ReadError() {
     if (!std::ferror(stdin)) return false;
@@ -86,11 +71,7 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::st
     std::string name = drive.dos("XLAT.OUT");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILECREATE(name.data(), 1);
-    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
-        !ApplyXlatExtOptions(h, o)) {
-        if (h) TXFILECLOSE(h);
-        return cli::LibraryFailure();
-    }
+    if (!Translating(h, o)) return cli::LibraryFailure();
     int fd = open(drive.host("XLAT.OUT").c_str(), O_RDONLY | O_CLOEXEC);
     off_t done = 0;
     bool ok = fd >= 0, failed = false;
@@ -170,11 +151,7 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::st
     std::string name = drive.dos("XLAT.IN");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILEOPEN(name.data(), 0);
-    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
-        !ApplyXlatExtOptions(h, o)) {
-        if (h) TXFILECLOSE(h);
-        return cli::LibraryFailure();
-    }
+    if (!Translating(h, o)) return cli::LibraryFailure();
     std::vector<char> buf(kChunk);
     int status = EXIT_OK;
     for (;;) {

@@ -146,6 +146,11 @@ TXFILE_API uint16_t txfile_detect_text(const void *data, size_t size);
  * opened as TXFILECREATE opens it, with nothing staged. */
 #define TXFILE_STAGED_APPEND 0x0001        /* start from a copy of the target, at its end */
 #define TXFILE_STAGED_TAKE_BACK_CTRLZ 0x0002 /* with APPEND: a final Ctrl-Z is written over */
+#define TXFILE_STAGED_NEW 0x0004 /* a new name the commit claims (NO_REPLACE, NUMBERED) in a \
+                                    folder whose names are all upper case: only the folder \
+                                    is resolved, so that many files made in one folder do \
+                                    not each read it; a name that differs from one there \
+                                    only in letter case is not seen */
 
 /* `name` as for TXFILECREATE (a base name over 8 bytes is shortened in the copy used).
  * A new handle, or 0 with the error recorded (1 for a read-only or non-regular target,

@@ -113,7 +113,7 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
                size_t *produced) {
     const UnicodeLayer *L = r.L;
     const uint16_t *single = L->dec.single;
-    const DbcsUnicodeTable *dbcs = L->dec.dbcs;
+    const uint16_t *pairs = L->dec.pairs;
     const bool pcControls = L->dec.pcControls;
     const uint8_t *exact = L->enc.exact;
     size_t i = 0, o = 0;
@@ -153,13 +153,21 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
             cp = single[b];
             if (cp == 0xFFFF) {
                 if (n - i < 2) break;
-                cp = DbcsPairUnicode(dbcs, b, in[i + 1]);
+                cp = pairs[b << 8 | in[i + 1]];
                 if (cp == 0xFFFF) break;
                 len = 2;
             }
         }
         if constexpr (To == UniKind::Utf8) {
-            o += static_cast<size_t>(PutUtf8(cp, out + o));
+            if (kLittleEndian && cp >= 0x800 && cp < 0x10000) {
+                // Three bytes in one store of four (room for four is left).
+                uint32_t w = (0xE0u | cp >> 12) | (0x80u | (cp >> 6 & 0x3Fu)) << 8 |
+                             (0x80u | (cp & 0x3Fu)) << 16;
+                std::memcpy(out + o, &w, 4);
+                o += 3;
+            } else {
+                o += static_cast<size_t>(PutUtf8(cp, out + o));
+            }
         } else if constexpr (To == UniKind::Utf16Le) {
             if (cp >= 0x10000) {
                 uint32_t v = cp - 0x10000;

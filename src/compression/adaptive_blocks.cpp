@@ -6,6 +6,7 @@
 #include "compression/adaptive_blocks.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -446,7 +447,17 @@ template <class Chain>
 class SpaceSymbols {
   public:
     SpaceSymbols(CompressState &cs, Chain io) : cs_(cs), io_(io) {}
-    int Get() { return SpaceEncodeNext(cs_, io_); }
+    int Get() {
+        if constexpr (std::is_same_v<Chain, StreamChain>) {
+            // A byte the space code passes as it is, straight from the stream buffer.
+            StreamBuffer *s = io_.s;
+            if (cs_.spaceState == 0 && s->count != 0 && *s->ptr < 0x80 && *s->ptr != 0x20) {
+                --s->count;
+                return *s->ptr++;
+            }
+        }
+        return SpaceEncodeNext(cs_, io_);
+    }
     void Store() {}
 
   private:

@@ -43,7 +43,9 @@ constexpr size_t kPendingByte = 6, kIndexBytes = 7;
 
 struct Search {
     int drive = 0;
-    Dir dir;  // the folder searched (its descriptor may be given up; see KeepOpen)
+    Dir dir;  // the folder searched (its descriptor may be given up; see SearchFolder)
+    dev_t dev = 0;
+    ino_t ino = 0;  // which folder it was
     std::vector<FoundEntry> entries;
     size_t next = 0;
     unsigned long age = 0;
@@ -60,21 +62,35 @@ unsigned long g_searchAge = 0;
 // descriptor up and walks to its folder again from the drive root when it needs it.
 constexpr size_t kOpenSearchFolders = 64;
 
-// The folder of a search, opened again when it was given up; false when it is gone.
+// Gives up the descriptors of the searches used longest ago, so that at most `room`
+// searches besides `keep` hold theirs.
+void LimitOpenFolders(const Search *keep, size_t room) {
+    for (;;) {
+        size_t open = 0;
+        Search *oldest = nullptr;
+        for (auto &entry : Searches()) {
+            Search &other = entry.second;
+            if (&other == keep || !other.dir.fd.valid()) continue;
+            ++open;
+            if (!oldest || other.age < oldest->age) oldest = &other;
+        }
+        if (open <= room || !oldest) return;
+        oldest->dir.fd.reset();
+    }
+}
+
+// The folder of a search, opened again when it was given up; false when it is gone or
+// another folder stands in its place.
 bool SearchFolder(Search &s) {
     s.age = ++g_searchAge;
     if (s.dir.fd.valid()) return true;
-    auto &all = Searches();
-    size_t open = 0;
-    Search *oldest = nullptr;
-    for (auto &[id, other] : all) {
-        if (!other.dir.fd.valid()) continue;
-        ++open;
-        if (!oldest || other.age < oldest->age) oldest = &other;
-    }
-    if (open >= kOpenSearchFolders && oldest) oldest->dir.fd.reset();
+    // The folder at the same place must be the one listed, not one put there since.
     Dir d;
-    if (WalkHostDirs(s.drive, s.dir.phys, &d) != 0) return false;
+    struct stat st;
+    if (WalkHostDirs(s.drive, s.dir.phys, &d) != 0 || fstat(d.fd.get(), &st) != 0 ||
+        st.st_dev != s.dev || st.st_ino != s.ino)
+        return false;
+    LimitOpenFolders(&s, kOpenSearchFolders - 1);
     s.dir.fd = std::move(d.fd);
     return true;
 }
@@ -224,6 +240,10 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     s.drive = dir.drive;
     // The folder's own descriptor: every entry below is read through it.
     if (!OpenResolvedDir(dir, &s.dir)) return DOS_PATH_NOT_FOUND;
+    struct stat self;
+    if (fstat(s.dir.fd.get(), &self) != 0) return DOS_PATH_NOT_FOUND;
+    s.dev = self.st_dev;
+    s.ino = self.st_ino;
     const Fcb fcb(namePart);
     const DriveState &drive = Host().drives[dir.drive];
     if ((attributes & DOS_ATTR_VOLUME) && dir.isRoot && !drive.label.empty()) {
@@ -280,8 +300,7 @@ uint16_t DosFindFirst(const char *pattern, uint16_t attributes, uint8_t *block) 
     uint16_t id = NewSearchId();
     s.age = ++g_searchAge;
     Searches()[id] = std::move(s);
-    // Keeps the open folders within their bound.
-    SearchFolder(Searches()[id]);
+    LimitOpenFolders(&Searches()[id], kOpenSearchFolders - 1);
     return Deliver(id, block);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/code_pages.h"
 #include "frame/dos.h"
 #include "frame/dos_internal.h"
 #include "frame/errors.h"
@@ -19,6 +20,12 @@
 namespace txf {
 
 namespace {
+
+// NUL, PRN and LPT1..LPT3 with any extension name a device, as DOS has it.
+bool NamesDevice(const char *upperName) {
+    std::string base(upperName, std::strcspn(upperName, "."));
+    return base == "NUL" || base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3";
+}
 
 uint16_t StagedHandle(const char *name, uint16_t nameRc, const char *hostLeaf, uint16_t flags) {
     if (nameRc != 0) {
@@ -83,6 +90,18 @@ TXFILE_API uint16_t txfile_staged_create(const char *name, uint16_t flags) {
     char copy[128];
     std::strcpy(copy, name);
     uint16_t rc = CheckAndShortenName(copy);
+    if (rc == 0 && (flags & TXFILE_STAGED_NEW)) {
+        // Only the folder is resolved; the name goes in as DOS makes it, upper case.
+        char folder[128] = "", leaf[128] = "", leafOem[128] = "";
+        if (!ExtractPathPart(copy, folder)) std::strcpy(folder, ".");
+        ExtractNamePart(copy, leaf);
+        size_t n = std::strlen(folder);
+        if (n > 1 && folder[n - 1] == '\\' && folder[n - 2] != ':') folder[n - 1] = '\0';
+        if (PrepareDosNameInto(leaf, leafOem) == 0 && leafOem[0] != '\0' && !NamesDevice(leafOem)) {
+            std::string host = OemToUtf8(leafOem);
+            return StagedHandle(copy, PrepareDosName(folder), host.c_str(), flags);
+        }
+    }
     if (rc == 0) rc = PrepareDosName(copy);
     return StagedHandle(copy, rc, nullptr, flags);
 }

@@ -223,10 +223,6 @@ TEST_F(Transfer, NoSilentResults) {
         int status;
         std::string message;  // a part of standard error ("" for none)
     } cases[] = {
-        {"txfile send --host=unix --compress=raw TEXT.TXT", 2,
-         "--compress=raw codes the file's bytes"},
-        {"txfile send --from=CP1252 --to=CP437 --compress=raw TEXT.TXT", 2, "cannot apply"},
-        {"txfile receive --text=dos --compress=8 -i text.c4 OUT1.TXT", 2, "--compress=text"},
         {"txfile receive --compress=text -i cut.c4 OUT2.TXT", 1,
          "'OUT2.TXT': damaged or truncated compressed stream at byte 50"},
         {"printf abc | txfile receive --compress=text OUT3.TXT", 1,
@@ -249,9 +245,25 @@ TEST_F(Transfer, NoSilentResults) {
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
         EXPECT_EQ("", r.out);  // refused before anything went out
     }
-    for (const char *name :
-         {"OUT1.TXT", "OUT2.TXT", "OUT3.TXT", "OUT4.TXT", "OUT5.TXT", "OUT6.TXT"})
+    for (const char *name : {"OUT2.TXT", "OUT3.TXT", "OUT4.TXT", "OUT5.TXT", "OUT6.TXT"})
         EXPECT_FALSE(has(name)) << name;  // nothing half-made is left
+    // --compress=raw stacks over the text mode and the character sets: the file is
+    // converted first, then coded, and on receipt expanded first, then converted.
+    put("CRLF.TXT", "ab\r\ncd\r\n");
+    EXPECT_EQ(
+        "ab\ncd\n",
+        ok("txfile send --host=unix --compress=raw CRLF.TXT | txfile receive --compress=8 -"));
+    ok("txfile send --from=CP1252 --to=CP437 --compress=raw TEXT.TXT -o text.c8");
+    ok("txfile receive --compress=raw -i text.c8 PLAIN.437");
+    EXPECT_TRUE(get("PLAIN.437") == ok("txfile send --from=CP1252 --to=CP437 TEXT.TXT"));
+    ok("txfile receive --compress=raw --from=CP437 --to=CP1252 -i text.c8 BACK8.TXT");
+    EXPECT_TRUE(get("BACK8.TXT") == text);
+    put("cut.c8", get("text.c8").substr(0, 43));  // a cut inside a code
+    Result cut = sh("txfile receive --compress=raw --from=CP437 -i cut.c8 CUT8.TXT");
+    EXPECT_EQ(1, cut.status);
+    EXPECT_NE(std::string::npos, cut.err.find("damaged or truncated compressed stream at byte 43"))
+        << cut.err;
+    EXPECT_FALSE(has("CUT8.TXT"));
     // --force converts what looks binary; the library's text mode still stops at Ctrl-Z.
     EXPECT_EQ(2551u, ok("txfile send --host=unix --force bin.dat").size());
     // The whole compressed stream still comes back, and its progress counts the stream's

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -231,6 +232,42 @@ TEST_F(DosFind, DetailsOnRequestCompleteTheSameBlocks) {
             EXPECT_EQ(eager, lazy) << pattern << " attributes " << attributes;
             EXPECT_FALSE(eager.empty()) << pattern;
         }
+    }
+}
+
+// Many searches open at once keep only some of their folders open; the others find
+// their folder again from the drive's root when details are asked, and give "not
+// found" rather than details of another folder put in its place since.
+TEST_F(DosFind, ManySearchesOpenAtOnce) {
+    constexpr int kRuns = 150;
+    std::vector<std::array<uint8_t, 43>> blocks(kRuns);
+    const uint16_t onRequest = txf::DOS_FIND_DETAILS_ON_REQUEST;
+    for (auto &b : blocks) ASSERT_EQ(0, txf::DosFindFirst("DIR\\*.*", onRequest, b.data()));
+    // The folder is swapped for another of the same name after the searches began.
+    fs::rename(host("DIR"), host("OLDDIR"));
+    fs::create_directory(host("DIR"));
+    writeHostFile("DIR/INNER.TXT", "another, longer file");
+    int kept = 0;
+    for (auto &b : blocks) {
+        uint16_t e = txf::DosFindDetails(b.data());
+        EXPECT_STREQ("INNER.TXT", reinterpret_cast<char *>(b.data() + 30));
+        if (e == 0) {
+            EXPECT_EQ(5u, b[26]) << "the size of the entry listed";
+            ++kept;
+        } else {
+            EXPECT_EQ(txf::DOS_FILE_NOT_FOUND, e);  // its folder is not the one listed
+        }
+        txf::DosFindClose(b.data());
+    }
+    EXPECT_GE(kept, 32);
+    EXPECT_LT(kept, kRuns) << "every search kept its folder open";
+    // New searches list the folder that stands there now.
+    std::array<uint8_t, 43> again[kRuns];
+    for (auto &b : again) ASSERT_EQ(0, txf::DosFindFirst("DIR\\*.*", onRequest, b.data()));
+    for (auto &b : again) {
+        ASSERT_EQ(0, txf::DosFindDetails(b.data()));
+        EXPECT_EQ(20u, b[26]);
+        txf::DosFindClose(b.data());
     }
 }
 
