@@ -125,6 +125,30 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
             o += k;
             continue;
         }
+        if constexpr (From == UniKind::Utf8 && To == UniKind::DoubleByte && kLittleEndian) {
+            // A run of three-byte characters into a double-byte code page (CJK text): one
+            // load, mask and lookup each, while they last.
+            const size_t from = i;
+            while (b >= 0xE0 && i + 4 <= n && o + 4 <= room) {
+                uint32_t w;
+                std::memcpy(&w, in + i, 4);
+                if ((w & 0xC0C0F0u) != 0x8080E0u) break;
+                const uint32_t c = (w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu);
+                if (c < 0x800 || c - 0xD800u < 0x800u) break;
+                if (!ExactBit(exact, c)) {
+                    if (r.strict) break;
+                    ++r.fallbacks;
+                }
+                const uint16_t code = L->enc.codeOf[c];
+                const size_t two = code >= 0x100;
+                out[o] = static_cast<uint8_t>(two ? code >> 8 : code);
+                out[o + 1] = static_cast<uint8_t>(code);
+                o += 1 + two;
+                i += 3;
+                if ((w >> 24) < 0xE0) break;  // the next character is of another form
+            }
+            if (i != from) continue;  // the loop above looks at the next byte afresh
+        }
         uint32_t cp;
         int len = 1;
         if constexpr (From == UniKind::Utf8) {
