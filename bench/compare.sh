@@ -101,9 +101,11 @@ for src, name in (('cp1252', '1252'), ('latin-1', '88591'), ('cp850', '850')):
 
 # UTF-8 text that CP1252 and CP437 both hold whole (the CP1252 text above, decoded), and
 # the same text in CP437 for the way back.
-western = open(f'{work}/in.1252', 'rb').read().decode('cp1252')
-open(f'{work}/in.utf8', 'wb').write(western.encode('utf-8'))
-open(f'{work}/in.437', 'wb').write(western.encode('cp437'))
+with open(f'{work}/in.1252', 'rb') as src, open(f'{work}/in.utf8', 'wb') as u8, \
+        open(f'{work}/in.437', 'wb') as pc:
+    while piece := src.read(1 << 22):  # single bytes: any cut is a character boundary
+        u8.write(piece.decode('cp1252').encode('utf-8'))
+        pc.write(piece.decode('cp1252').encode('cp437'))
 
 # Japanese text: kana, level-1 kanji, ASCII words and line ends, in Shift-JIS, and the
 # same text in ISO-2022-JP and EUC-JP for the way back.

@@ -49,7 +49,8 @@ int AtomicFile::open(const char *command, const WholeFileTarget &t, bool append,
             handle_ = txfile_open_descriptor(STDOUT_FILENO, 1);
             break;
         case WholeFileTarget::Kind::DosName:
-            handle_ = txfile_staged_create(t.dos.c_str(), flags);
+            handle_ = txfile_staged_create(
+                t.dos.c_str(), static_cast<uint16_t>(flags | (t.newName ? TXFILE_STAGED_NEW : 0)));
             staged_ = true;
             break;
         case WholeFileTarget::Kind::HostPath:

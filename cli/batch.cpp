@@ -81,6 +81,7 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     t.kind = WholeFileTarget::Kind::DosName;
     t.dos = j.dosDir + local;
     t.shown = j.hostRel;
+    t.newName = j.freshDir;
     AtomicFile file;
     if (status == EXIT_OK) status = file.open("receive", t, false, false);
     if (status == EXIT_OK) {
@@ -94,9 +95,9 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
         else
             file.abort("receive");
         if (status == EXIT_OK) {
-            std::string created = CreatedName(taken);
+            // A claimed name is a new one, as the library made it: upper case.
             Copy(slot->local, sizeof slot->local,
-                 j.localRel + FromLibraryName(LeafOf(created, "\\:")));
+                 j.localRel + FromLibraryName(LeafOf(taken, "\\:")));
             char host[4096];
             if (txfile_host_resolve(taken.c_str(), host, sizeof host) == 0)
                 slot->bytes = SizeOf(host);

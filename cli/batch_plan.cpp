@@ -119,6 +119,8 @@ char SpareDrive() {
 // the name is taken (by a file or folder there, or an earlier folder of this run).
 int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     std::error_code ec;
+    // A folder that is new or empty holds only the names this run makes.
+    const bool rootFresh = !fs::exists(o.outputDir, ec) || fs::is_empty(o.outputDir, ec);
     fs::create_directories(o.outputDir, ec);
     if (!fs::is_directory(o.outputDir, ec))
         return HostError("receive", "cannot make the folder " + Quoted(o.outputDir));
@@ -132,9 +134,10 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     // "/"-separated text for the map; "" failure text when the folder could be made.
     struct LocalDir {
         std::string dos, rel, failure;
+        bool fresh = false;
     };
     std::map<std::string, LocalDir> dirs;
-    dirs[""] = {"", "", ""};
+    dirs[""] = {"", "", "", rootFresh};
     for (const Found &f : found) {
         const LocalDir parent = dirs[Parent(f.rel)];
         if (!f.folder) {
@@ -144,6 +147,7 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
             j.localRel = parent.rel;
             j.dosDir = root + parent.dos;
             j.failure = parent.failure;
+            j.freshDir = parent.fresh;
             plan->jobs.push_back(j);
             continue;
         }
@@ -175,6 +179,7 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
                         if (!before.count(e)) name = e;
                     if (name.empty()) name = FromLibraryName(Leaf(made));
                     d.dos = parent.dos + ToLibraryName(name) + "\\";
+                    d.fresh = true;
                     d.rel = parent.rel + name + "/";
                 }
             }

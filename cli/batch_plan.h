@@ -11,12 +11,13 @@
 namespace cli {
 
 struct BatchJob {
-    std::string source;    // the file to read, on this machine
-    std::string hostRel;   // its host name ("/"-separated, from the folder given)
-    std::string localRel;  // receive: the local folder ("A/B/", may be ""); send: the file
-    std::string dosDir;    // receive: the local folder as a DOS name ("L:\A\B\")
-    std::string outPath;   // send: the stream's path on this machine
-    std::string failure;   // set when planning already failed for this file
+    std::string source;     // the file to read, on this machine
+    std::string hostRel;    // its host name ("/"-separated, from the folder given)
+    std::string localRel;   // receive: the local folder ("A/B/", may be ""); send: the file
+    std::string dosDir;     // receive: the local folder as a DOS name ("L:\A\B\")
+    std::string outPath;    // send: the stream's path on this machine
+    std::string failure;    // set when planning already failed for this file
+    bool freshDir = false;  // receive: the local folder was made by this run (or was empty)
 };
 
 struct BatchPlan {

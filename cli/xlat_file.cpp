@@ -26,6 +26,16 @@ constexpr uint32_t kRewindAt = 1u << 22;  // the writer's file starts again past
 
 using cli::ScratchDrive;
 
+// Switches the translation of `o` on for the file `h` just opened; false (the file
+// closed again, the library's code recorded) on failure.
+bool Translating(uint16_t h, const XlatOptions &o) {
+    if (h && TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) == 0 &&
+        ApplyXlatExtOptions(h, o))
+        return true;
+    if (h) TXFILECLOSE(h);
+    return false;
+}
+
 bool ReadError() {
     if (!std::ferror(stdin)) return false;
     std::fprintf(stderr, "txfile: xlat: standard input: %s\n", std::strerror(errno));
@@ -61,11 +71,7 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::st
     std::string name = drive.dos("XLAT.OUT");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILECREATE(name.data(), 1);
-    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
-        !ApplyXlatExtOptions(h, o)) {
-        if (h) TXFILECLOSE(h);
-        return cli::LibraryFailure();
-    }
+    if (!Translating(h, o)) return cli::LibraryFailure();
     int fd = open(drive.host("XLAT.OUT").c_str(), O_RDONLY | O_CLOEXEC);
     off_t done = 0;
     bool ok = fd >= 0, failed = false;
@@ -145,11 +151,7 @@ int ThroughReader(const XlatOptions &o, const ScratchDrive &drive, const std::st
     std::string name = drive.dos("XLAT.IN");
     TXFILEERRORCLEAR();
     uint16_t h = TXFILEOPEN(name.data(), 0);
-    if (!h || TXFILESETCHARSETFLAGS(h, o.source, o.target, o.flags, o.variant) != 0 ||
-        !ApplyXlatExtOptions(h, o)) {
-        if (h) TXFILECLOSE(h);
-        return cli::LibraryFailure();
-    }
+    if (!Translating(h, o)) return cli::LibraryFailure();
     std::vector<char> buf(kChunk);
     int status = EXIT_OK;
     for (;;) {

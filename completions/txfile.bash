@@ -79,7 +79,7 @@ _txfile() {
     --build-flags) values="0 1 2 3" ;;
     --tab) values="2 4 8" ;;
     -o | --output | -i | --input | --map) files=1 ;;
-    --directory) dirs=1 ;;
+    -d | --directory) dirs=1 ;;
     --drive)
         # L=DIR: the folder after the letter.
         if [[ $cur == [A-Za-z]=* ]]; then
@@ -88,7 +88,7 @@ _txfile() {
             values=" "
         fi
         ;;
-    --cd | --newer | --older | --exclude | --jobs | --default | --host-name) values=" " ;;
+    --cd | --newer | --older | --exclude | -j | --jobs | --default | --host-name) values=" " ;;
     esac
     if [[ -n $files ]]; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -146,6 +146,11 @@ TXFILE_API uint16_t txfile_detect_text(const void *data, size_t size);
  * opened as TXFILECREATE opens it, with nothing staged. */
 #define TXFILE_STAGED_APPEND 0x0001        /* start from a copy of the target, at its end */
 #define TXFILE_STAGED_TAKE_BACK_CTRLZ 0x0002 /* with APPEND: a final Ctrl-Z is written over */
+#define TXFILE_STAGED_NEW 0x0004 /* a new name the commit claims (NO_REPLACE, NUMBERED) in a \
+                                    folder whose names are all upper case: only the folder \
+                                    is resolved, so that many files made in one folder do \
+                                    not each read it; a name that differs from one there \
+                                    only in letter case is not seen */
 
 /* `name` as for TXFILECREATE (a base name over 8 bytes is shortened in the copy used).
  * A new handle, or 0 with the error recorded (1 for a read-only or non-regular target,
@@ -165,7 +170,8 @@ TXFILE_API uint16_t txfile_staged_create_in(const char *folder, const char *host
  * claim of NO_REPLACE and NUMBERED is atomic (RENAME_NOREPLACE, or a link): of two
  * writers one wins, the other gets error 2. `finalName` (128 bytes, may be null) gets
  * the full DOS name the file took (upper case, as DOS names are). 1 on success; 0 with
- * the error recorded, the staged file removed and the target as it was. */
+ * the error recorded, the staged file removed and the target as it was; so too after
+ * any earlier write of the handle failed (a full disk), whatever the close gives. */
 TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *finalName);
 /* Closes the handle and removes the staged file; 1, or 0 for a handle not open. */
 TXFILE_API int16_t txfile_staged_abort(uint16_t handle);

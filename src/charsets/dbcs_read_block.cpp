@@ -213,28 +213,11 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
             if (high >= 0 && s->count >= kSjisStepBytes)
                 n = stepRun(s, st, buf, n, count, static_cast<uint8_t>(high));
             if (n >= count || s->count == 0) continue;
-            const uint8_t c = *s->ptr;
-            if (c >= 0xA1 && c <= 0xDF) {
-                // half-width katakana: the byte path
-            } else if (!SjisLead(c)) {
-                if (st->shiftState == SHIFT_NONE || st->kanjiOut[0] == '\0') {
-                    buf[n++] = c;
-                    ++s->ptr;
-                    --s->count;
-                    continue;
-                }
-            } else if (s->count >= 2 && count - n >= 2) {
-                uint16_t r = static_cast<uint16_t>(c << 8 | s->ptr[1]);
-                if (MicroToHostDbcs(r, &r, st->target)) {
-                    auto h = static_cast<uint8_t>(r >> 8), l = static_cast<uint8_t>(r);
-                    if (PlainHostPair(st, h, l)) {
-                        buf[n++] = h;
-                        buf[n++] = l;
-                        s->ptr += 2;
-                        s->count = static_cast<uint16_t>(s->count - 2);
-                        continue;
-                    }
-                }
+            if (int k = PlainHostStep(st, s->ptr, s->count, buf + n, count - n)) {
+                n = static_cast<uint16_t>(n + k);
+                s->ptr += k;
+                s->count = static_cast<uint16_t>(s->count - k);
+                continue;
             }
         }
         int16_t v = XlatGetByte(fo);

@@ -2,9 +2,11 @@
 // join the translating reader and writer are declared in xlat_state.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "charsets/xlat_state.h"
+#include "doublebyte/dbcs.h"
 
 namespace txf {
 
@@ -42,6 +44,28 @@ inline bool PlainHostPair(const XlatState *st, uint8_t h, uint8_t l) {
     if (st->shiftState != SHIFT_KANJI && st->kanjiIn[0] != '\0') return false;
     if (st->shiftState == SHIFT_KANA && st->kanjiOut[0] != '\0') return false;
     return true;
+}
+
+// One single byte or pair of Shift-JIS at p (avail > 0 bytes there) straight into the
+// host code at out (room bytes), when the reader's byte path would give it as it is and
+// start no sequence: the bytes taken (as many are given), or 0 for the byte path.
+inline int PlainHostStep(const XlatState *st, const uint8_t *p, size_t avail, uint8_t *out,
+                         size_t room) {
+    const uint8_t c = p[0];
+    if (c >= 0xA1 && c <= 0xDF) return 0;  // half-width katakana
+    if (!SjisLead(c)) {
+        if (st->shiftState != SHIFT_NONE && st->kanjiOut[0] != '\0') return 0;
+        out[0] = c;
+        return 1;
+    }
+    if (avail < 2 || room < 2) return 0;
+    uint16_t r = static_cast<uint16_t>(c << 8 | p[1]);
+    if (!MicroToHostDbcs(r, &r, st->target)) return 0;
+    auto h = static_cast<uint8_t>(r >> 8), l = static_cast<uint8_t>(r);
+    if (!PlainHostPair(st, h, l)) return 0;
+    out[0] = h;
+    out[1] = l;
+    return 2;
 }
 
 // Shift-JIS pair of the full-width form of each half-width byte A1h..DFh (index b - A1h).

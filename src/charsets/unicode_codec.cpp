@@ -176,7 +176,7 @@ int DecodeDouble(UniDecoder *d, uint8_t b, uint32_t out[2]) {
     int n = 0;
     if (d->held != 0) {
         d->held = 0;
-        uint16_t u = DbcsPairUnicode(d->dbcs, d->bytes[0], b);
+        uint16_t u = d->pairs[d->bytes[0] << 8 | b];
         if (u != 0xFFFF) return Give(d, u, out);
         // The lead byte alone is malformed; b starts again.
         out[n++] = Malformed(d, d->bytes, 1);
@@ -222,6 +222,14 @@ bool InitUniDecoder(UniDecoder *d, CharSetId id) {
     if (d->kind == UniKind::DoubleByte) {
         d->dbcs = FindDbcsUnicode(id);
         d->single = d->dbcs->single;
+        // The rows unfolded into one table of every pair, for one lookup a character.
+        auto *pairs = static_cast<uint16_t *>(LocalAllocPtr(HeapKind::Buffer, 2 * 65536));
+        if (!pairs) return false;
+        for (int lead = 0; lead < 256; ++lead)
+            for (int second = 0; second < 256; ++second)
+                pairs[lead << 8 | second] = DbcsPairUnicode(d->dbcs, static_cast<uint8_t>(lead),
+                                                            static_cast<uint8_t>(second));
+        d->pairs = pairs;
     } else if (d->kind == UniKind::SingleByte) {
         // The cache slot may be reused later: the decoder keeps its own copy.
         auto *copy = static_cast<uint16_t *>(LocalAllocPtr(HeapKind::Buffer, 512));
@@ -241,7 +249,9 @@ bool InitUniDecoder(UniDecoder *d, CharSetId id) {
 
 void FreeUniDecoder(UniDecoder *d) {
     if (d->kind == UniKind::SingleByte) LocalFreePtr(const_cast<uint16_t *>(d->single));
+    LocalFreePtr(const_cast<uint16_t *>(d->pairs));
     d->single = nullptr;
+    d->pairs = nullptr;
 }
 
 int UniDecodeByte(UniDecoder *d, uint8_t b, uint32_t out[2]) {

@@ -40,7 +40,8 @@ struct UniDecoder {
     bool atStart;            // no character given yet: a leading U+FEFF is dropped
     const uint16_t *single;  // single-byte table (single-byte and double-byte sets)
     const DbcsUnicodeTable *dbcs;
-    uint8_t bad[4];  // the bytes of the last malformed sequence given, for reports
+    const uint16_t *pairs;  // double-byte sets: the character of every lead << 8 | second
+    uint8_t bad[4];         // the bytes of the last malformed sequence given, for reports
     uint8_t badLen;
     bool pcControls;  // a PC code page: 00h..1Fh and 7Fh are read as the controls
 };

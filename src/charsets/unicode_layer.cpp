@@ -552,28 +552,11 @@ int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16
         const bool clear = L->pendCount == 0 && st->outQueue.empty() && st->inQueue.empty();
         if (clear && L->midCount == 0 && !FillMid(fo, L)) return 0;
         if (clear && L->midCount != 0) {
-            const uint8_t c = L->mid[L->midHead];
-            if (c >= 0xA1 && c <= 0xDF) {
-                // half-width katakana: the byte path
-            } else if (!SjisLead(c)) {
-                if (st->shiftState == SHIFT_NONE || st->kanjiOut[0] == '\0') {
-                    buf[n++] = c;
-                    ++L->midHead;
-                    --L->midCount;
-                    continue;
-                }
-            } else if (L->midCount >= 2 && count - n >= 2) {
-                uint16_t r = static_cast<uint16_t>(c << 8 | L->mid[L->midHead + 1]);
-                if (MicroToHostDbcs(r, &r, st->target)) {
-                    auto h = static_cast<uint8_t>(r >> 8), l = static_cast<uint8_t>(r);
-                    if (PlainHostPair(st, h, l)) {
-                        buf[n++] = h;
-                        buf[n++] = l;
-                        L->midHead = static_cast<uint16_t>(L->midHead + 2);
-                        L->midCount = static_cast<uint16_t>(L->midCount - 2);
-                        continue;
-                    }
-                }
+            if (int k = PlainHostStep(st, L->mid + L->midHead, L->midCount, buf + n, count - n)) {
+                n = static_cast<uint16_t>(n + k);
+                L->midHead = static_cast<uint16_t>(L->midHead + k);
+                L->midCount = static_cast<uint16_t>(L->midCount - k);
+                continue;
             }
         }
         int16_t v = XlatGetByte(fo);

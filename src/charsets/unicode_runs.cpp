@@ -113,7 +113,7 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
                size_t *produced) {
     const UnicodeLayer *L = r.L;
     const uint16_t *single = L->dec.single;
-    const DbcsUnicodeTable *dbcs = L->dec.dbcs;
+    const uint16_t *pairs = L->dec.pairs;
     const bool pcControls = L->dec.pcControls;
     const uint8_t *exact = L->enc.exact;
     size_t i = 0, o = 0;
@@ -124,6 +124,30 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
             i += k;
             o += k;
             continue;
+        }
+        if constexpr (From == UniKind::Utf8 && To == UniKind::DoubleByte && kLittleEndian) {
+            // A run of three-byte characters into a double-byte code page (CJK text): one
+            // load, mask and lookup each, while they last.
+            const size_t from = i;
+            while (b >= 0xE0 && i + 4 <= n && o + 4 <= room) {
+                uint32_t w;
+                std::memcpy(&w, in + i, 4);
+                if ((w & 0xC0C0F0u) != 0x8080E0u) break;
+                const uint32_t c = (w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu);
+                if (c < 0x800 || c - 0xD800u < 0x800u) break;
+                if (!ExactBit(exact, c)) {
+                    if (r.strict) break;
+                    ++r.fallbacks;
+                }
+                const uint16_t code = L->enc.codeOf[c];
+                const size_t two = code >= 0x100;
+                out[o] = static_cast<uint8_t>(two ? code >> 8 : code);
+                out[o + 1] = static_cast<uint8_t>(code);
+                o += 1 + two;
+                i += 3;
+                if ((w >> 24) < 0xE0) break;  // the next character is of another form
+            }
+            if (i != from) continue;  // the loop above looks at the next byte afresh
         }
         uint32_t cp;
         int len = 1;
@@ -153,13 +177,21 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
             cp = single[b];
             if (cp == 0xFFFF) {
                 if (n - i < 2) break;
-                cp = DbcsPairUnicode(dbcs, b, in[i + 1]);
+                cp = pairs[b << 8 | in[i + 1]];
                 if (cp == 0xFFFF) break;
                 len = 2;
             }
         }
         if constexpr (To == UniKind::Utf8) {
-            o += static_cast<size_t>(PutUtf8(cp, out + o));
+            if (kLittleEndian && cp >= 0x800 && cp < 0x10000) {
+                // Three bytes in one store of four (room for four is left).
+                uint32_t w = (0xE0u | cp >> 12) | (0x80u | (cp >> 6 & 0x3Fu)) << 8 |
+                             (0x80u | (cp & 0x3Fu)) << 16;
+                std::memcpy(out + o, &w, 4);
+                o += 3;
+            } else {
+                o += static_cast<size_t>(PutUtf8(cp, out + o));
+            }
         } else if constexpr (To == UniKind::Utf16Le) {
             if (cp >= 0x10000) {
                 uint32_t v = cp - 0x10000;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/code_pages.h"
 #include "frame/dos.h"
 #include "frame/dos_internal.h"
 #include "frame/errors.h"
@@ -19,6 +20,12 @@
 namespace txf {
 
 namespace {
+
+// NUL, PRN and LPT1..LPT3 with any extension name a device, as DOS has it.
+bool NamesDevice(const char *upperName) {
+    std::string base(upperName, std::strcspn(upperName, "."));
+    return base == "NUL" || base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3";
+}
 
 uint16_t StagedHandle(const char *name, uint16_t nameRc, const char *hostLeaf, uint16_t flags) {
     if (nameRc != 0) {
@@ -83,6 +90,18 @@ TXFILE_API uint16_t txfile_staged_create(const char *name, uint16_t flags) {
     char copy[128];
     std::strcpy(copy, name);
     uint16_t rc = CheckAndShortenName(copy);
+    if (rc == 0 && (flags & TXFILE_STAGED_NEW)) {
+        // Only the folder is resolved; the name goes in as DOS makes it, upper case.
+        char folder[128] = "", leaf[128] = "", leafOem[128] = "";
+        if (!ExtractPathPart(copy, folder)) std::strcpy(folder, ".");
+        ExtractNamePart(copy, leaf);
+        size_t n = std::strlen(folder);
+        if (n > 1 && folder[n - 1] == '\\' && folder[n - 2] != ':') folder[n - 1] = '\0';
+        if (PrepareDosNameInto(leaf, leafOem) == 0 && leafOem[0] != '\0' && !NamesDevice(leafOem)) {
+            std::string host = OemToUtf8(leafOem);
+            return StagedHandle(copy, PrepareDosName(folder), host.c_str(), flags);
+        }
+    }
     if (rc == 0) rc = PrepareDosName(copy);
     return StagedHandle(copy, rc, nullptr, flags);
 }
@@ -106,7 +125,11 @@ TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *f
     full[sizeof full - 1] = '\0';
     uint32_t ticket = 0;
     const bool staged = fo->stream && DosStageKeep(fo->stream->dosHandle, &ticket) == DOS_OK;
-    const bool closed = TXFILECLOSE(handle) != 0;
+    // A write that failed (a full disk) left the stream in error: what it holds is not
+    // the whole file, whatever the close says.
+    const bool failedBefore = fo->stream && (fo->stream->mode & SB_ERROR);
+    const bool closed = TXFILECLOSE(handle) != 0 && !failedBefore;
+    if (failedBefore && GetError() == 0) SetError(ERR_DISK_FULL);
     if (!staged || !closed) {
         // A device has nothing to rename; a failed close leaves nothing to commit.
         if (staged) DosStageDrop(ticket);

@@ -142,6 +142,38 @@ TEST(UnicodeCommand, BomAndOneWayPairs) {
     EXPECT_EQ(rec.status, 2);
 }
 
+// Text mode, compression and record framing stack on UTF-8 as on any set: the stream is
+// what the same layers give for the file iconv makes.
+TEST(UnicodeCommand, LayersStackOnUtf8) {
+    txftest::TempDir dir;
+    const std::string utf8 = (dir.path() / "u.txt").string(), cp = (dir.path() / "c.txt").string();
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "Caf\u00e9    cr\u00e8me   \u2554\u2550\u2557\n";
+    std::ofstream(utf8, std::ios::binary) << text;
+    std::ofstream(cp, std::ios::binary) << xlattest::Iconv("UTF-8", "CP437", text).value();
+    for (const char *layers : {"--host=records", "--compress=spaces", "--compress=repeats",
+                               "--host=unix --compress=2", "--text=unix"}) {
+        SCOPED_TRACE(layers);
+        CliRun ours =
+            Shell(Cli() + " send --no-progress --from=UTF-8 --to=CP437 " + layers + " " + Q(utf8));
+        CliRun ref = Shell(Cli() + " send --no-progress " + layers + " " + Q(cp));
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, ref.out);
+        // And back: receive through the same layers into UTF-8.
+        const std::string back = (dir.path() / "back.txt").string();
+        const std::string refBack = (dir.path() / "refback.txt").string();
+        CliRun rec = Shell(
+            Cli() + " receive --no-progress --from=CP437 --to=UTF-8 " + layers + " " + Q(back),
+            ref.out);
+        CliRun plain =
+            Shell(Cli() + " receive --no-progress " + layers + " " + Q(refBack), ref.out);
+        ASSERT_EQ(rec.status, 0) << rec.err;
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(txftest::ReadWholeFile(back),
+                  xlattest::Iconv("CP437", "UTF-8", txftest::ReadWholeFile(refBack)).value());
+    }
+}
+
 TEST(UnicodeCommand, TableShowsTheCharacterOfEachByte) {
     CliRun t = Shell(Cli() + " table CP437 UTF-8");
     ASSERT_EQ(t.status, 0) << t.err;

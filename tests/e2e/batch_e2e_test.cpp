@@ -48,8 +48,12 @@ TEST_F(Batch, FiltersInPipelinesMatchThePeers) {
     EXPECT_FALSE(has("-"));
     // A stream far larger than any buffer goes through with bounded memory.
     const std::string stream = "head -c 100000000 /dev/zero | tr '\\0' 'a' | fold -w 79";
-    Result big = sh(stream + " | (ulimit -v 400000; txfile receive --text=dos) | md5sum");
+    // Its peak memory stays far below the stream's 100 MB (no copy of it), even in the
+    // sanitizer builds.
+    Result big = sh(stream + " | /usr/bin/time -f %M -o rss.kb " + Quote(TXFILE_CLI) +
+                    " receive --text=dos | md5sum");
     EXPECT_EQ(0, big.status) << big.err;
+    EXPECT_LT(std::stol(get("rss.kb")), 60000L);
     EXPECT_EQ(ok(stream + " | unix2dos | md5sum"), big.out);
 }
 
