@@ -170,7 +170,8 @@ TXFILE_API uint16_t txfile_staged_create_in(const char *folder, const char *host
  * claim of NO_REPLACE and NUMBERED is atomic (RENAME_NOREPLACE, or a link): of two
  * writers one wins, the other gets error 2. `finalName` (128 bytes, may be null) gets
  * the full DOS name the file took (upper case, as DOS names are). 1 on success; 0 with
- * the error recorded, the staged file removed and the target as it was. */
+ * the error recorded, the staged file removed and the target as it was; so too after
+ * any earlier write of the handle failed (a full disk), whatever the close gives. */
 TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *finalName);
 /* Closes the handle and removes the staged file; 1, or 0 for a handle not open. */
 TXFILE_API int16_t txfile_staged_abort(uint16_t handle);

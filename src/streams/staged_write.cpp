@@ -125,7 +125,11 @@ TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *f
     full[sizeof full - 1] = '\0';
     uint32_t ticket = 0;
     const bool staged = fo->stream && DosStageKeep(fo->stream->dosHandle, &ticket) == DOS_OK;
-    const bool closed = TXFILECLOSE(handle) != 0;
+    // A write that failed (a full disk) left the stream in error: what it holds is not
+    // the whole file, whatever the close says.
+    const bool failedBefore = fo->stream && (fo->stream->mode & SB_ERROR);
+    const bool closed = TXFILECLOSE(handle) != 0 && !failedBefore;
+    if (failedBefore && GetError() == 0) SetError(ERR_DISK_FULL);
     if (!staged || !closed) {
         // A device has nothing to rename; a failed close leaves nothing to commit.
         if (staged) DosStageDrop(ticket);
