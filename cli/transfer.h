@@ -77,6 +77,9 @@ int ResolveHostPreset(const char *command, Direction direction, LayerOptions *la
 int GiveEachCrItsLf(const char *command, int in, int *converted);
 // Reads the raw strings into settings; EXIT_OK, or EXIT_USAGE after reporting.
 int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers);
+// Whether send can add a CR before each lone LF of its stream (TM_CR_BEFORE_LF): only
+// to plain 8-bit bytes, with no compression but raw (which compresses converted bytes).
+bool CrBeforeLfApplies(const LayerOptions &layers);
 // Switches the layers on for an open file, in the order the library stacks them; true,
 // or false with the library's error code recorded.
 bool ApplyLayers(uint16_t handle, const LayerOptions &layers);

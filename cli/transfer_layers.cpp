@@ -98,11 +98,28 @@ int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *
                               "8, 32, not '%s'",
                               layers->compress.c_str());
     }
+    // A CR before each lone LF is a writer's flag: on send the command adds it to the
+    // stream as it goes out (transfer_one.cpp), which it can do only to plain 8-bit bytes.
+    if (direction == Direction::Send && (layers->textMode & TM_CR_BEFORE_LF) &&
+        !CrBeforeLfApplies(*layers))
+        return UsageError(command,
+                          "CRs added before LF on send (--text=unix, --text-flags 4000) go only "
+                          "to an 8-bit stream without --compress other than raw");
+    // A DOS host gets CR LF lines: a lone LF of the local file gains its CR (PC text has
+    // its CRs already), wherever the stream is plain bytes.
+    if (direction == Direction::Send && layers->host == "dos" && CrBeforeLfApplies(*layers))
+        layers->textMode |= TM_CR_BEFORE_LF;
     if (layers->xlatText.detect && direction == Direction::Send)
         return UsageError(command, "--detect is for receive: it finds the code of the stream");
     if (layers->xlatText.detect && layers->compressMethod != 0)
         return UsageError(command, "--detect cannot look through --compress or records");
     return EXIT_OK;
+}
+
+bool CrBeforeLfApplies(const LayerOptions &layers) {
+    constexpr uint16_t kUtf16Le = 47;
+    return (layers.compressMethod == 0 || layers.compressMethod == COMPRESS_RAW) &&
+           layers.xlat.target != kUtf16Le;
 }
 
 bool ApplyLayers(uint16_t handle, const LayerOptions &layers) {

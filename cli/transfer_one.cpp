@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cli_util.h"
@@ -122,6 +123,35 @@ bool Put(const StreamSink &out, const char *p, size_t n) {
     return true;
 }
 
+// The reader cannot add bytes, so a CR before each LF that follows no CR
+// (TM_CR_BEFORE_LF, a writer's flag) is added here, as the stream goes out.
+class CrBeforeLf {
+  public:
+    explicit CrBeforeLf(bool on) : on_(on) {}
+    // The bytes to send for p[0..n): p itself, or the copy with its CRs added.
+    std::pair<const char *, size_t> operator()(const char *p, size_t n) {
+        if (!on_ || n == 0) return {p, n};
+        out_.clear();
+        for (const char *end = p + n; p < end;) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
+            const char *stop = lf ? lf : end;
+            out_.insert(out_.end(), p, stop);
+            if (stop != p) lastWasCr_ = stop[-1] == '\r';
+            if (!lf) break;
+            if (!lastWasCr_) out_.push_back('\r');
+            out_.push_back('\n');
+            lastWasCr_ = false;
+            p = lf + 1;
+        }
+        return {out_.data(), out_.size()};
+    }
+
+  private:
+    bool on_;
+    bool lastWasCr_ = false;
+    std::vector<char> out_;
+};
+
 int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
     if (StacksRaw(o.layers)) return SendStackedRaw(h, total, out, o);
     // Text mode over a binary file would change it or stop at its first Ctrl-Z: each
@@ -134,6 +164,7 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
         (!o.layers.xlat.any() || (txfile_charset_find(o.layers.xlat.target, &target) &&
                                   target.kind != TXFILE_CHARSET_UNICODE));
     const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
+    CrBeforeLf addCr((o.layers.textMode & TM_CR_BEFORE_LF) && o.layers.compressMethod == 0);
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
     if (!ApplyLayers(h, o.layers)) {
@@ -167,7 +198,8 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
                 if (why.empty() && end && !records) why = binary.probeAfterEnd(h, read);
                 if (!why.empty()) status = BinaryCheck::Refuse("send", Quoted(o.file), why);
             }
-            if (status == EXIT_OK && !Put(out, buf.data(), fill))
+            const auto [bytes, count] = addCr(buf.data(), fill);
+            if (status == EXIT_OK && !Put(out, bytes, count))
                 status = out.handle ? FileFailure("send", o.stream, std::string(), Wanted::NewFile)
                                     : HostError("send", "writing " + StreamShown(o) + ": " +
                                                             std::strerror(errno));

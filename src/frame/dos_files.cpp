@@ -40,6 +40,9 @@ struct OpenFile {
     uint8_t *ahead = nullptr;
     uint32_t aheadAt = 0, aheadEnd = 0;
     uint64_t aheadWrites = 0;
+    // A pipe, FIFO or socket cannot seek back: what was read ahead of it is the stream's
+    // own, which no write elsewhere changes, and dropping it would lose it.
+    bool aheadKept = false;
     unsigned smallReads = 0;  // small reads in a row
 };
 
@@ -51,6 +54,10 @@ uint64_t g_writes = 0;  // writes through any handle, which make a read-ahead st
 // is the handle's again.
 bool DropReadAhead(OpenFile *f) {
     const uint32_t left = f->aheadEnd - f->aheadAt;
+    if (left != 0 && f->aheadKept) {
+        errno = ESPIPE;  // as the seek back would fail, with the bytes kept
+        return false;
+    }
     f->aheadAt = f->aheadEnd = 0;
     return left == 0 || lseek(f->fd, -static_cast<off_t>(left), SEEK_CUR) >= 0;
 }
@@ -248,12 +255,16 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     if (f->device != DeviceKind::None || count == 0) return DOS_OK;
     if (!buf) return DOS_INVALID_FUNCTION;
     auto *out = static_cast<uint8_t *>(buf);
-    if (f->aheadAt != f->aheadEnd && f->aheadWrites != g_writes && !DropReadAhead(f))
+    if (f->aheadAt != f->aheadEnd && f->aheadWrites != g_writes && !f->aheadKept &&
+        !DropReadAhead(f))
         return DosErrorFromErrno(errno);
     // A run of small reads is served from one read of the descriptor of 64 KB at a time:
     // the same bytes, with a twelfth of the system calls for the stream's refills.
     f->smallReads = count <= kSmallRead ? f->smallReads + 1 : 0;
-    if (f->smallReads >= 2 && !f->ahead) f->ahead = new (std::nothrow) uint8_t[kReadAhead];
+    if (f->smallReads >= 2 && !f->ahead) {
+        f->ahead = new (std::nothrow) uint8_t[kReadAhead];
+        f->aheadKept = lseek(f->fd, 0, SEEK_CUR) < 0 && errno == ESPIPE;
+    }
     const bool readAhead = f->smallReads >= 2 && f->ahead;
     size_t total = 0;
     while (total < count) {

@@ -43,6 +43,42 @@ TEST_F(Transfer, HostPresetsEachWay) {
     EXPECT_EQ("x\r\n\x1a", get("EOF.TXT"));
 }
 
+// A send that gives CR LF lines adds the CR a lone LF lacks, as unix2dos does, also
+// where a block of the stream ends between a CR and its LF.
+TEST_F(Transfer, SendAddsTheCrOfEachLoneLf) {
+    // The command sends blocks of 61,440 bytes: a CR ends the first and its LF starts
+    // the second; a lone LF starts the third.
+    std::string big = std::string(61439, 'a') + "\r\n";
+    big += std::string(2 * 61440 - big.size(), 'b') + "\n";
+    for (int i = 0; i < 20000; ++i) big += i % 3 ? "line\n" : "line\r\n";
+    put("big.txt", big);
+    put("utf8.txt", "caf\xc3\xa9\nna\xc3\xafve\r\n\nend");
+    struct Case {
+        const char *ours, *peer;
+    } cases[] = {
+        {"txfile send --text=unix big.txt", "unix2dos < big.txt"},
+        {"txfile send --host=dos big.txt", "unix2dos < big.txt"},
+        {"txfile send --from=UTF-8 --to=CP437 --host=dos utf8.txt",
+         "iconv -f UTF-8 -t CP437 utf8.txt | unix2dos"},
+        {"txfile send --text=unix --compress=raw big.txt | txfile receive --compress=raw",
+         "unix2dos < big.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(ok(c.peer), ok(c.ours));
+    }
+    // Where the stream is not plain 8-bit bytes the CRs cannot be added: a usage error,
+    // except for --host=dos, whose local file is PC text with its CRs.
+    for (const char *line : {"txfile send --text=unix --compress=text big.txt",
+                             "txfile send --text=unix --from=CP1252 --to=UTF-16LE big.txt"}) {
+        SCOPED_TRACE(line);
+        Result r = sh(line);
+        EXPECT_EQ(2, r.status);
+        EXPECT_NE(std::string::npos, r.err.find("CRs added before LF")) << r.err;
+    }
+    EXPECT_EQ(0, sh("txfile send --host=dos --compress=text big.txt").status);
+}
+
 TEST_F(Transfer, WindowsTextToAUnixHostInLatin1AndBack) {
     // CP1252 bytes that ISO-8859-1 has too: é ü £ « ».
     const std::string pc = "caf\xe9 \xfc\xe9\r\n\xa3 12 \xab ok \xbb\r\n";

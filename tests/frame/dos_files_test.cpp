@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/dos.h"
+#include "frame/dos_internal.h"
 #include "frame/windows.h"
 #include "support/temp_drive.h"
 #include "txfile_host.h"
@@ -540,3 +541,32 @@ TEST_F(DosFiles, ReadsAheadGiveTheFileAsItIs) {
 }
 
 }  // namespace
+
+// A pipe cannot seek back, so what was read ahead of it must survive a write through
+// another handle: the stream's input from a pipe while its output goes to a file.
+TEST_F(DosFiles, ReadsAheadOfAPipeSurviveWritesElsewhere) {
+    std::string data(60000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    ASSERT_EQ(static_cast<ssize_t>(data.size()), write(fds[1], data.data(), data.size()));
+    close(fds[1]);
+    uint16_t in = 0, out = 0;
+    ASSERT_EQ(0, txf::DosAdoptDescriptor(fds[0], -1, true, false, &in));
+    ASSERT_EQ(0, txf::DosCreateFile("OUT.DAT", 0, &out));
+    std::string got;
+    char buf[4096];
+    for (;;) {
+        uint16_t n = 0, w = 0;
+        ASSERT_EQ(0, txf::DosRead(in, buf, sizeof buf, &n)) << "after " << got.size();
+        if (n == 0) break;
+        got.append(buf, n);
+        ASSERT_EQ(0, txf::DosWrite(out, buf, n, &w));
+    }
+    EXPECT_EQ(got, data);
+    uint32_t pos = 0;
+    EXPECT_NE(0, txf::DosSeek(in, 1, 0, &pos));  // a pipe has no position
+    EXPECT_EQ(0, txf::DosClose(in));
+    EXPECT_EQ(0, txf::DosClose(out));
+    EXPECT_EQ(readHostFile("OUT.DAT"), data);
+}
