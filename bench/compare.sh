@@ -335,7 +335,8 @@ if want match; then
 fi
 
 if want mem; then
-  # Every layer at once on the way out: text mode, translation, then compression (method
+  # Every layer at once on the way out: text mode (CR LF to LF: the CRs send adds for
+  # --text=unix go only to an uncompressed stream), translation, then compression (method
   # 4, which stacks over them; method 8 codes the raw bytes and the command refuses it
   # with text mode or translation). The output goes to a file: the command writes only
   # regular files.
@@ -343,7 +344,7 @@ if want mem; then
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.1252" >> "$big"; done
   truncate -s $((mem_mib * 1024 * 1024)) "$big"
-  rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=unix --from=CP1252 --to=CP437 \
+  rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=dos --from=CP1252 --to=CP437 \
            --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$w/o.mem"
   rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
