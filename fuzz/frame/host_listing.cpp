@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             name += static_cast<char>(data[i]);
             continue;
         }
+        // ".txfile-" names are the command's staged files, which listings never show.
         if (!name.empty() && name != "." && name != ".." && name.size() < 250 &&
-            !made.count(name)) {
+            !made.count(name) && name.rfind(".txfile-", 0) != 0) {
             int fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd >= 0) {
                 std::string number = std::to_string(made.size());
