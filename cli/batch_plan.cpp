@@ -41,13 +41,17 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
         std::string name = p.filename().string();
         if (name.empty() || name == "." || name == "..")
             name = fs::absolute(p, ec).lexically_normal().parent_path().filename().string();
-        if (ec || !fs::exists(st)) {
+        // A source that cannot be sent: reported now, and kept for the map's result.
+        auto refuse = [&](const char *why, const char *shown) {
             BatchJob j;
             j.source = arg;
             j.hostRel = name;
-            j.failure = "not found";
-            HostError(command, Quoted(arg) + ": not found");
+            j.failure = why;
+            HostError(command, Quoted(arg) + shown);
             failed->push_back(j);
+        };
+        if (ec || !fs::exists(st)) {
+            refuse("not found", ": not found");
             continue;
         }
         if (!fs::is_directory(st)) {
@@ -55,12 +59,7 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
             continue;
         }
         if (!o.recursive) {
-            BatchJob j;
-            j.source = arg;
-            j.hostRel = name;
-            j.failure = "is a directory (use -r)";
-            HostError(command, Quoted(arg) + " is a directory (use -r)");
-            failed->push_back(j);
+            refuse("is a directory (use -r)", " is a directory (use -r)");
             continue;
         }
         out->push_back({arg, name, true});
