@@ -19,8 +19,6 @@ namespace {
 constexpr uint64_t kHigh = 0x8080808080808080ull;
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-inline bool ExactBit(const uint8_t *bits, uint32_t cp) { return (bits[cp >> 3] >> (cp & 7)) & 1; }
-
 inline int PutUtf8(uint32_t cp, uint8_t *o) {
     if (cp < 0x80) {
         o[0] = static_cast<uint8_t>(cp);
