@@ -60,7 +60,7 @@ uint64_t SizeOf(const std::string &path) {
 
 int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     int in = open(j.source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return HostError("receive", Quoted(j.source) + ": " + std::strerror(errno));
+    if (in < 0) return HostOpenFailure("receive", j.source, errno);
     if (o.layers.crNeedsLf) {
         int converted = -1;
         int status = GiveEachCrItsLf("receive", in, &converted);

@@ -195,7 +195,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
     if (!o.mapFile.empty()) {
         std::string text;
         std::FILE *f = std::fopen(o.mapFile.c_str(), "rb");
-        if (!f) return HostError("send", Quoted(o.mapFile) + ": " + std::strerror(errno));
+        if (!f) return HostOpenFailure("send", o.mapFile, errno);
         bool read = ReadAll(&text, f);
         std::fclose(f);
         std::vector<MapRow> rows;
