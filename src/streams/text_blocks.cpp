@@ -8,6 +8,7 @@
 #include "frame/errors.h"
 #include "streams/byte_scan.h"
 #include "streams/text_mode.h"
+#include "streams/write_batch.h"
 #include "txfile.h"
 
 namespace txf {
@@ -124,10 +125,11 @@ int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     return 1;
 }
 
-int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
-    TextState *ts = fo->text;
-    StreamBuffer *s = fo->stream;
-    if (!ts || !s) return TextWriteBlockByBytes(fo, buf, count, outCount);
+namespace {
+
+// The writer's loop over a block: runs at once, the rest through TextPutByte. False
+// after a failed put.
+bool WriteRuns(FileObject *fo, TextState *ts, StreamBuffer *s, const uint8_t *buf, uint16_t count) {
     const ByteSet stops = WriterStops(ts, false);
     const ByteSet stopsOutsideQuotes = WriterStops(ts, true);
     const bool crBeforeLF = (ts->flags & TM_CR_BEFORE_LF) && !(ts->flags & TM_DROP_LF);
@@ -137,10 +139,7 @@ int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
             const ByteSet &set = ts->inQuote ? stops : stopsOutsideQuotes;
             size_t run = set.Find(buf + i, count - i);
             if (run != 0) {
-                if (!PutRun(ts, s, buf + i, run)) {
-                    *outCount = 0;
-                    return 0;
-                }
+                if (!PutRun(ts, s, buf + i, run)) return false;
                 i = static_cast<uint16_t>(i + run);
                 continue;
             }
@@ -159,12 +158,51 @@ int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
             ++i;
             continue;
         }
-        if (TextPutByte(fo, buf[i]) == ByteFailed) {
-            *outCount = 0;
-            return 0;
-        }
+        if (TextPutByte(fo, buf[i]) == ByteFailed) return false;
         ++i;
     }
+    return true;
+}
+
+// The writer's state at each deferred flush of a WriteBatch.
+struct SavedStates {
+    TextState *ts;
+    TextFields at[WriteBatch::kBlocks];
+};
+
+void SaveWriterState(void *context, unsigned block) {
+    auto *saved = static_cast<SavedStates *>(context);
+    saved->at[block] = *saved->ts;
+}
+
+// Calls shorter than this fill at most a block or two: the batch's copies in and out
+// would cost more than the flushes they save.
+constexpr uint16_t kBatchFrom = 2 * StreamBufferSize;
+
+}  // namespace
+
+int16_t TextWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount) {
+    TextState *ts = fo->text;
+    StreamBuffer *s = fo->stream;
+    if (!ts || !s) return TextWriteBlockByBytes(fo, buf, count, outCount);
+    *outCount = 0;
+    if (count >= kBatchFrom) {
+        WriteBatch batch;
+        SavedStates saved{ts, {}};
+        if (batch.Begin(s, SaveWriterState, &saved)) {
+            const bool ok = WriteRuns(fo, ts, s, buf, count);
+            unsigned block = 0;
+            if (!batch.End(&block)) {
+                // The byte loop stopped at the flush of that block, with this state.
+                static_cast<TextFields &>(*ts) = saved.at[block];
+                return 0;
+            }
+            if (!ok) return 0;
+            *outCount = count;
+            return 1;
+        }
+    }
+    if (!WriteRuns(fo, ts, s, buf, count)) return 0;
     *outCount = count;
     return 1;
 }

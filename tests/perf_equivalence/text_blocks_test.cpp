@@ -229,4 +229,163 @@ TEST_F(TextBlocks, WriterFailsAtTheSameByte) {
     }
 }
 
+// ---- Batched writes: calls big enough that the writer's flushes go to DOS together ----
+
+// What a run of writes left: each call's result, count, error and state, then the close
+// and the file.
+struct WriteTranscript {
+    struct Call {
+        int16_t rc;
+        uint16_t put;
+        uint16_t error;
+        TextFields state;
+    };
+    std::vector<Call> calls;
+    int16_t closed = 0;
+    uint16_t closeError = 0;
+    std::string file;
+    bool failed = false;
+    uint64_t writtenAtFirstFailure = 0;  // the stream's DOS total just after it
+};
+
+// Field by field: the copies' padding may differ.
+bool SameFields(const TextFields &a, const TextFields &b) {
+    return a.flags == b.flags && a.tabWidth == b.tabWidth && a.state == b.state &&
+           a.pending == b.pending && a.column == b.column && a.pushback == b.pushback &&
+           a.inQuote == b.inQuote && a.minRun == b.minRun && a.linesWritten == b.linesWritten &&
+           a.lastWasCR == b.lastWasCR && a.endMark == b.endMark;
+}
+
+void ExpectSameRun(const WriteTranscript &fast, const WriteTranscript &slow,
+                   const std::string &what) {
+    ASSERT_EQ(fast.calls.size(), slow.calls.size()) << what;
+    for (size_t k = 0; k < fast.calls.size(); ++k) {
+        const auto &a = fast.calls[k], &b = slow.calls[k];
+        ASSERT_EQ(a.rc, b.rc) << what << ", call " << k;
+        ASSERT_EQ(a.put, b.put) << what << ", call " << k;
+        ASSERT_EQ(a.error, b.error) << what << ", call " << k;
+        ASSERT_TRUE(SameFields(a.state, b.state))
+            << what << ", call " << k << ": column " << a.state.column << "/" << b.state.column
+            << " pending " << a.state.pending << "/" << b.state.pending;
+    }
+    EXPECT_EQ(fast.closed, slow.closed) << what;
+    EXPECT_EQ(fast.closeError, slow.closeError) << what;
+    EXPECT_EQ(fast.file, slow.file) << what;
+}
+
+class TextWriteBatches : public TextBlocks {
+  protected:
+    // Writes `data` in calls of the sizes `cuts` gives in turn, through TXFILEWRITE or the
+    // byte loop; `quota` bytes may reach the disk (-1: no limit), and the DOS call
+    // `failAt` after the setting fails (0: none).
+    WriteTranscript Run(const std::string &data, uint16_t flags, const std::vector<uint16_t> &cuts,
+                        bool blocks, int64_t quota = -1, unsigned long failAt = 0) {
+        WriteTranscript run;
+        uint16_t h = CreateFile("OUT.TXT");
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETTRANSLATION(h, flags, 8), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        txfile_host_set_quota('C', quota);
+        if (failAt) txfile_host_fail_dos_call(failAt);
+        for (size_t at = 0, k = 0; at < data.size(); ++k) {
+            const auto n =
+                static_cast<uint16_t>(std::min<size_t>(cuts[k % cuts.size()], data.size() - at));
+            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+            TXFILEERRORCLEAR();
+            uint16_t put = 0;
+            int16_t rc =
+                blocks ? TXFILEWRITE(h, p, n, &put) : txf::TextWriteBlockByBytes(fo, p, n, &put);
+            run.calls.push_back({rc, put, rc ? uint16_t{0} : TXFILEERRORVAL(), *fo->text});
+            if (!rc && !run.failed) {
+                run.failed = true;
+                run.writtenAtFirstFailure = fo->stream->writeTotal;
+            }
+            at += n;
+        }
+        txfile_host_fail_dos_call(0);
+        TXFILEERRORCLEAR();
+        run.closed = TXFILECLOSE(h);
+        run.closeError = TXFILEERRORVAL();
+        txfile_host_set_quota('C', -1);
+        run.file = readHostFile("OUT.TXT");
+        return run;
+    }
+};
+
+// Inputs of a few hundred KiB, so that a call fills many blocks: prose with line ends,
+// and runs of spaces that the writer withholds across the blocks.
+std::vector<std::string> BatchInputs() {
+    std::vector<std::string> in;
+    in.push_back(MixedInput(21, 300000));
+    std::string prose;
+    std::mt19937 rng(5);
+    while (prose.size() < 250000) {
+        prose.append(1 + rng() % 60, static_cast<char>('a' + rng() % 26));
+        prose.push_back(rng() % 3 ? ' ' : '\n');
+        if (rng() % 50 == 0) prose.append(rng() % 9000, ' ');
+    }
+    in.push_back(prose);
+    return in;
+}
+
+const uint16_t kBatchFlags[] = {
+    TM_CR_BEFORE_LF,                                             // the DOS receive
+    TM_DROP_CR,                                                  // the Unix receive
+    TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,  // spaces held across blocks
+    TM_CR_BEFORE_LF | TM_DROP_TRAILING_SPACES | TM_CTRLZ_AT_CLOSE,
+};
+
+const std::vector<std::vector<uint16_t>> kBatchCuts = {
+    {61440}, {65535}, {8192, 1, 12289, 4095, 40000}, {8191, 30000, 16, 65535}};
+
+TEST_F(TextWriteBatches, MatchTheByteLoopInCallsOfManySizes) {
+    for (const std::string &data : BatchInputs())
+        for (uint16_t flags : kBatchFlags)
+            for (const auto &cuts : kBatchCuts)
+                ASSERT_NO_FATAL_FAILURE(ExpectSameRun(Run(data, flags, cuts, true),
+                                                      Run(data, flags, cuts, false),
+                                                      "flags " + std::to_string(flags)));
+}
+
+// The disk fills at block edges and between them, in the first batch and in later ones:
+// the call that meets it fails with 12 and the state the byte loop has there, later
+// calls fail again, and the file holds what the byte loop's file holds.
+TEST_F(TextWriteBatches, DiskFullAtManyPoints) {
+    const std::string data = BatchInputs()[1];
+    for (int64_t quota :
+         {0, 1, 4095, 4096, 4097, 57344, 61439, 61440, 61441, 65536, 122880, 122881, 200000})
+        for (uint16_t flags : kBatchFlags)
+            for (const auto &cuts : kBatchCuts) {
+                const std::string what =
+                    "quota " + std::to_string(quota) + ", flags " + std::to_string(flags);
+                WriteTranscript fast = Run(data, flags, cuts, true, quota);
+                ASSERT_NO_FATAL_FAILURE(
+                    ExpectSameRun(fast, Run(data, flags, cuts, false, quota), what));
+                // Every setting writes more than 65536 bytes of this input.
+                if (quota <= 65536) {
+                    ASSERT_FALSE(fast.calls.back().rc) << what;
+                    EXPECT_EQ(fast.calls.back().error, 12) << what;
+                }
+            }
+}
+
+// A DOS write that fails outright: the batch's write n holds the blocks from the one
+// after what the file has; the byte loop's flush of that block is its own DOS call.
+TEST_F(TextWriteBatches, FailedWriteStopsAtTheFlushOfItsFirstBlock) {
+    const std::string data = BatchInputs()[0];
+    for (unsigned long nth = 1; nth <= 8; ++nth)
+        for (uint16_t flags : kBatchFlags)
+            for (const auto &cuts : kBatchCuts) {
+                WriteTranscript fast = Run(data, flags, cuts, true, -1, nth);
+                // Past the batch's last write the fault never comes.
+                const unsigned long block = fast.writtenAtFirstFailure / txf::StreamBufferSize;
+                ASSERT_EQ(fast.writtenAtFirstFailure % txf::StreamBufferSize, 0u);
+                WriteTranscript slow =
+                    Run(data, flags, cuts, false, -1, fast.failed ? block + 1 : 0);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameRun(
+                    fast, slow,
+                    "write " + std::to_string(nth) + ", flags " + std::to_string(flags)));
+            }
+}
+
 }  // namespace
