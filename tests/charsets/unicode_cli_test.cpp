@@ -146,6 +146,48 @@ TEST(UnicodeCommand, StrictPositionsAreIconvs) {
     }
 }
 
+// Strict covers the host double-byte codes and the plain tables reshaped by the OEM and
+// national flags; without it the bytes are as before, with the count under --verbose.
+TEST(UnicodeCommand, StrictNamesHostCodesAndReshapedTables) {
+    struct Case {
+        const char *args, *in, *message;
+    };
+    const Case cases[] = {
+        {"--from=EUC-JP --to=SHIFT_JIS", "\xb0\xa1\x8f\xb0\xa1",
+         "cannot convert bytes 8F B0 A1 at position 2 from EUC-JP to SHIFT_JIS"},
+        {"--from=ISO-2022-JP --to=SHIFT_JIS", "\x1b$B0!\n",
+         "illegal input sequence at position 5 (bytes 0A, not ISO-2022-JP)"},
+        {"--from=SHIFT_JIS --to=ISO-2022-JP", "AB\xfa\x40",
+         "cannot convert U+2170 at position 2 to ISO-2022-JP"},
+        {"--from=CP1252 --to=CP1252 --xlat-flags=110", "ab\xa4",
+         "cannot convert U+00A4 at position 2 to CP1252"},
+        {"--from=ISO-8859-1 --to=ISO-8859-1 --national=german", "x[",
+         "cannot convert U+005B at position 1 to ISO-8859-1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        CliRun strict = Shell(Cli() + " xlat --strict " + c.args, c.in);
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find(c.message), std::string::npos) << strict.err;
+        CliRun plain = Shell(Cli() + " xlat " + c.args, c.in);
+        CliRun counted = Shell(Cli() + " xlat --verbose " + c.args, c.in);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(counted.out, plain.out);
+        EXPECT_NE(counted.err.find("1 character took a fallback"), std::string::npos)
+            << counted.err;
+    }
+    // receive: the file that was there stays as it was.
+    txftest::TempDir dir;
+    const std::string file = (dir.path() / "keep.txt").string();
+    std::ofstream(file, std::ios::binary) << "old\n";
+    CliRun rec =
+        Shell(Cli() + " receive --no-progress --strict --from=EUC-JP --to=SHIFT_JIS " + Q(file),
+              "\xb0\xa1\x80");
+    EXPECT_EQ(rec.status, 1);
+    EXPECT_NE(rec.err.find("position 2 (bytes 80"), std::string::npos) << rec.err;
+    EXPECT_EQ(txftest::ReadWholeFile(file), "old\n");
+}
+
 TEST(UnicodeCommand, BomAndOneWayPairs) {
     EXPECT_EQ(Shell(Cli() + " xlat --bom --from=CP1252 --to=UTF-8", "A").out,
               "\xef\xbb\xbf"
