@@ -44,6 +44,45 @@ TEST(UnicodeCommand, SendFromUtf8IsIconvThenUnix2dos) {
     EXPECT_EQ(txftest::ReadWholeFile(back), kWestern);
 }
 
+// Every character CP437 has (as iconv decodes its bytes), in lines with tabs, goes out as
+// iconv and unix2dos give it. One documented exception: U+00A0, which the PC code pages'
+// table (FFh is a space there) lacks, takes the default byte as it does from CP1252,
+// where iconv gives FFh.
+TEST(UnicodeCommand, SendEveryCp437CharacterIsIconvThenUnix2dos) {
+    std::string bytes;
+    for (int b = 0x20; b < 0x100; ++b) bytes += static_cast<char>(b);
+    auto all = xlattest::Iconv("CP437", "UTF-8", bytes);
+    ASSERT_TRUE(all);
+    const std::string nbsp = "\u00a0";
+    std::string text;
+    size_t col = 0;
+    for (size_t i = 0; i < all->size();) {
+        size_t n = 1;
+        while (i + n < all->size() && ((*all)[i + n] & 0xC0) == 0x80) ++n;
+        const std::string ch = all->substr(i, n);
+        i += n;
+        if (ch == nbsp) continue;
+        text += ch;
+        if (++col % 32 == 0) text += "\n";
+        if (col % 8 == 0) text += "\t";
+    }
+    text += "\n";
+    txftest::TempDir dir;
+    const std::string f = (dir.path() / "all.txt").string();
+    std::ofstream(f, std::ios::binary) << text;
+    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(f) + " | unix2dos");
+    ASSERT_EQ(ref.status, 0);
+    CliRun ours =
+        Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 --host=dos " + Q(f));
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, ref.out);
+    // The exception: the no-break space.
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=CP437", nbsp).out, " ");
+    EXPECT_EQ(Shell(Cli() + " xlat --from=CP1252 --to=CP437", "\xa0").out, " ");
+    EXPECT_EQ(xlattest::Iconv("UTF-8", "CP437", nbsp).value(), "\xff");
+    EXPECT_EQ(Shell(Cli() + " xlat --strict --from=UTF-8 --to=CP437", nbsp).status, 1);
+}
+
 TEST(UnicodeCommand, ReceiveShiftJisIntoUtf8IsPythonsDecoding) {
     CliRun py = Shell("python3 " +
                       Q(std::string(TXFILE_SOURCE_DIR) + "/tests/charsets/unicode_reference.py") +
@@ -75,6 +114,15 @@ TEST(UnicodeCommand, XlatAgainstIconvBothWays) {
         EXPECT_EQ(to.out, *want);
         EXPECT_EQ(Shell(Cli() + " xlat --from=" + set + " --to=UTF-8", *want).out, text);
     }
+    // UTF-16LE beyond the Western letters: kanji and a character outside the BMP, whose
+    // surrogate pair iconv writes too.
+    const std::string wide = "\u65e5\u672c \U0001f600 \u00e9\n";
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=UTF-16LE", wide).out,
+              xlattest::Iconv("UTF-8", "UTF-16LE", wide).value());
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-16LE --to=UTF-8",
+                    xlattest::Iconv("UTF-8", "UTF-16LE", wide).value())
+                  .out,
+              wide);
     // Shift-JIS and EUC-JP, the host code reached through Shift-JIS.
     const std::string jp = "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ABC\n";
     EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=SHIFT_JIS", jp).out,

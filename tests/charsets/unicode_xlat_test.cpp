@@ -24,18 +24,23 @@ using namespace uxtest;
 
 // ---- Single-byte sets ---------------------------------------------------------------------
 
-struct PythonSet {
+// A set and its reference: a Python codec, or iconv for the sets Python lacks.
+struct ReferenceSet {
     uint16_t id;
-    const char *codec;
+    const char *spec;
 };
-constexpr PythonSet kPythonSets[] = {
-    {6, "hp_roman8"},  {15, "iso8859_1"}, {16, "iso8859_2"}, {17, "iso8859_3"}, {18, "iso8859_4"},
-    {19, "iso8859_5"}, {20, "iso8859_6"}, {21, "iso8859_7"}, {22, "iso8859_8"}, {23, "iso8859_9"},
-    {24, "cp1250"},    {25, "cp1251"},    {26, "cp1252"},    {27, "cp1253"},    {28, "cp1254"},
-    {29, "cp1255"},    {30, "cp1256"},    {31, "cp437"},     {32, "cp850"},     {33, "cp852"},
-    {34, "cp855"},     {35, "cp857"},     {36, "cp860"},     {37, "cp861"},     {38, "cp863"},
-    {39, "cp864"},     {40, "cp865"},     {41, "cp869"},     {65, "cp737"},     {67, "cp866"},
-    {68, "cp862"},
+constexpr ReferenceSet kReferenceSets[] = {
+    {5, "iconv:DEC-MCS"},    {6, "codec:hp_roman8"},  {15, "codec:iso8859_1"},
+    {16, "codec:iso8859_2"}, {17, "codec:iso8859_3"}, {18, "codec:iso8859_4"},
+    {19, "codec:iso8859_5"}, {20, "codec:iso8859_6"}, {21, "codec:iso8859_7"},
+    {22, "codec:iso8859_8"}, {23, "codec:iso8859_9"}, {24, "codec:cp1250"},
+    {25, "codec:cp1251"},    {26, "codec:cp1252"},    {27, "codec:cp1253"},
+    {28, "codec:cp1254"},    {29, "codec:cp1255"},    {30, "codec:cp1256"},
+    {31, "codec:cp437"},     {32, "codec:cp850"},     {33, "codec:cp852"},
+    {34, "codec:cp855"},     {35, "codec:cp857"},     {36, "codec:cp860"},
+    {37, "codec:cp861"},     {38, "codec:cp863"},     {39, "codec:cp864"},
+    {40, "codec:cp865"},     {41, "codec:cp869"},     {65, "codec:cp737"},
+    {67, "codec:cp866"},     {68, "codec:cp862"},
 };
 
 std::string Utf8(uint32_t cp) {
@@ -53,17 +58,17 @@ std::string Utf8(uint32_t cp) {
     return s;
 }
 
-// Every byte of every set Python knows, to UTF-8 and back: where our table agrees with
-// Python (its deviations are the table tests' business) the bytes are Python's, and each
-// of those characters comes back as the lowest byte that holds it.
-TEST_F(UnicodeXlat, EverySingleByteSetToAndFromUtf8AgainstPython) {
+// Every byte of every set Python or iconv knows, to UTF-8 and back: where our table agrees
+// with the reference (its deviations are the table tests' business) the bytes are the
+// reference's, and each of those characters comes back as the lowest byte that holds it.
+TEST_F(UnicodeXlat, EverySingleByteSetToAndFromUtf8AgainstItsReference) {
     std::set<std::string> specs;
-    for (const PythonSet &p : kPythonSets) specs.insert(std::string("codec:") + p.codec);
+    for (const ReferenceSet &p : kReferenceSets) specs.insert(p.spec);
     auto refs = txftest::LoadReferences(specs);
     ASSERT_EQ(refs.size(), specs.size());
-    for (const PythonSet &p : kPythonSets) {
-        SCOPED_TRACE(p.codec);
-        const auto &py = refs[std::string("codec:") + p.codec];
+    for (const ReferenceSet &p : kReferenceSets) {
+        SCOPED_TRACE(p.spec);
+        const auto &py = refs[p.spec];
         uint16_t ours[256];
         ASSERT_TRUE(txf::ReadUnicodeTable(p.id, ours));
         std::string all, expect, back, expectBack;
