@@ -2,6 +2,7 @@
 // Python, --strict with its message and exit status, --bom and --verbose.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -118,6 +119,31 @@ TEST(UnicodeCommand, StrictFailsWithThePositionAndLeavesTheTarget) {
     CliRun snd = Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 " + Q(src));
     EXPECT_EQ(snd.status, 1);
     EXPECT_NE(snd.err.find("U+0153 at position 1"), std::string::npos) << snd.err;
+}
+
+// The position named is iconv's (where the bad part starts), and the bytes named start
+// at that position, for every class of malformed input.
+TEST(UnicodeCommand, StrictPositionsAreIconvs) {
+    const char *inputs[] = {
+        "[\xc0\xaf]",     "[\xe0\x80\xaf]",     "[\xf0\x80\x80\xaf]",
+        "[\xed\xa0\x80]", "[\xf4\x90\x80\x80]", "[\xf5\x80]",
+        "[\x80]",         "ab[\xe2\x82]",       "\xc3\xa9[\xf0\x9f\x98]",
+    };
+    for (const char *in : inputs) {
+        SCOPED_TRACE(in);
+        CliRun ref = Shell("iconv -f UTF-8 -t CP437 >/dev/null", in);
+        CliRun ours = Shell(Cli() + " xlat --strict --from=UTF-8 --to=CP437 >/dev/null", in);
+        EXPECT_EQ(ours.status, 1);
+        const std::string tag = "position ";
+        size_t r = ref.err.find(tag), o = ours.err.find(tag);
+        ASSERT_NE(r, std::string::npos) << ref.err;
+        ASSERT_NE(o, std::string::npos) << ours.err;
+        const unsigned at = static_cast<unsigned>(std::stoul(ref.err.substr(r + tag.size())));
+        EXPECT_EQ(std::stoul(ours.err.substr(o + tag.size())), at);
+        char first[16];
+        std::snprintf(first, sizeof first, "bytes %02X", static_cast<unsigned char>(in[at]));
+        EXPECT_NE(ours.err.find(first), std::string::npos) << ours.err;
+    }
 }
 
 TEST(UnicodeCommand, BomAndOneWayPairs) {

@@ -71,11 +71,11 @@ class UnicodeXlat : public txftest::TempDrive {
     // Writes `in` through the translation, in calls cut at `cuts` (sizes, repeated), and
     // gives the file's bytes.
     Outcome Write(const std::string &in, uint16_t from, uint16_t to, uint16_t options = 0,
-                  size_t chunk = 4096) {
+                  size_t chunk = 4096, uint16_t flags = XF_ENABLE, uint16_t variant = 0) {
         std::string name = "C:\\OUT.TXT";
         uint16_t h = TXFILECREATE(name.data(), 1);
         EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, flags, variant), 0);
         EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
         Outcome o{true, {}, {}};
         for (size_t at = 0; at < in.size() && o.ok; at += chunk) {
@@ -91,12 +91,12 @@ class UnicodeXlat : public txftest::TempDrive {
     }
     // Reads the host file made of `raw` through the translation, `chunk` bytes a call.
     Outcome Read(const std::string &raw, uint16_t from, uint16_t to, uint16_t options = 0,
-                 uint16_t chunk = 4096) {
+                 uint16_t chunk = 4096, uint16_t flags = XF_ENABLE, uint16_t variant = 0) {
         writeHostFile("IN.TXT", raw);
         std::string name = "C:\\IN.TXT";
         uint16_t h = TXFILEOPEN(name.data(), 0);
         EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, flags, variant), 0);
         EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
         Outcome o{true, {}, {}};
         std::string buf(chunk, '\0');
@@ -387,6 +387,61 @@ TEST_F(UnicodeXlat, StrictFailuresNameTheirOffsetAndCharacter) {
         EXPECT_TRUE(loose.ok);
         EXPECT_GE(loose.report.fallbacks, 1u);
     }
+}
+
+// Each class of malformed input is named where its maximal bad part starts (iconv's
+// position), by the bytes of that part from its first byte, however the calls cut it.
+struct MalformedPlace {
+    const char *what;
+    uint16_t from;
+    const char *in;  // hex
+    uint32_t offset;
+    const char *bytes;  // hex
+};
+
+constexpr MalformedPlace kMalformedPlaces[] = {
+    {"overlong two bytes", kUtf8, "5bc0af5d", 1, "c0"},
+    {"overlong three bytes", kUtf8, "5be080af5d", 1, "e0"},
+    {"overlong four bytes", kUtf8, "5bf08080af5d", 1, "f0"},
+    {"surrogate", kUtf8, "5beda0805d", 1, "ed"},
+    {"past U+10FFFF", kUtf8, "5bf49080805d", 1, "f4"},
+    {"F5 lead", kUtf8, "5bf58080805d", 1, "f5"},
+    {"stray continuation", kUtf8, "5b805d", 1, "80"},
+    {"cut three-byte", kUtf8, "5be2825d", 1, "e282"},
+    {"cut four-byte", kUtf8, "5bf09f985d", 1, "f09f98"},
+    {"cut by a lead", kUtf8, "5be2c3a95d", 1, "e2"},
+    {"after characters", kUtf8, "5bc3a9c3a980", 5, "80"},
+    {"UTF-16 high surrogate twice", kUtf16, "410000d800d84100", 2, "00d8"},
+    {"UTF-16 lone low surrogate", kUtf16, "410000dc", 2, "00dc"},
+};
+
+TEST_F(UnicodeXlat, StrictNamesEachMalformedSequenceFromItsFirstByte) {
+    for (const MalformedPlace &c : kMalformedPlaces) {
+        SCOPED_TRACE(c.what);
+        const std::string in = Unhex(c.in);
+        for (uint16_t to : {kCp437, kUtf16, kUtf8}) {
+            if (to == c.from) continue;
+            for (size_t chunk = 1; chunk <= in.size(); ++chunk) {
+                SCOPED_TRACE(std::to_string(to) + " in calls of " + std::to_string(chunk));
+                for (bool reading : {false, true}) {
+                    Outcome o = reading ? Read(in, c.from, to, TXFILE_XLAT_STRICT,
+                                               static_cast<uint16_t>(chunk))
+                                        : Write(in, c.from, to, TXFILE_XLAT_STRICT, chunk);
+                    EXPECT_FALSE(o.ok);
+                    EXPECT_EQ(o.report.failed, TXFILE_XLAT_MALFORMED);
+                    EXPECT_EQ(o.report.offset, c.offset);
+                    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char *>(o.report.bytes),
+                                              o.report.byteCount)),
+                              c.bytes);
+                }
+            }
+        }
+    }
+    // Cut by the end: held, then named at the close.
+    Outcome cut = Write(Unhex("5be282"), kUtf8, kCp437, TXFILE_XLAT_STRICT, 1);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.report.holding, 2u);
+    EXPECT_EQ(cut.report.holdOffset, 1u);
 }
 
 TEST_F(UnicodeXlat, CutSequenceAtCloseIsHeldThenReplacedOrFailed) {
