@@ -497,7 +497,8 @@ bool FillMid(FileObject *fo, UnicodeLayer *L, bool least) {
         }
         size_t made = 0;
         size_t taken =
-            least ? 0 : UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
+            least ? 0
+                  : UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
         if (taken == 0) {
             int m = FeedByte(L, *s->ptr, out);
             taken = 1;
