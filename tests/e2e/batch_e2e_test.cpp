@@ -168,10 +168,19 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
     // Usage mistakes.
     for (const char *line :
          {"txfile receive -d LOCAL", "txfile send -j 0 -d OUT in", "txfile send -r in",
+          "txfile receive -d LOCAL -", "txfile send -d OUT in/good\\ one.txt -",
           "txfile receive -d LOCAL --append in/good\\ one.txt"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(2, sh(line).status);
     }
+    // Two files that would make one stream: the second is not sent, and says why.
+    put("other/good one.txt", "other\n");
+    r = sh("txfile send -d SAME 'in/good one.txt' 'other/good one.txt'");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("'other/good one.txt': not sent: 'in/good one.txt' "
+                                            "makes the same stream 'SAME/good one.txt'"))
+        << r.err;
+    EXPECT_EQ("a\n", get("SAME/good one.txt"));
     // A map whose host name leads out of the output folder is refused for that file.
     put("evil.tsv", "host\tlocal\tbytes\tresult\n../../escaped.txt\tGOODONE.TXT\t2\tok\n");
     r = sh("txfile send -d OUT --map evil.tsv LOCAL/GOODONE.TXT");
