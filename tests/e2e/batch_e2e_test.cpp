@@ -199,6 +199,9 @@ TEST_F(Batch, NumberedNamesDoNotDependOnTheJobs) {
         put("in/Quarterly report number " + std::to_string(i) + ".txt", std::to_string(i) + "\n");
     put("in/QUARTERL.TXT", "plain\n");
     put("in/sub/Quarterly report number 1.txt", "inner\n");  // its own folder: its own names
+    // Names alike but for the case of letters outside ASCII are one name to DOS.
+    put("in/\xc3\x89T\xc3\x89.txt", "upper\n");
+    put("in/\xc3\xa9t\xc3\xa9.txt", "lower\n");
     std::string first;
     for (const char *jobs : {"1", "3", "8", "16"}) {
         SCOPED_TRACE(jobs);
@@ -215,7 +218,9 @@ TEST_F(Batch, NumberedNamesDoNotDependOnTheJobs) {
     for (const char *row : {"in/QUARTERL.TXT\tIN/QUARTERL.TXT\t", "number 0.txt\tIN/QUARTER0.TXT\t",
                             "number 1.txt\tIN/QUARTER1.TXT\t", "number 10.txt\tIN/QUARTER2.TXT\t",
                             "number 9.txt\tIN/QUARTE39.TXT\t",
-                            "in/sub/Quarterly report number 1.txt\tIN/SUB/QUARTERL.TXT\t"})
+                            "in/sub/Quarterly report number 1.txt\tIN/SUB/QUARTERL.TXT\t",
+                            "\xc3\x89T\xc3\x89.txt\tIN/\xc3\x89T\xc3\x89.TXT\t6\tok\n",
+                            "\xc3\xa9t\xc3\xa9.txt\tIN/\xc3\x89T\xc3\x89" "000.TXT\t6\tok\n"})
         EXPECT_NE(std::string::npos, map.find(row)) << row << "\n" << map;
     EXPECT_EQ("0\n", get("LOCAL/IN/QUARTER0.TXT"));
 }
