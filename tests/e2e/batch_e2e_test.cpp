@@ -220,7 +220,8 @@ TEST_F(Batch, NumberedNamesDoNotDependOnTheJobs) {
                             "number 9.txt\tIN/QUARTE39.TXT\t",
                             "in/sub/Quarterly report number 1.txt\tIN/SUB/QUARTERL.TXT\t",
                             "\xc3\x89T\xc3\x89.txt\tIN/\xc3\x89T\xc3\x89.TXT\t6\tok\n",
-                            "\xc3\xa9t\xc3\xa9.txt\tIN/\xc3\x89T\xc3\x89" "000.TXT\t6\tok\n"})
+                            "\xc3\xa9t\xc3\xa9.txt\tIN/\xc3\x89T\xc3\x89"
+                            "000.TXT\t6\tok\n"})
         EXPECT_NE(std::string::npos, map.find(row)) << row << "\n" << map;
     EXPECT_EQ("0\n", get("LOCAL/IN/QUARTER0.TXT"));
 }
