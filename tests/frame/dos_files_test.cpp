@@ -573,7 +573,8 @@ TEST_F(DosFiles, ReadsAheadFollowChangesOfTheSameFileOnly) {
         }
         const std::string changed(5000, 'c');
         if (!c.create) {
-            ASSERT_EQ(0, txf::DosWrite(w, changed.data(), static_cast<uint16_t>(changed.size()), &n));
+            ASSERT_EQ(0,
+                      txf::DosWrite(w, changed.data(), static_cast<uint16_t>(changed.size()), &n));
         }
         ASSERT_EQ(0, txf::DosClose(w));
         ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &n));
