@@ -386,6 +386,9 @@ uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *ne
 uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
     ExportLock lock;
     OpenFile *f = FileOf(handle);
+    // The handle's own position, to go back to: what was read ahead goes back first.
+    if (f && f->fd >= 0 && f->device == DeviceKind::None && !f->aheadKept && !DropReadAhead(f))
+        return DosErrorFromErrno(errno);
     off_t before = f && f->fd >= 0 && f->device == DeviceKind::None ? lseek(f->fd, 0, SEEK_CUR) : 0;
     uint64_t pos = 0;
     uint16_t rc = DosSeek64(handle, method, offset, &pos);

@@ -540,6 +540,29 @@ TEST_F(DosFiles, ReadsAheadGiveTheFileAsItIs) {
     EXPECT_EQ(readHostFile("BIG.DAT"), model);
 }
 
+// A move past 4 GiB - 1 is refused and leaves the position where it was, also when the
+// handle had read ahead: the next read gives the bytes after those already read.
+TEST_F(DosFiles, ARefusedSeekKeepsThePositionOfAReadAhead) {
+    std::string head(100000, '\0');
+    for (size_t i = 0; i < head.size(); ++i) head[i] = static_cast<char>('a' + i / 4096 % 26);
+    writeHostFile("HUGE.DAT", head);
+    fs::resize_file(host("HUGE.DAT"), (uint64_t{5} << 30));  // sparse past the head
+    uint16_t h = 0, n = 0;
+    ASSERT_EQ(0, txf::DosOpenFile("HUGE.DAT", 0, &h));
+    std::string buf(4096, '\0');
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(0, txf::DosRead(h, buf.data(), 4096, &n));
+    uint32_t pos = 0;
+    EXPECT_NE(0, txf::DosSeek(h, 2, -16, &pos));
+    std::memset(buf.data(), 'x', 4096);
+    ASSERT_EQ(0, txf::DosRead(h, buf.data(), 4096, &n));
+    EXPECT_EQ(n, 4096);
+    EXPECT_EQ(buf, head.substr(8192, 4096));
+    ASSERT_EQ(0, txf::DosSeek(h, 1, 0, &pos));
+    EXPECT_EQ(pos, 12288u);
+    ASSERT_EQ(0, txf::DosClose(h));
+    fs::remove(host("HUGE.DAT"));
+}
+
 // A read-ahead is the file's bytes only until the file changes: a write through a handle
 // of the same file under another name (a hard link), or a create that empties it (with no
 // write after it), makes
