@@ -13,6 +13,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "host_names.h"
+#include "name_plan.h"
 #include "transfer_report.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -91,9 +92,13 @@ std::string Parent(const std::string &rel) {
     return cut == std::string::npos ? std::string() : rel.substr(0, cut);
 }
 
+// The last part of a host name ("/"-separated), with any "\\" or ":" in it made "_":
+// those are no path on this side.
 std::string Leaf(const std::string &rel) {
-    size_t cut = rel.find_last_of("/\\:");
-    return cut == std::string::npos ? rel : rel.substr(cut + 1);
+    std::string leaf = rel.substr(rel.rfind('/') + 1);
+    for (char &c : leaf)
+        if (c == '\\' || c == ':') c = '_';
+    return leaf;
 }
 
 std::set<std::string> Entries(const fs::path &dir) {
@@ -114,8 +119,10 @@ char SpareDrive() {
     return '\0';
 }
 
-// The local folder of each host folder: an 8.3 name made from its name, numbered when
-// the name is taken (by a file or folder there, or an earlier folder of this run).
+// The local name of each host folder and file: an 8.3 name made from its name, numbered
+// when the name is taken (by an entry there, or by an earlier folder or file of this
+// run). Folders are made first, then every file's name is chosen, all here and in one
+// order, so the jobs only write files under names decided before any of them runs.
 int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     std::error_code ec;
     // A folder that is new or empty holds only the names this run makes.
@@ -137,33 +144,23 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     };
     std::map<std::string, LocalDir> dirs;
     dirs[""] = {"", "", "", rootFresh};
+    LocalNamePlan names;
     for (const Found &f : found) {
+        if (!f.folder) continue;
         const LocalDir parent = dirs[Parent(f.rel)];
-        if (!f.folder) {
-            BatchJob j;
-            j.source = f.path;
-            j.hostRel = f.rel;
-            j.localRel = parent.rel;
-            j.dosDir = root + parent.dos;
-            j.failure = parent.failure;
-            j.freshDir = parent.fresh;
-            plan->jobs.push_back(j);
-            continue;
-        }
         LocalDir d;
         d.failure = parent.failure;
         if (d.failure.empty()) {
             char made[TXFILE_NAME_MAX] = "";
-            // The leaf alone counts: a "\" or ":" in a host folder name is no path here.
             std::string leaf = ToLibraryName(Leaf(f.rel));
-            for (char &c : leaf)
-                if (c == '\\' || c == ':') c = '_';
             std::string host = root + parent.dos + leaf;
             TXFILEERRORCLEAR();
             int16_t numbered =
                 host.size() < TXFILE_NAME_MAX ? TXFILEMAKENEWNAME(host.c_str(), made) : 0;
             if (!numbered && (made[0] == '\0' || TXFILEERRORVAL() == 2)) {
-                d.failure = "no local name for the folder " + Quoted(f.rel);
+                d.failure = Quoted(f.rel) + ": " +
+                            (made[0] == '\0' ? std::string("no 8.3 name can be made of it")
+                                             : "no free 8.3 name is left for the folder");
             } else {
                 // The folder's name as the library makes it on this machine: the entry
                 // that the create adds to its parent.
@@ -176,16 +173,40 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
                     std::string name;
                     for (const std::string &e : Entries(where))
                         if (!before.count(e)) name = e;
-                    if (name.empty()) name = FromLibraryName(Leaf(made));
+                    if (name.empty()) {
+                        std::string dos = made;
+                        name = FromLibraryName(dos.substr(dos.find_last_of("\\:") + 1));
+                    }
                     d.dos = parent.dos + ToLibraryName(name) + "\\";
                     d.fresh = true;
                     d.rel = parent.rel + name + "/";
+                    names.reserve(root + parent.dos, ToLibraryName(name));
                 }
             }
             TXFILEERRORCLEAR();
             if (!d.failure.empty()) HostError("receive", d.failure);
         }
         dirs[f.rel] = d;
+    }
+    for (const Found &f : found) {
+        if (f.folder) continue;
+        const LocalDir &parent = dirs[Parent(f.rel)];
+        BatchJob j;
+        j.source = f.path;
+        j.hostRel = f.rel;
+        j.localRel = parent.rel;
+        j.dosDir = root + parent.dos;
+        j.failure = parent.failure;
+        j.freshDir = parent.fresh;
+        if (j.failure.empty()) {
+            std::string why;
+            if (!names.claim(j.dosDir, j.freshDir, ToLibraryName(Leaf(f.rel)), &j.localName,
+                             &why)) {
+                j.failure = why;
+                HostError("receive", Quoted(f.rel) + ": " + why);
+            }
+        }
+        plan->jobs.push_back(j);
     }
     return EXIT_OK;
 }
@@ -195,7 +216,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
     if (!o.mapFile.empty()) {
         std::string text;
         std::FILE *f = std::fopen(o.mapFile.c_str(), "rb");
-        if (!f) return HostError("send", Quoted(o.mapFile) + ": " + std::strerror(errno));
+        if (!f) return HostOpenFailure("send", o.mapFile, errno);
         bool read = ReadAll(&text, f);
         std::fclose(f);
         std::vector<MapRow> rows;

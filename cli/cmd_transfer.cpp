@@ -313,7 +313,7 @@ int RunReceive(int argc, char **argv) {
     int in = STDIN_FILENO;
     if (!o.stream.empty() && o.stream != "-") {
         in = open(o.stream.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return HostError("receive", Quoted(o.stream) + ": " + std::strerror(errno));
+        if (in < 0) return cli::HostOpenFailure("receive", o.stream, errno);
     }
     if (o.layers.crNeedsLf) {
         int converted = -1;
