@@ -39,7 +39,12 @@ struct OpenFile {
     // next bytes of the file, as long as no write went through any handle since.
     uint8_t *ahead = nullptr;
     uint32_t aheadAt = 0, aheadEnd = 0;
-    uint64_t aheadWrites = 0;
+    bool aheadStale = false;  // the file was written through another handle since
+    // The host file's identity, so that a write makes stale only the read-aheads of the
+    // same file: read at open, or on first need.
+    bool identified = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
     // A pipe, FIFO or socket cannot seek back: what was read ahead of it is the stream's
     // own, which no write elsewhere changes, and dropping it would lose it.
     bool aheadKept = false;
@@ -48,7 +53,6 @@ struct OpenFile {
 
 constexpr uint32_t kReadAhead = 64 * 1024;
 constexpr uint16_t kSmallRead = 16 * 1024;
-uint64_t g_writes = 0;  // writes through any handle, which make a read-ahead stale
 
 // Gives the bytes read ahead and not taken back to the descriptor, so that its position
 // is the handle's again.
@@ -70,8 +74,32 @@ ssize_t FillReadAhead(OpenFile *f) {
     } while (n < 0 && errno == EINTR);
     f->aheadAt = 0;
     f->aheadEnd = n > 0 ? static_cast<uint32_t>(n) : 0;
-    f->aheadWrites = g_writes;
+    f->aheadStale = false;
     return n;
+}
+
+bool Identify(OpenFile *f) {
+    if (!f->identified) {
+        struct stat st;
+        if (f->fd < 0 || fstat(f->fd, &st) != 0) return false;
+        f->dev = st.st_dev;
+        f->ino = st.st_ino;
+        f->identified = true;
+    }
+    return true;
+}
+
+std::vector<OpenFile> &Handles();
+
+// A write or a truncation through `w` (nullptr: a file not open here, or one unknown)
+// makes stale what other handles of the same host file read ahead; a file whose identity
+// cannot be read is taken to be the same.
+void MarkWritten(OpenFile *w) {
+    const bool known = w && Identify(w);
+    for (OpenFile &g : Handles())
+        if (g.used && &g != w && g.aheadAt != g.aheadEnd && !g.aheadKept &&
+            (!known || !Identify(&g) || (g.dev == w->dev && g.ino == w->ino)))
+            g.aheadStale = true;
 }
 
 void ApplyTime(int fd, time_t t) {
@@ -180,6 +208,10 @@ uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool tr
         return DosErrorFromErrno(err);
     }
     OpenFile f;
+    f.identified = true;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    if (r.exists && truncate) MarkWritten(&f);
     f.fd = fd;
     f.drive = r.drive;
     f.canRead = access != 1;
@@ -255,8 +287,7 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     if (f->device != DeviceKind::None || count == 0) return DOS_OK;
     if (!buf) return DOS_INVALID_FUNCTION;
     auto *out = static_cast<uint8_t *>(buf);
-    if (f->aheadAt != f->aheadEnd && f->aheadWrites != g_writes && !f->aheadKept &&
-        !DropReadAhead(f))
+    if (f->aheadAt != f->aheadEnd && f->aheadStale && !f->aheadKept && !DropReadAhead(f))
         return DosErrorFromErrno(errno);
     // A run of small reads is served from one read of the descriptor of 64 KB at a time:
     // the same bytes, with a twelfth of the system calls for the stream's refills.
@@ -303,7 +334,7 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
     } else if (!DropReadAhead(f)) {
         return DosErrorFromErrno(errno);
     } else if (count == 0) {
-        ++g_writes;
+        MarkWritten(f);
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
         return DOS_OK;
@@ -327,7 +358,7 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
         total += static_cast<size_t>(n);
     }
     if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
-    if (total) ++g_writes;
+    if (total) MarkWritten(f);
     if (written) *written = static_cast<uint16_t>(total);
     return DOS_OK;
 }

@@ -540,6 +540,38 @@ TEST_F(DosFiles, ReadsAheadGiveTheFileAsItIs) {
     EXPECT_EQ(readHostFile("BIG.DAT"), model);
 }
 
+// A write or a cut through any handle of the same host file, even under another name
+// (a hard link) or by a create that empties it, makes what was read ahead stale; a write
+// to another file leaves it, and the reads go on giving the file as it is.
+TEST_F(DosFiles, ReadsAheadGoStaleOnlyForTheSameFile) {
+    const std::string data(200000, 'd');
+    writeHostFile("BIG.DAT", data);
+    writeHostFile("OTHER.DAT", "");
+    ASSERT_EQ(0, link(host("BIG.DAT").c_str(), host("ALIAS.DAT").c_str()));
+    uint16_t h = 0, other = 0, alias = 0;
+    ASSERT_EQ(0, txf::DosOpenFile("BIG.DAT", 0, &h));
+    ASSERT_EQ(0, txf::DosOpenFile("OTHER.DAT", 1, &other));
+    ASSERT_EQ(0, txf::DosOpenFile("ALIAS.DAT", 1, &alias));
+    char buf[4096];
+    uint16_t got = 0, n = 0;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &got));
+    ASSERT_EQ(0, txf::DosWrite(other, "x", 1, &n));
+    ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &got));
+    EXPECT_EQ(std::string(buf, got), data.substr(3 * 4096, 4096));
+    // Through the link, the bytes the next read gives.
+    uint32_t pos = 0;
+    ASSERT_EQ(0, txf::DosSeek(alias, 0, 4 * 4096, &pos));
+    ASSERT_EQ(0, txf::DosWrite(alias, "LINKED", 6, &n));
+    ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &got));
+    EXPECT_EQ(std::string(buf, 6), "LINKED");
+    // A create of the same name empties the file: nothing is left to read.
+    uint16_t again = 0;
+    ASSERT_EQ(0, txf::DosCreateFile("BIG.DAT", 0, &again));
+    ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &got));
+    EXPECT_EQ(got, 0);
+    for (uint16_t x : {h, other, alias, again}) EXPECT_EQ(0, txf::DosClose(x));
+}
+
 }  // namespace
 
 // A pipe cannot seek back, so what was read ahead of it must survive a write through
