@@ -121,6 +121,10 @@ uint32_t ReadAt(const UnicodeLayer *L) {
     return L->role == UnicodeRole::CheckTable ? L->current : L->lastStart;
 }
 
+// The bytes taken in that a reader's report names: none when the Unicode layer feeds the
+// stream, whose input was another text.
+int ReadBytes(const UnicodeLayer *L, int n) { return L->role == UnicodeRole::CheckTable ? n : 0; }
+
 // The PC pair comes back from its host form as itself: the host form reads as the same
 // character (the supplementary set of seven-bit JIS and EUC is read as JIS X 0212).
 bool PcPairComesBack(uint16_t target, uint16_t pc, uint16_t host) {
@@ -152,7 +156,7 @@ bool DbcsReadByte(XlatState *st, uint8_t c, bool lost) {
     if (!L || (!lost && (c < 0x80 || IsPcCode(st->target)))) return true;
     const DbcsUnicodeTable *t = FindDbcsUnicode(st->source);
     const uint32_t cp = t && t->single[c] != 0xFFFF ? t->single[c] : kUniUnmapped;
-    return AccountFallback(L, cp, ReadAt(L), &c, 1);
+    return AccountFallback(L, cp, ReadAt(L), &c, ReadBytes(L, 1));
 }
 
 bool DbcsReadPair(XlatState *st, uint8_t c, uint8_t t, bool converted, uint16_t host) {
@@ -168,7 +172,7 @@ bool DbcsReadPair(XlatState *st, uint8_t c, uint8_t t, bool converted, uint16_t 
         return AccountFallback(L, kUniMalformed, at, bytes, cut ? 1 : 2);
     }
     if (converted && PcPairComesBack(st->target, Pair(c, t), host)) return true;
-    return AccountFallback(L, u, at, bytes, 2);
+    return AccountFallback(L, u, at, bytes, ReadBytes(L, 2));
 }
 
 void DbcsWriteNote(XlatState *st, uint8_t c) {
