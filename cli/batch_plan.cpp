@@ -30,12 +30,15 @@ struct Found {
     std::string path;  // on this machine
     std::string rel;   // from the named file's or folder's parent, "/"-separated
     bool folder = false;
+    size_t arg = 0;     // the argument it comes from
+    std::string inner;  // from the named folder ("" for what was named)
 };
 
 // Every file and folder of the arguments, folders before what they hold, in name order.
 int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
          std::vector<BatchJob> *failed) {
-    for (const std::string &arg : o.sources) {
+    for (size_t index = 0; index < o.sources.size(); ++index) {
+        const std::string &arg = o.sources[index];
         std::error_code ec;
         fs::path p(arg);
         fs::file_status st = fs::status(p, ec);
@@ -56,14 +59,14 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
             continue;
         }
         if (!fs::is_directory(st)) {
-            out->push_back({arg, name, false});
+            out->push_back({arg, name, false, index, ""});
             continue;
         }
         if (!o.recursive) {
             refuse("is a directory (use -r)", " is a directory (use -r)");
             continue;
         }
-        out->push_back({arg, name, true});
+        out->push_back({arg, name, true, index, ""});
         std::vector<Found> inner;
         for (auto it = fs::recursive_directory_iterator(
                  p, fs::directory_options::skip_permission_denied, ec);
@@ -76,8 +79,8 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
             }
             bool dir = it->is_directory(ec);
             if (!dir && !it->is_regular_file(ec)) continue;
-            inner.push_back({it->path().string(),
-                             name + "/" + it->path().lexically_relative(p).generic_string(), dir});
+            std::string below = it->path().lexically_relative(p).generic_string();
+            inner.push_back({it->path().string(), name + "/" + below, dir, index, below});
         }
         if (ec) return HostError(command, Quoted(arg) + ": " + ec.message());
         std::sort(inner.begin(), inner.end(),
@@ -237,15 +240,54 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
         return HostError("send", "cannot make the folder " + Quoted(o.outputDir));
     std::vector<Found> found;
     if (int s = Walk("send", o, &found, &plan->jobs)) return s;
+    // The map's local names start from the folder a receive wrote (-d DIR): that may be
+    // the folder that holds what was named (DIR/IN named), what was named itself (DIR),
+    // or a folder above it (DIR/IN/A.TXT named). For each argument, the start under
+    // which the most of its files are in the map; its own folder when none are.
+    std::vector<std::vector<std::string>> above(o.sources.size());  // the argument's path
+    for (size_t a = 0; a < o.sources.size(); ++a) {
+        fs::path p = fs::absolute(o.sources[a], ec).lexically_normal();
+        if (p.filename().empty()) p = p.parent_path();
+        for (const fs::path &part : p)
+            if (part != p.root_path() && !part.empty()) above[a].push_back(part.string());
+    }
+    // The file's name from `depth` parts of its argument's path up (1: the argument's
+    // own name, as f.rel), and in upper case, as the map is looked up.
+    auto relFrom = [&](const Found &f, size_t depth) {
+        const std::vector<std::string> &parts = above[f.arg];
+        std::string rel;
+        for (size_t i = parts.size() - std::min(depth, parts.size()); i < parts.size(); ++i)
+            rel += (rel.empty() ? "" : "/") + parts[i];
+        if (!f.inner.empty()) rel += (rel.empty() ? "" : "/") + f.inner;
+        return rel;
+    };
+    auto keyOf = [&](const Found &f, size_t depth) {
+        std::string key = relFrom(f, depth);
+        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return key;
+    };
+    std::vector<size_t> depthOf(o.sources.size(), 1);
+    if (!hostOf.empty()) {
+        for (size_t a = 0; a < o.sources.size(); ++a) {
+            size_t best = 0;
+            for (size_t depth = 0; depth <= above[a].size(); ++depth) {
+                size_t hits = 0;
+                for (const Found &f : found)
+                    if (f.arg == a && !f.folder && hostOf.count(keyOf(f, depth))) ++hits;
+                if (hits > best || (hits == best && hits != 0 && depth == 1)) {
+                    best = hits;
+                    depthOf[a] = depth;
+                }
+            }
+        }
+    }
     for (const Found &f : found) {
         if (f.folder) continue;
         BatchJob j;
         j.source = f.path;
-        j.localRel = f.rel;
-        std::string key = f.rel;
-        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        auto it = hostOf.find(key);
-        j.hostRel = it != hostOf.end() ? it->second : f.rel;
+        j.localRel = relFrom(f, depthOf[f.arg]);
+        auto it = hostOf.find(keyOf(f, depthOf[f.arg]));
+        j.hostRel = it != hostOf.end() ? it->second : j.localRel;
         // A host name from a map never leads out of the output folder.
         fs::path rel = fs::path(j.hostRel).lexically_normal();
         if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") {

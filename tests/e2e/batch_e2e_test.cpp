@@ -110,9 +110,18 @@ TEST_F(Batch, ATreeRoundTripsThroughItsNameMap) {
         }
         EXPECT_EQ(static_cast<int>(files.size()), count);
         // The send takes the map back: the same names, the same bytes.
-        ok(std::string("txfile send -r -j 3 -d OUT --host=unix --map ") + map + " LOCAL/INCOMING");
-        for (const auto &[rel, body] : files) EXPECT_EQ(body, get("OUT/" + rel)) << rel;
-        EXPECT_EQ(std::to_string(files.size()) + "\n", ok("find OUT -type f | wc -l"));
+        // The folder the receive wrote, a folder in it, or the folder as ".", from inside:
+        // each takes its names from the map.
+        for (const char *sent : {"LOCAL/INCOMING", "LOCAL", "LOCAL/", "."}) {
+            SCOPED_TRACE(sent);
+            sh("rm -rf OUT");
+            const std::string cd = std::string(sent) == "." ? "cd LOCAL && " : "";
+            const std::string up = cd.empty() ? "" : "../";
+            ok(cd + "txfile send -r -j 3 -d " + up + "OUT --host=unix --map " + up + map + " " +
+               sent);
+            for (const auto &[rel, body] : files) EXPECT_EQ(body, get("OUT/" + rel)) << rel;
+            EXPECT_EQ(std::to_string(files.size()) + "\n", ok("find OUT -type f | wc -l"));
+        }
         // The local files are the host's as DOS text, under the names the map gives.
         if (std::string(map) == "names.tsv") {
             std::string text = get(map);
