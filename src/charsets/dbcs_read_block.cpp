@@ -103,7 +103,7 @@ struct Input {
     ptrdiff_t padding;
     uint16_t used = 0;
 };
-constexpr ptrdiff_t kPadding = 96;  // the most a step reads past its start
+constexpr ptrdiff_t kPadding = 96;                     // the most a step reads past its start
 constexpr uint16_t kStepStates = SHIFT_EXT_KANJI + 1;  // the reader's states: 0, 1, 3 and 4
 
 // Whole runs straight from the stream buffer into buf[n, count): single bytes below 80h
