@@ -613,7 +613,7 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
         report->holding = static_cast<uint16_t>(L->dec.held + (L->dec.highSurrogate ? 2 : 0));
         report->holdOffset = L->seqStart;
     }
-    DbcsHolding(fo->xlat, &report->holding, &report->holdOffset);
+    WriterHolding(fo->xlat, &report->holding, &report->holdOffset);
     return 1;
 }
 

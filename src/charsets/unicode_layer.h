@@ -47,6 +47,7 @@ struct UnicodeLayer {
     uint32_t hostTaken, hostStart;
     uint8_t hostBytes[4];
     uint8_t hostLen;
+    uint8_t deadKey;  // CheckTable writer: the dead-key byte held, 0 for none
     // BeforeHost block path: Shift-JIS converted ahead, taken before anything else.
     uint8_t mid[4096];
     uint16_t midHead, midCount;

@@ -207,18 +207,46 @@ bool DbcsWritePair(XlatState *st, uint16_t host, uint16_t code, bool converted, 
     return AccountFallback(L, kUniUnmapped, L->hostStart, L->hostBytes, L->hostLen);
 }
 
-int16_t DbcsFinish(XlatState *st) {
+void DeadKeyHeld(XlatState *st, uint8_t c) {
     UnicodeLayer *L = st->unicode;
-    if (!L || !(st->flags & XF_HOST_TO_MICRO) || !(st->flags & XF_ACTIVE) ||
-        !Holding(st->shiftState))
+    if (!L || L->role != UnicodeRole::CheckTable) return;
+    ++L->taken;
+    L->deadKey = c;
+}
+
+bool DeadKeyDone(XlatState *st, bool dropped) {
+    UnicodeLayer *L = st->unicode;
+    if (!L || L->role != UnicodeRole::CheckTable || L->deadKey == 0) return true;
+    const uint8_t c = L->deadKey;
+    L->deadKey = 0;
+    if (!dropped) return true;
+    const uint32_t cp = L->checkChar[c] != kNoUnicode ? L->checkChar[c] : c;
+    return AccountFallback(L, cp, L->taken - 1, &c, 1);
+}
+
+int16_t StrictClose(XlatState *st) {
+    UnicodeLayer *L = st->unicode;
+    if (!L) return 0;
+    if (L->deadKey != 0) {
+        // The next byte is taken as the end: the dead key's offset is the one before.
+        ++L->taken;
+        return DeadKeyDone(st, true) ? 0 : ByteFailed;
+    }
+    if (!(st->flags & XF_HOST_TO_MICRO) || !(st->flags & XF_ACTIVE) || !Holding(st->shiftState))
         return 0;
     return AccountFallback(L, kUniMalformed, L->hostStart, L->hostBytes, L->hostLen) ? 0
                                                                                      : ByteFailed;
 }
 
-void DbcsHolding(const XlatState *st, uint16_t *holding, uint32_t *offset) {
+void WriterHolding(const XlatState *st, uint16_t *holding, uint32_t *offset) {
     const UnicodeLayer *L = st->unicode;
-    if (!L || *holding != 0 || !(st->flags & XF_HOST_TO_MICRO) || !Holding(st->shiftState)) return;
+    if (!L || *holding != 0) return;
+    if (L->deadKey != 0) {
+        *holding = 1;
+        *offset = L->taken - 1;
+        return;
+    }
+    if (!(st->flags & XF_HOST_TO_MICRO) || !Holding(st->shiftState)) return;
     *holding = static_cast<uint16_t>(L->hostTaken - L->hostStart);
     *offset = L->hostStart;
 }

@@ -174,6 +174,7 @@ constexpr ShapedCase kWriting[] = {
      "3021"},
     {"a line end in katakana mode", kJis, kSjis, kOn, 0, "1b2849310a", M, 4, 0, "0a"},
     {"EUC into UTF-8", kEuc, kUtf8, kOn, 0, "b0a180", M, 2, 0, "80"},
+    {"a dead key that composes nothing", 6, kLatin1, kNatIn, 5, "5e617e78", U, 2, 0xA8, "7e"},
 };
 
 TEST_F(UnicodeXlat, StrictCoversTheShapedTablesAndTheDoubleByteCodes) {
@@ -238,9 +239,14 @@ TEST_F(UnicodeXlat, StrictPassesEveryCharacterAHostCodeCarries) {
     EXPECT_TRUE(Read("\x82\xe1", kCp1252, kCp1252, TXFILE_XLAT_STRICT, 4096, kOemIn).ok);
 }
 
-// A host sequence cut by the close is held, then dropped as the translation drops it:
-// named under strict, counted without.
+// A host sequence or a dead key cut by the close is held, then dropped as the translation
+// drops it: named under strict, counted without.
 TEST_F(UnicodeXlat, HostSequenceCutAtCloseIsNamed) {
+    Outcome key = Write("ab~", 6, kLatin1, TXFILE_XLAT_STRICT, 4096, kNatIn, 5);
+    EXPECT_FALSE(key.ok);
+    EXPECT_EQ(key.report.holding, 1u);
+    EXPECT_EQ(key.report.holdOffset, 2u);
+    EXPECT_EQ(key.bytes, "ab");
     Outcome strict = Write(Unhex("b0a1b0"), kEuc, kSjis, TXFILE_XLAT_STRICT);
     EXPECT_FALSE(strict.ok);  // the close fails
     EXPECT_EQ(strict.report.holding, 1u);
