@@ -69,8 +69,16 @@ struct SymbolModel {
     }
 
     // Counts one use of value v and gives its position before, as UpdateFreq: v's entry
-    // takes the count c + 1 and swaps with u, the first entry of count c.
+    // takes the count c + 1 and swaps with u, the first entry of count c. A count that
+    // reaches 255 halves them all.
     [[gnu::always_inline]] unsigned Use(unsigned v) {
+        const unsigned r = Count(v);
+        if (cnt[v] == 255) [[unlikely]]
+            Halve();
+        return r;
+    }
+    // The same without the halving, which the caller sees to when v's count is 255.
+    [[gnu::always_inline]] unsigned Count(unsigned v) {
         const unsigned r = pos[v];
         const unsigned c = cnt[v];
         const unsigned t = start[c];
@@ -81,8 +89,6 @@ struct SymbolModel {
         pos[v] = static_cast<uint8_t>(t);
         cnt[v] = static_cast<uint8_t>(c + 1);
         start[c] = static_cast<uint16_t>(t + 1);
-        if (c == 254) [[unlikely]]
-            Halve();
         return r;
     }
 
@@ -195,8 +201,9 @@ struct Coder {
 };
 
 // Symbols of states 0 to 2 from q up to end, until one takes the run to state 3 (a
-// count comes next): the loop that carries nearly all of the work, each value a symbol,
-// its code and its update, with every local in a register. Gives where it stopped.
+// count comes next) or one's count reaches 255: the loop that carries nearly all of the
+// work, each value a symbol, its code and its update, with every local in a register (the
+// halving, a call, is left to the caller). Gives where it stopped.
 [[gnu::noinline]] const uint8_t *RunSymbols(SymbolModel &m, Coder &coder, const uint8_t *q,
                                             const uint8_t *end) {
     uint64_t acc = coder.acc;
@@ -204,13 +211,25 @@ struct Coder {
     uint8_t *out = coder.out;
     unsigned runState = coder.runState;
     int prev = coder.runPrev;
-    while (q < end) {
+    for (;;) {
+        if (q == end) break;
         const unsigned s = *q++;
         // A symbol equal to the one before moves the run on; any other starts it at 1.
         const unsigned further = runState + 1;
         runState = static_cast<int>(s) == prev ? further : 1;
         prev = static_cast<int>(s);
-        const uint32_t code = kPacked.code[m.Use(s)];
+        // SymbolModel::Count.
+        const unsigned r = m.pos[s];
+        const unsigned c = m.cnt[s];
+        const unsigned t = m.start[c];
+        const unsigned u = m.sym[t];
+        m.sym[r] = static_cast<uint8_t>(u);
+        m.sym[t] = static_cast<uint8_t>(s);
+        m.pos[u] = static_cast<uint8_t>(r);
+        m.pos[s] = static_cast<uint8_t>(t);
+        m.cnt[s] = static_cast<uint8_t>(c + 1);
+        m.start[c] = static_cast<uint16_t>(t + 1);
+        const uint32_t code = kPacked.code[r];
         acc |= static_cast<uint64_t>(code >> 16) << (48 - bits);
         bits += code & 0xFF;
         const uint64_t be = __builtin_bswap64(acc);
@@ -218,7 +237,7 @@ struct Coder {
         out += bits >> 3;
         acc <<= bits & ~7u;
         bits &= 7;
-        if (runState == 3) break;
+        if ((runState == 3) | (c == 254)) break;
     }
     coder.acc = acc;
     coder.bits = bits;
@@ -290,6 +309,7 @@ int16_t EncodeCodes(CompressState &cs, Source src, uint8_t *buf, uint16_t count,
                                                  static_cast<unsigned>(stage + kStage - k.out) / 2);
                 const uint8_t *end = p + std::min(n, i + values);
                 i = static_cast<unsigned>(RunSymbols(model, k, p + i, end) - p);
+                if (i != 0 && model.cnt[p[i - 1]] == 255) model.Halve();
             } else if (k.runState == 3) {
                 // The count: copies of the symbol, at most 250; the symbol that stops it
                 // (a 251st copy included) starts the next sequence.
