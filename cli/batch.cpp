@@ -94,9 +94,9 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
             // A claimed name is a new one, as the library made it: upper case.
             Copy(slot->local, sizeof slot->local,
                  j.localRel + FromLibraryName(LeafOf(taken, "\\:")));
-            char host[4096];
-            if (txfile_host_resolve(taken.c_str(), host, sizeof host) == 0)
-                slot->bytes = SizeOf(host);
+            // The map's local name is the file's path in DIR (the host layer resolves
+            // DOS names in the OEM set, which the library's name is not).
+            slot->bytes = SizeOf(o.outputDir + "/" + slot->local);
         }
     }
     close(in);

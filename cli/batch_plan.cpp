@@ -281,6 +281,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
             }
         }
     }
+    std::map<std::string, std::string> streams;  // stream path -> the file it comes from
     for (const Found &f : found) {
         if (f.folder) continue;
         BatchJob j;
@@ -296,7 +297,15 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
             HostError("send", j.failure);
         } else {
             j.outPath = (fs::path(o.outputDir) / rel).string();
-            fs::create_directories(fs::path(j.outPath).parent_path(), ec);
+            // Two files that would make one stream: the first is sent, the other not.
+            auto [first, fresh] = streams.emplace(j.outPath, j.source);
+            if (!fresh) {
+                j.failure = "not sent: " + Quoted(first->second) + " makes the same stream " +
+                            Quoted(j.outPath);
+                HostError("send", Quoted(j.source) + ": " + j.failure);
+            } else {
+                fs::create_directories(fs::path(j.outPath).parent_path(), ec);
+            }
         }
         plan->jobs.push_back(j);
     }

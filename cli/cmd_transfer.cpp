@@ -221,6 +221,11 @@ int Parse(const char *command, const char *help, int argc, char **argv, cli::Tra
             return cli::UsageError(
                 command,
                 "-d DIR takes its files as arguments (no -o, -i, --host-name or --append)");
+        for (const std::string &a : args)
+            if (a == "-")
+                return cli::UsageError(command,
+                                       "-d DIR takes files and folders; \"-\" (the standard "
+                                       "stream) is for one file, without -d");
         o->sources = args;
     } else {
         if (args.size() > 1)

@@ -36,20 +36,22 @@ uint32_t UpperLetter(uint32_t c) {
     return c;
 }
 
-// A name in the library's set as DOS compares it: in UTF-8, every letter upper case.
-// Double-byte sets keep their characters as they are (only ASCII letters alone fold).
-std::string CaseKey(const std::string &name) {
+// A name in the library's set as DOS compares it: its characters, every letter upper
+// case. Double-byte sets keep their two-byte characters as they are.
+std::u32string CaseKey(const std::string &name) {
     const char *cp = std::getenv("TXFILE_ANSI_CP");
     const int page = cp ? std::atoi(cp) : 1252;
-    std::string key;
-    if (page == 932 || page == 936 || page == 949 || page == 950) {
+    const bool doubleByte = page == 932 || page == 936 || page == 949 || page == 950;
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    std::u32string key;
+    if (ascii || doubleByte) {
         for (size_t i = 0; i < name.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(name[i]);
-            if (c >= 0x81 && i + 1 < name.size()) {
-                key += name.substr(i++, 2);
-                continue;
-            }
-            key += static_cast<char>(c < 0x80 ? UpperLetter(c) : c);
+            uint32_t c = static_cast<unsigned char>(name[i]);
+            if (c >= 0x81 && i + 1 < name.size())
+                key += static_cast<char32_t>(c << 8 | static_cast<unsigned char>(name[++i]));
+            else
+                key += static_cast<char32_t>(c < 0x80 ? UpperLetter(c) : c);
         }
         return key;
     }
@@ -62,17 +64,7 @@ std::string CaseKey(const std::string &name) {
         for (size_t k = 1; k < n; ++k)
             u = u << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += n;
-        u = UpperLetter(u);
-        if (u < 0x80) {
-            key += static_cast<char>(u);
-        } else if (u < 0x800) {
-            key += static_cast<char>(0xC0 | u >> 6);
-            key += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            key += static_cast<char>(0xE0 | u >> 12);
-            key += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            key += static_cast<char>(0x80 | (u & 0x3F));
-        }
+        key += static_cast<char32_t>(UpperLetter(u));
     }
     return key;
 }
@@ -134,7 +126,7 @@ bool LocalNamePlan::startFamily(Family *f, const std::string &local) {
     return ok;
 }
 
-const std::string &LocalNamePlan::numbered(const std::string &family, const std::string &local,
+const std::string &LocalNamePlan::numbered(const std::u32string &family, const std::string &local,
                                            size_t k) {
     static const std::string kNone;
     Family &f = families_[family];
@@ -213,10 +205,10 @@ bool LocalNamePlan::claim(const std::string &dosDir, bool fresh, const std::stri
         return true;
     }
     // The numbered names depend on the name alone, whatever its folder.
-    const std::string family = CaseKey(made);
+    const std::u32string family = CaseKey(made);
     // Names once taken stay taken while the run plans: the next search in the folder
     // starts where this one ends.
-    size_t &from = nextTry_[CaseKey(dosDir) + '\n' + family];
+    size_t &from = nextTry_[CaseKey(dosDir) + U'\n' + family];
     for (; from < kNumbers; ++from) {
         const std::string &candidate = numbered(family, made, from);
         if (candidate.empty()) break;

@@ -29,10 +29,10 @@ class LocalNamePlan {
   private:
     // The k-th numbered name (k from 0 to 999) of the local name `local` (upper case:
     // `family`); "" past the last.
-    const std::string &numbered(const std::string &family, const std::string &local, size_t k);
+    const std::string &numbered(const std::u32string &family, const std::string &local, size_t k);
     bool taken(const std::string &dosDir, bool fresh, const std::string &name);
 
-    std::set<std::string> planned_;  // full DOS names, upper case
+    std::set<std::u32string> planned_;  // full DOS names, upper case
     // The numbered names of a local name as the library makes them, found in a folder
     // of their own on a scratch drive.
     struct Family {
@@ -42,8 +42,8 @@ class LocalNamePlan {
         bool predictionFailed = false;
     };
     bool startFamily(Family *f, const std::string &local);
-    std::map<std::string, Family> families_;
-    std::map<std::string, size_t> nextTry_;  // folder and family -> first number not tried
+    std::map<std::u32string, Family> families_;
+    std::map<std::u32string, size_t> nextTry_;  // folder and family -> first number not tried
     std::unique_ptr<ScratchDrive> scratch_;
     size_t folders_ = 0;
 };

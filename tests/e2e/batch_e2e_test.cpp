@@ -168,10 +168,19 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
     // Usage mistakes.
     for (const char *line :
          {"txfile receive -d LOCAL", "txfile send -j 0 -d OUT in", "txfile send -r in",
+          "txfile receive -d LOCAL -", "txfile send -d OUT in/good\\ one.txt -",
           "txfile receive -d LOCAL --append in/good\\ one.txt"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(2, sh(line).status);
     }
+    // Two files that would make one stream: the second is not sent, and says why.
+    put("other/good one.txt", "other\n");
+    r = sh("txfile send -d SAME 'in/good one.txt' 'other/good one.txt'");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("'other/good one.txt': not sent: 'in/good one.txt' "
+                                            "makes the same stream 'SAME/good one.txt'"))
+        << r.err;
+    EXPECT_EQ("a\n", get("SAME/good one.txt"));
     // A map whose host name leads out of the output folder is refused for that file.
     put("evil.tsv", "host\tlocal\tbytes\tresult\n../../escaped.txt\tGOODONE.TXT\t2\tok\n");
     r = sh("txfile send -d OUT --map evil.tsv LOCAL/GOODONE.TXT");
@@ -190,6 +199,9 @@ TEST_F(Batch, NumberedNamesDoNotDependOnTheJobs) {
         put("in/Quarterly report number " + std::to_string(i) + ".txt", std::to_string(i) + "\n");
     put("in/QUARTERL.TXT", "plain\n");
     put("in/sub/Quarterly report number 1.txt", "inner\n");  // its own folder: its own names
+    // Names alike but for the case of letters outside ASCII are one name to DOS.
+    put("in/\xc3\x89T\xc3\x89.txt", "upper\n");
+    put("in/\xc3\xa9t\xc3\xa9.txt", "lower\n");
     std::string first;
     for (const char *jobs : {"1", "3", "8", "16"}) {
         SCOPED_TRACE(jobs);
@@ -206,7 +218,10 @@ TEST_F(Batch, NumberedNamesDoNotDependOnTheJobs) {
     for (const char *row : {"in/QUARTERL.TXT\tIN/QUARTERL.TXT\t", "number 0.txt\tIN/QUARTER0.TXT\t",
                             "number 1.txt\tIN/QUARTER1.TXT\t", "number 10.txt\tIN/QUARTER2.TXT\t",
                             "number 9.txt\tIN/QUARTE39.TXT\t",
-                            "in/sub/Quarterly report number 1.txt\tIN/SUB/QUARTERL.TXT\t"})
+                            "in/sub/Quarterly report number 1.txt\tIN/SUB/QUARTERL.TXT\t",
+                            "\xc3\x89T\xc3\x89.txt\tIN/\xc3\x89T\xc3\x89.TXT\t6\tok\n",
+                            "\xc3\xa9t\xc3\xa9.txt\tIN/\xc3\x89T\xc3\x89"
+                            "000.TXT\t6\tok\n"})
         EXPECT_NE(std::string::npos, map.find(row)) << row << "\n" << map;
     EXPECT_EQ("0\n", get("LOCAL/IN/QUARTER0.TXT"));
 }
