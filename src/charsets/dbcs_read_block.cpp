@@ -3,9 +3,10 @@
 // a supplementary set, go from the stream buffer to the caller at once; everything else
 // (half-width katakana, shift sequences, a pair cut by the buffer or the block, failed
 // conversions, the end of the file) takes the byte path (XlatGetByte). For the host codes
-// whose common pairs are plain JIS arithmetic (52, 53, 55, 57) whole runs of single bytes
-// and of up to sixteen pairs go a step at a time (sjis_steps.h), with the shift sequence
-// before them. The bytes are those of the byte path.
+// whose common pairs are JIS arithmetic (52, 53, 55, 57; and 54, 56, 73 but for the few
+// pairs that their 1978 ordering moves, which end a run) whole runs of single bytes and of
+// up to sixteen pairs go a step at a time (sjis_steps.h), with the shift sequence before
+// them. The bytes are those of the byte path.
 #include <cstddef>
 #include <cstring>
 
@@ -37,12 +38,73 @@ struct Shifts {
 };
 
 // The high bit the step sets in both bytes of a pair for `target`, or -1 when the target's
-// common pairs are not the JIS row and cell alone.
+// common pairs are not the JIS row and cell (with that bit) as a rule.
 int PairHighBit(uint16_t target) {
-    if (target == 52 || target == 53) return 0;
-    if (target == 55 || target == 57) return 0x80;
+    if (target == 52 || target == 53 || target == 54 || target == 73) return 0;
+    if (target == 55 || target == 56 || target == 57) return 0x80;
     return -1;
 }
+
+// The JIS rows and cells 21h..7Eh whose host pair is not the JIS pair itself (with the
+// target's high bit) for the 1978 orderings (54, 73 and 56): the exchanged pairs, the
+// codes moved into the 1978 form and the box-drawing characters. A bit for each of 94 x 94
+// cells, from MicroToHostDbcs itself; null for the targets whose common pairs have none.
+struct Exceptions {
+    uint64_t bits[(94 * 94 + 63) / 64] = {};
+    explicit Exceptions(uint16_t target) {
+        const int high = PairHighBit(target);
+        for (unsigned row = 0x21; row <= 0x7E; ++row)
+            for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
+                const auto jis = static_cast<uint16_t>(row << 8 | cell);
+                uint16_t r = JisToSjis(jis);
+                const bool ok = MicroToHostDbcs(r, &r, target) != 0;
+                if (ok && r == (jis | (high << 8 | high))) continue;
+                const unsigned i = (row - 0x21) * 94 + (cell - 0x21);
+                bits[i / 64] |= uint64_t{1} << (i % 64);
+            }
+    }
+};
+
+// Each table is built the first time its target is read (the builds are kept out of line,
+// so that the compiler does not make them all at once).
+template <uint16_t Target>
+__attribute__((noinline)) const uint64_t *ExceptionsFor() {
+    static const Exceptions table(Target);
+    return table.bits;
+}
+
+const uint64_t *ExceptionsOf(uint16_t target) {
+    switch (target) {
+        case 54:
+            return ExceptionsFor<54>();
+        case 56:
+            return ExceptionsFor<56>();
+        case 73:
+            return ExceptionsFor<73>();
+        default:
+            return nullptr;
+    }
+}
+
+// Of the `taken` pairs a step stored at out, how many lead ones that are not exceptions.
+inline unsigned PlainPairs(const uint64_t *exceptions, const uint8_t *out, unsigned taken) {
+    for (unsigned i = 0; i < taken; ++i) {
+        const unsigned c = ((out[2 * i] & 0x7Fu) - 0x21) * 94 + ((out[2 * i + 1] & 0x7Fu) - 0x21);
+        if (exceptions[c / 64] >> (c % 64) & 1) return i;
+    }
+    return taken;
+}
+
+// The input of a run: avail bytes at `at`, after which `padding` more can be read (bytes no
+// step takes); the run gives the bytes it used.
+struct Input {
+    const uint8_t *at;
+    uint16_t avail;
+    ptrdiff_t padding;
+    uint16_t used = 0;
+};
+constexpr ptrdiff_t kPadding = 96;                     // the most a step reads past its start
+constexpr uint16_t kStepStates = SHIFT_EXT_KANJI + 1;  // the reader's states: 0, 1, 3 and 4
 
 // Whole runs straight from the stream buffer into buf[n, count): single bytes below 80h
 // (after the way back to single bytes, when shifted out) and pairs the step takes (after
@@ -52,11 +114,15 @@ int PairHighBit(uint16_t target) {
 // fewer than 32 bytes of input or 38 of room are left, or at a byte no step takes; gives
 // the offset it reached.
 template <class Steps>
-__attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatState *st, uint8_t *buf,
-                                                       uint16_t n, uint16_t count, uint8_t high) {
+__attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st, uint8_t *buf,
+                                                       uint16_t n, uint16_t count, uint8_t high,
+                                                       const uint64_t *exceptions) {
     const Shifts shifts(st);
-    uint8_t *p = s->ptr;
-    const uint8_t *const end = p + s->count;
+    if (st->shiftState >= kStepStates) return n;  // not a state of the reader's
+    const uint8_t *p = in.at;
+    const uint8_t *const end = p + in.avail;
+    // Where the steps stop for want of input: the bytes readable after the end count.
+    const uint8_t *const readable = end + in.padding;
     uint8_t *out = buf + n;
     const uint8_t *const limit = buf + count;
     uint16_t state = st->shiftState;
@@ -83,36 +149,58 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
     constexpr ptrdiff_t kSegmentRoom = 80;   // back (4), singles (32), into (6), pairs (32)
     const uint8_t *window = p;
     Marks marks{0, 0};
-    for (bool fresh = true;; fresh = false) {
+    // The sequences of a step by the state it starts in and whether it starts with single
+    // bytes, looked up rather than branched on: the way back before the single bytes and
+    // the state after it, then the way into pairs after them and the state after that.
+    struct Move {
+        unsigned backLength;
+        uint16_t single;
+        unsigned inLength;
+        uint16_t kanji;
+        const uint8_t *seq;
+    };
+    Move moves[kStepStates][2];
+    for (uint16_t from = 0; from < kStepStates; ++from)
+        for (unsigned singles = 0; singles < 2; ++singles) {
+            Move &m = moves[from][singles];
+            const bool back = singles && from != SHIFT_NONE && shifts.outLength != 0;
+            m.backLength = back ? shifts.outLength : 0;
+            m.single = back ? uint16_t{SHIFT_NONE} : from;
+            m.kanji = into(m.single, &m.seq, &m.inLength);
+        }
+    bool fresh = true;
+    for (;;) {
         if (fresh || p - window >= 32) {
-            if (end - p < kSegmentInput) break;
+            if (readable - p < kSegmentInput) break;
             window = p;
             marks = Steps::Mark(p);
+            fresh = false;
         }
         if (limit - out < kSegmentRoom) break;
         const auto at = static_cast<unsigned>(p - window);
         const unsigned k = SinglesAt(marks, at);
-        const unsigned taken = PairsAt(marks, at + k);
+        unsigned taken = PairsAt(marks, at + k);
         if (k + taken == 0) break;
-        const bool back = k != 0 && state != SHIFT_NONE && shifts.outLength != 0;
+        const Move &m = moves[state][k != 0];
         uint8_t *o = out;
         std::memcpy(o, shifts.out, 8);
-        o += back ? shifts.outLength : 0;
+        o += m.backLength;
         std::memcpy(o, p, kSjisStepBytes);
         o += k;
-        const uint16_t single = back ? uint16_t{SHIFT_NONE} : state;
-        const uint8_t *seq = nullptr;
-        unsigned length = 0;
-        const uint16_t kanji = into(single, &seq, &length);
-        std::memcpy(o, seq, 8);
-        Steps::ConvertPairs(p + k, o + length, high);
-        state = taken != 0 ? kanji : single;
-        o += taken != 0 ? length + 2 * taken : 0;
+        std::memcpy(o, m.seq, 8);
+        Steps::ConvertPairs(p + k, o + m.inLength, high);
+        if (exceptions) {
+            taken = PlainPairs(exceptions, o + m.inLength, taken);
+            if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
+        }
+        const unsigned any = taken != 0;
+        state = any ? m.kanji : m.single;
+        o += (m.inLength + 2 * taken) & (0u - any);
         p += k + 2 * taken;
         out = o;
     }
     constexpr ptrdiff_t kRoom = kSjisStepBytes + 6;  // a step's store after a sequence
-    while (end - p >= kSjisStepBytes && limit - out >= kRoom) {
+    while (readable - p >= kSjisStepBytes && p < end && limit - out >= kRoom) {
         if (*p < 0x80) {
             if (state != SHIFT_NONE && shifts.outLength != 0) {
                 std::memcpy(out, shifts.out, 8);
@@ -129,15 +217,15 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         unsigned length = 0;
         const uint16_t kanji = into(state, &seq, &length);
         std::memcpy(out, seq, 8);
-        const unsigned taken = Steps::PairsToJis(p, out + length, high);
+        unsigned taken = Steps::PairsToJis(p, out + length, high);
+        if (exceptions) taken = PlainPairs(exceptions, out + length, taken);
         if (taken == 0) break;
         state = kanji;
         p += 2 * taken;
         out += length + 2 * taken;
     }
     st->shiftState = state;
-    s->count = static_cast<uint16_t>(end - p);
-    s->ptr = p;
+    in.used = static_cast<uint16_t>(p - in.at);
     return static_cast<uint16_t>(out - buf);
 }
 
@@ -153,9 +241,9 @@ struct BaseSteps {
     }
 };
 
-uint16_t BaseStepRun(StreamBuffer *s, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
-                     uint8_t high) {
-    return StepRun<BaseSteps>(s, st, buf, n, count, high);
+uint16_t BaseStepRun(Input &in, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
+                     uint8_t high, const uint64_t *exceptions) {
+    return StepRun<BaseSteps>(in, st, buf, n, count, high, exceptions);
 }
 
 #if TXF_HAVE_SJIS_AVX2
@@ -176,14 +264,16 @@ struct Avx2Steps {
     }
 };
 
-__attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(StreamBuffer *s, XlatState *st,
+__attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(Input &in, XlatState *st,
                                                               uint8_t *buf, uint16_t n,
-                                                              uint16_t count, uint8_t high) {
-    return StepRun<Avx2Steps>(s, st, buf, n, count, high);
+                                                              uint16_t count, uint8_t high,
+                                                              const uint64_t *exceptions) {
+    return StepRun<Avx2Steps>(in, st, buf, n, count, high, exceptions);
 }
 #endif
 
-using StepRunFn = uint16_t (*)(StreamBuffer *, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t);
+using StepRunFn = uint16_t (*)(Input &, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t,
+                               const uint64_t *);
 
 StepRunFn ChosenStepRun() {
 #if TXF_HAVE_SJIS_AVX2
@@ -208,10 +298,23 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     uint16_t n = 0;
     const int high = PairHighBit(st->target);
     const StepRunFn stepRun = high >= 0 ? ChosenStepRun() : nullptr;
+    const uint64_t *exceptions = ExceptionsOf(st->target);
     while (n < count) {
         if (st->outQueue.empty() && st->inQueue.empty() && s->count != 0) {
-            if (high >= 0 && s->count >= kSjisStepBytes)
-                n = stepRun(s, st, buf, n, count, static_cast<uint8_t>(high));
+            if (high >= 0 && s->count >= 2) {
+                // Short of a window's bytes, the steps go over a copy padded with FFh,
+                // a byte no step takes, so that they run up to the buffer's last pair.
+                alignas(32) uint8_t padded[2 * kPadding];
+                Input in{s->ptr, s->count, 0};
+                if (s->count < kPadding) {
+                    std::memcpy(padded, s->ptr, s->count);
+                    std::memset(padded + s->count, 0xFF, sizeof padded - s->count);
+                    in = Input{padded, s->count, kPadding};
+                }
+                n = stepRun(in, st, buf, n, count, static_cast<uint8_t>(high), exceptions);
+                s->ptr += in.used;
+                s->count = static_cast<uint16_t>(s->count - in.used);
+            }
             if (n >= count || s->count == 0) continue;
             if (int k = PlainHostStep(st, s->ptr, s->count, buf + n, count - n)) {
                 n = static_cast<uint16_t>(n + k);

@@ -134,7 +134,8 @@ int FlushCut(UnicodeLayer *L, uint8_t out[12]) {
 
 bool Active(const XlatState *st) { return (st->flags & XF_ACTIVE) != 0; }
 
-UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t *error) {
+UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, CharSetId host,
+                       uint16_t *error) {
     auto *L = LocalNew<UnicodeLayer>(HeapKind::Buffer);
     if (!L) {
         *error = ERR_NO_MEMORY;
@@ -144,7 +145,8 @@ UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t 
     L->from = from;
     L->to = to;
     if (role == UnicodeRole::CheckTable) return L;
-    if (!InitUniDecoder(&L->dec, from) || !InitUniEncoder(&L->enc, to, kDefaultByte)) {
+    if (!InitUniDecoder(&L->dec, from) || !InitUniEncoder(&L->enc, to, kDefaultByte) ||
+        !BuildRunTables(&L->run, &L->dec, &L->enc, role == UnicodeRole::BeforeHost ? host : 0)) {
         FreeUnicodeLayer(L);
         *error = ERR_NO_MEMORY;
         return nullptr;
@@ -166,6 +168,7 @@ void FreeUnicodeLayer(UnicodeLayer *L) {
     if (L->role != UnicodeRole::CheckTable) {
         FreeUniDecoder(&L->dec);
         FreeUniEncoder(&L->enc);
+        FreeRunTables(&L->run);
     }
     LocalFreePtr(L);
 }
@@ -188,7 +191,7 @@ uint16_t AttachUnicodeLayer(XlatState *st) {
         return ERR_MISC;
     }
     uint16_t error = ERR_NONE;
-    UnicodeLayer *L = NewLayer(role, from, to, &error);
+    UnicodeLayer *L = NewLayer(role, from, to, t, &error);
     if (!L) return error;
     st->unicode = L;
     // The layer does what the table would: the table is the identity, and only the host
@@ -215,7 +218,7 @@ uint16_t SetUnicodeOptions(XlatState *st, uint16_t options) {
     if (!L) {
         // A plain table: checked byte by byte, from what the file table does.
         uint16_t error = ERR_NONE;
-        L = NewLayer(UnicodeRole::CheckTable, st->source, st->target, &error);
+        L = NewLayer(UnicodeRole::CheckTable, st->source, st->target, 0, &error);
         if (!L) return error;
         MarkLossyBytes(st, L);
         st->unicode = L;
@@ -361,10 +364,12 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             buf[n++] = static_cast<uint8_t>(v);
         }
         if (n >= count) break;
-        if (s->count == 0 && StreamCanRefill(s)) {
+        if (s->count == 0 && StreamCanRefill(s) && !(L->options & TXFILE_XLAT_STRICT)) {
             // Whole blocks in one DOS read, as many as the caller's room holds converted
             // (with room to spare for what a byte-order mark and the last character add),
-            // all taken here; the stream is left as the refills would have left it.
+            // all taken here; the stream is left as the refills would have left it. Not
+            // under strict mode, where a failure must leave the stream at the byte that
+            // failed.
             const size_t room = static_cast<size_t>(count - n);
             const size_t want =
                 room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
@@ -430,7 +435,9 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     *outCount = 0;
     UnicodeLayer *L = st->unicode;
     StreamBuffer *s = fo->stream;
-    uint8_t chunk[8192];
+    // Converted output goes to the stream in pieces of whole blocks, as the flushes would
+    // write them, but a few blocks a call.
+    uint8_t chunk[15 * StreamBufferSize + 32];
     size_t have = 0;
     auto drain = [&]() {
         uint16_t done = 0;
@@ -468,12 +475,15 @@ namespace {
 // byte where the run stops. Gives false on a strict failure or a failure below; mid
 // stays empty only at the end of the input (a cut sequence there waits in the decoder
 // for the byte path).
-bool FillMid(FileObject *fo, UnicodeLayer *L) {
+bool FillMid(FileObject *fo, UnicodeLayer *L, bool least) {
     StreamBuffer *s = fo->stream;
     L->midHead = 0;
     size_t have = 0;
     uint8_t out[12];
-    while (have + 16 <= sizeof L->mid) {
+    // least: byte by byte, only as much as the byte path would have taken by now, so that
+    // the counts and a strict failure come where the byte path has them (and the direct
+    // run goes on after it).
+    while (have + 16 <= sizeof L->mid && !(least && have != 0)) {
         if (s->count == 0) {
             if (have != 0) break;
             int16_t v = StreamFill(s);
@@ -487,7 +497,8 @@ bool FillMid(FileObject *fo, UnicodeLayer *L) {
         }
         size_t made = 0;
         size_t taken =
-            UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
+            least ? 0
+                  : UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
         if (taken == 0) {
             int m = FeedByte(L, *s->ptr, out);
             taken = 1;
@@ -509,6 +520,24 @@ bool FillMid(FileObject *fo, UnicodeLayer *L) {
 
 }  // namespace
 
+namespace {
+
+// PlainHostStep where the reader's byte path would also count nothing: a byte of 80h or
+// above given as it is, and a pair that does not come back from its host form, are a
+// loss to its strict check, and take the byte path.
+int HostStep(const XlatState *st, const uint8_t *p, size_t avail, uint8_t *out, size_t room) {
+    if (p[0] >= 0x80) {
+        if (avail < 2 || !SjisLead(p[0])) return 0;
+        const auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        uint16_t r = code;
+        if (!MicroToHostDbcs(code, &r, st->target) || !RunPairComesBack(code, r, st->target))
+            return 0;
+    }
+    return PlainHostStep(st, p, avail, out, room);
+}
+
+}  // namespace
+
 bool UnicodeHostBlockApplies(const FileObject *fo, const XlatState *st) {
     constexpr uint16_t kRead = XF_MICRO_TO_HOST | XF_ACTIVE;
     // Strict offsets and the count of the host code's substitutes come from the byte path.
@@ -522,12 +551,36 @@ int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16
                              uint16_t *outCount) {
     *outCount = 0;
     UnicodeLayer *L = st->unicode;
+    StreamBuffer *s = fo->stream;
     uint16_t n = 0;
     while (n < count) {
+        if (L->pendCount == 0 && L->midCount == 0 && UnicodeHostRunApplies(st)) {
+            // Whole characters straight from the stream into the host code, while the
+            // reader would give them as they are.
+            if (s->count == 0 && StreamCanRefill(s)) {
+                int16_t v = StreamFill(s);
+                if (v == ByteFailed) return 0;
+                if (v != EndOfFile) {
+                    --s->ptr;  // the first byte stays in the buffer
+                    ++s->count;
+                }
+            }
+            size_t made = 0;
+            const size_t taken = UnicodeHostFastRun(L, s->ptr, s->count, buf + n,
+                                                    static_cast<size_t>(count - n), &made);
+            if (taken != 0) {
+                s->ptr += taken;
+                s->count = static_cast<uint16_t>(s->count - taken);
+                n = static_cast<uint16_t>(n + made);
+                continue;
+            }
+        }
         const bool clear = L->pendCount == 0 && st->outQueue.empty() && st->inQueue.empty();
-        if (clear && L->midCount == 0 && !FillMid(fo, L)) return 0;
+        // Ahead by a stretch only where nothing depends on where the input stands.
+        const bool least = L->run.hostOf || (L->options & TXFILE_XLAT_STRICT);
+        if (clear && L->midCount == 0 && !FillMid(fo, L, least)) return 0;
         if (clear && L->midCount != 0) {
-            if (int k = PlainHostStep(st, L->mid + L->midHead, L->midCount, buf + n, count - n)) {
+            if (int k = HostStep(st, L->mid + L->midHead, L->midCount, buf + n, count - n)) {
                 n = static_cast<uint16_t>(n + k);
                 L->midHead = static_cast<uint16_t>(L->midHead + k);
                 L->midCount = static_cast<uint16_t>(L->midCount - k);
@@ -579,7 +632,7 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
         report->holding = static_cast<uint16_t>(L->dec.held + (L->dec.highSurrogate ? 2 : 0));
         report->holdOffset = L->seqStart;
     }
-    DbcsHolding(fo->xlat, &report->holding, &report->holdOffset);
+    WriterHolding(fo->xlat, &report->holding, &report->holdOffset);
     return 1;
 }
 

@@ -229,9 +229,11 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         if (decoded < 0) return decoded;
         if (!decoded) return c;
         while (!st->outQueue.empty()) {
-            if (XlatOutput(fo, st, st->outQueue.pop()) == EndOfFile) {
+            const int16_t r = XlatOutput(fo, st, st->outQueue.pop());
+            // A strict failure of the Unicode layer behind the host code stops the write.
+            if (r == EndOfFile || (r == ByteFailed && Converting(st))) {
                 st->outQueue.clear();
-                return EndOfFile;
+                return r;
             }
         }
         return XlatOutput(fo, st, byte);
@@ -241,10 +243,13 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         // A dead key is held: compose it with a following vowel or space, else drop it.
         int16_t accent = st->outQueue.pop();
         st->outQueue.clear();
+        bool composed = false;
         if (c != EndOfRecord) {
             int base = BaseNumber(static_cast<uint8_t>(c));
-            if (base >= 0 && accent >= 1 && accent <= 4) c = ComposeTable[accent][base];
+            composed = base >= 0 && accent >= 1 && accent <= 4;
+            if (composed) c = ComposeTable[accent][base];
         }
+        if (!DeadKeyDone(st, !composed)) return ByteFailed;
     } else {
         if (c == EndOfRecord) {
             st->shiftState = SHIFT_NONE;
@@ -266,6 +271,7 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         }
         if (accent != 0) {
             st->outQueue.push(accent);
+            DeadKeyHeld(st, static_cast<uint8_t>(c));
             return c;
         }
     }
@@ -293,7 +299,7 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
 int16_t XlatFinish(FileObject *fo) {
     XlatState *st = fo->xlat;
     if (!(fo->flags & FO_XLAT) || !st || !st->unicode) return 0;
-    if (DbcsFinish(st) < 0) return ByteFailed;
+    if (StrictClose(st) < 0) return ByteFailed;
     return UnicodeFinish(fo, st);
 }
 

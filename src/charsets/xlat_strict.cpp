@@ -121,6 +121,10 @@ uint32_t ReadAt(const UnicodeLayer *L) {
     return L->role == UnicodeRole::CheckTable ? L->current : L->lastStart;
 }
 
+// The bytes taken in that a reader's report names: none when the Unicode layer feeds the
+// stream, whose input was another text.
+int ReadBytes(const UnicodeLayer *L, int n) { return L->role == UnicodeRole::CheckTable ? n : 0; }
+
 // The PC pair comes back from its host form as itself: the host form reads as the same
 // character (the supplementary set of seven-bit JIS and EUC is read as JIS X 0212).
 bool PcPairComesBack(uint16_t target, uint16_t pc, uint16_t host) {
@@ -152,7 +156,7 @@ bool DbcsReadByte(XlatState *st, uint8_t c, bool lost) {
     if (!L || (!lost && (c < 0x80 || IsPcCode(st->target)))) return true;
     const DbcsUnicodeTable *t = FindDbcsUnicode(st->source);
     const uint32_t cp = t && t->single[c] != 0xFFFF ? t->single[c] : kUniUnmapped;
-    return AccountFallback(L, cp, ReadAt(L), &c, 1);
+    return AccountFallback(L, cp, ReadAt(L), &c, ReadBytes(L, 1));
 }
 
 bool DbcsReadPair(XlatState *st, uint8_t c, uint8_t t, bool converted, uint16_t host) {
@@ -168,7 +172,7 @@ bool DbcsReadPair(XlatState *st, uint8_t c, uint8_t t, bool converted, uint16_t 
         return AccountFallback(L, kUniMalformed, at, bytes, cut ? 1 : 2);
     }
     if (converted && PcPairComesBack(st->target, Pair(c, t), host)) return true;
-    return AccountFallback(L, u, at, bytes, 2);
+    return AccountFallback(L, u, at, bytes, ReadBytes(L, 2));
 }
 
 void DbcsWriteNote(XlatState *st, uint8_t c) {
@@ -203,18 +207,46 @@ bool DbcsWritePair(XlatState *st, uint16_t host, uint16_t code, bool converted, 
     return AccountFallback(L, kUniUnmapped, L->hostStart, L->hostBytes, L->hostLen);
 }
 
-int16_t DbcsFinish(XlatState *st) {
+void DeadKeyHeld(XlatState *st, uint8_t c) {
     UnicodeLayer *L = st->unicode;
-    if (!L || !(st->flags & XF_HOST_TO_MICRO) || !(st->flags & XF_ACTIVE) ||
-        !Holding(st->shiftState))
+    if (!L || L->role != UnicodeRole::CheckTable) return;
+    ++L->taken;
+    L->deadKey = c;
+}
+
+bool DeadKeyDone(XlatState *st, bool dropped) {
+    UnicodeLayer *L = st->unicode;
+    if (!L || L->role != UnicodeRole::CheckTable || L->deadKey == 0) return true;
+    const uint8_t c = L->deadKey;
+    L->deadKey = 0;
+    if (!dropped) return true;
+    const uint32_t cp = L->checkChar[c] != kNoUnicode ? L->checkChar[c] : c;
+    return AccountFallback(L, cp, L->taken - 1, &c, 1);
+}
+
+int16_t StrictClose(XlatState *st) {
+    UnicodeLayer *L = st->unicode;
+    if (!L) return 0;
+    if (L->deadKey != 0) {
+        // The next byte is taken as the end: the dead key's offset is the one before.
+        ++L->taken;
+        return DeadKeyDone(st, true) ? 0 : ByteFailed;
+    }
+    if (!(st->flags & XF_HOST_TO_MICRO) || !(st->flags & XF_ACTIVE) || !Holding(st->shiftState))
         return 0;
     return AccountFallback(L, kUniMalformed, L->hostStart, L->hostBytes, L->hostLen) ? 0
                                                                                      : ByteFailed;
 }
 
-void DbcsHolding(const XlatState *st, uint16_t *holding, uint32_t *offset) {
+void WriterHolding(const XlatState *st, uint16_t *holding, uint32_t *offset) {
     const UnicodeLayer *L = st->unicode;
-    if (!L || *holding != 0 || !(st->flags & XF_HOST_TO_MICRO) || !Holding(st->shiftState)) return;
+    if (!L || *holding != 0) return;
+    if (L->deadKey != 0) {
+        *holding = 1;
+        *offset = L->taken - 1;
+        return;
+    }
+    if (!(st->flags & XF_HOST_TO_MICRO) || !Holding(st->shiftState)) return;
     *holding = static_cast<uint16_t>(L->hostTaken - L->hostStart);
     *offset = L->hostStart;
 }

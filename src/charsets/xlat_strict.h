@@ -46,9 +46,16 @@ bool DbcsWriteMalformed(XlatState *st);
 // The host pair `host` of code `code` converted into `pc` (`converted` false when
 // refused): false on a strict failure when it is no exact equivalent.
 bool DbcsWritePair(XlatState *st, uint16_t host, uint16_t code, bool converted, uint16_t pc);
-// Close: the writer still holds part of a sequence, which is dropped; -2 under strict.
-int16_t DbcsFinish(XlatState *st);
+// ---- The dead keys of the HP sets (a writer's single-byte path) ------------------------
+// Dead-key byte c is held, to be composed with the next byte.
+void DeadKeyHeld(XlatState *st, uint8_t c);
+// The held dead key composed (dropped false) or dropped: false on a strict failure.
+bool DeadKeyDone(XlatState *st, bool dropped);
+
+// Close: the writer still holds part of a host sequence or a dead key, which is dropped;
+// -2 under strict.
+int16_t StrictClose(XlatState *st);
 // For the report: the bytes the writer holds and the offset of the first.
-void DbcsHolding(const XlatState *st, uint16_t *holding, uint32_t *offset);
+void WriterHolding(const XlatState *st, uint16_t *holding, uint32_t *offset);
 
 }  // namespace txf

@@ -26,22 +26,60 @@ const char kWestern[] =
     "\u2554\u2550\u2557 \u2502 \u03b1\u03c0 \u00b1\u00b2 \u2591\u2592\u2593\r\n"
     "plain ASCII line\r\n";
 
+// Sends `text` from UTF-8 as a DOS host's CP437, under strict (every character is held),
+// and checks the stream against iconv and unix2dos; gives iconv's stream.
+std::string ExpectSendIsIconvThenUnix2dos(const txftest::TempDir &dir, const std::string &text) {
+    const std::string f = (dir.path() / "text.txt").string();
+    std::ofstream(f, std::ios::binary) << text;
+    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(f) + " | unix2dos");
+    EXPECT_EQ(ref.status, 0);
+    CliRun ours =
+        Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 --host=dos " + Q(f));
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, ref.out);
+    return ref.out;
+}
+
 TEST(UnicodeCommand, SendFromUtf8IsIconvThenUnix2dos) {
     txftest::TempDir dir;
-    const std::string crlf = (dir.path() / "crlf.txt").string();
-    std::ofstream(crlf, std::ios::binary) << kWestern;
-    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(crlf) + " | unix2dos");
-    ASSERT_EQ(ref.status, 0);
-    CliRun ours =
-        Shell(Cli() + " send --no-progress --from=UTF-8 --to=CP437 --host=dos " + Q(crlf));
-    ASSERT_EQ(ours.status, 0) << ours.err;
-    EXPECT_EQ(ours.out, ref.out);
+    const std::string stream = ExpectSendIsIconvThenUnix2dos(dir, kWestern);
     // And back: receive into UTF-8 gives the text again.
     const std::string back = (dir.path() / "back.txt").string();
-    CliRun rec =
-        Shell(Cli() + " receive --no-progress --from=CP437 --to=UTF-8 " + Q(back), ref.out);
+    CliRun rec = Shell(Cli() + " receive --no-progress --from=CP437 --to=UTF-8 " + Q(back), stream);
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_EQ(txftest::ReadWholeFile(back), kWestern);
+}
+
+// Every character CP437 has (as iconv decodes its bytes), in lines with tabs, goes out as
+// iconv and unix2dos give it. One documented exception: U+00A0, which the PC code pages'
+// table (FFh is a space there) lacks, takes the default byte as it does from CP1252,
+// where iconv gives FFh.
+TEST(UnicodeCommand, SendEveryCp437CharacterIsIconvThenUnix2dos) {
+    std::string bytes;
+    for (int b = 0x20; b < 0x100; ++b) bytes += static_cast<char>(b);
+    auto all = xlattest::Iconv("CP437", "UTF-8", bytes);
+    ASSERT_TRUE(all);
+    const std::string nbsp = "\u00a0";
+    std::string text;
+    size_t col = 0;
+    for (size_t i = 0; i < all->size();) {
+        size_t n = 1;
+        while (i + n < all->size() && ((*all)[i + n] & 0xC0) == 0x80) ++n;
+        const std::string ch = all->substr(i, n);
+        i += n;
+        if (ch == nbsp) continue;
+        text += ch;
+        if (++col % 32 == 0) text += "\n";
+        if (col % 8 == 0) text += "\t";
+    }
+    text += "\n";
+    txftest::TempDir dir;
+    ExpectSendIsIconvThenUnix2dos(dir, text);
+    // The exception: the no-break space.
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=CP437", nbsp).out, " ");
+    EXPECT_EQ(Shell(Cli() + " xlat --from=CP1252 --to=CP437", "\xa0").out, " ");
+    EXPECT_EQ(xlattest::Iconv("UTF-8", "CP437", nbsp).value(), "\xff");
+    EXPECT_EQ(Shell(Cli() + " xlat --strict --from=UTF-8 --to=CP437", nbsp).status, 1);
 }
 
 TEST(UnicodeCommand, ReceiveShiftJisIntoUtf8IsPythonsDecoding) {
@@ -75,6 +113,15 @@ TEST(UnicodeCommand, XlatAgainstIconvBothWays) {
         EXPECT_EQ(to.out, *want);
         EXPECT_EQ(Shell(Cli() + " xlat --from=" + set + " --to=UTF-8", *want).out, text);
     }
+    // UTF-16LE beyond the Western letters: kanji and a character outside the BMP, whose
+    // surrogate pair iconv writes too.
+    const std::string wide = "\u65e5\u672c \U0001f600 \u00e9\n";
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=UTF-16LE", wide).out,
+              xlattest::Iconv("UTF-8", "UTF-16LE", wide).value());
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-16LE --to=UTF-8",
+                    xlattest::Iconv("UTF-8", "UTF-16LE", wide).value())
+                  .out,
+              wide);
     // Shift-JIS and EUC-JP, the host code reached through Shift-JIS.
     const std::string jp = "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ABC\n";
     EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=SHIFT_JIS", jp).out,
@@ -144,6 +191,48 @@ TEST(UnicodeCommand, StrictPositionsAreIconvs) {
         std::snprintf(first, sizeof first, "bytes %02X", static_cast<unsigned char>(in[at]));
         EXPECT_NE(ours.err.find(first), std::string::npos) << ours.err;
     }
+}
+
+// Strict covers the host double-byte codes and the plain tables reshaped by the OEM and
+// national flags; without it the bytes are as before, with the count under --verbose.
+TEST(UnicodeCommand, StrictNamesHostCodesAndReshapedTables) {
+    struct Case {
+        const char *args, *in, *message;
+    };
+    const Case cases[] = {
+        {"--from=EUC-JP --to=SHIFT_JIS", "\xb0\xa1\x8f\xb0\xa1",
+         "cannot convert bytes 8F B0 A1 at position 2 from EUC-JP to SHIFT_JIS"},
+        {"--from=ISO-2022-JP --to=SHIFT_JIS", "\x1b$B0!\n",
+         "illegal input sequence at position 5 (bytes 0A, not ISO-2022-JP)"},
+        {"--from=SHIFT_JIS --to=ISO-2022-JP", "AB\xfa\x40",
+         "cannot convert U+2170 at position 2 to ISO-2022-JP"},
+        {"--from=CP1252 --to=CP1252 --xlat-flags=110", "ab\xa4",
+         "cannot convert U+00A4 at position 2 to CP1252"},
+        {"--from=ISO-8859-1 --to=ISO-8859-1 --national=german", "x[",
+         "cannot convert U+005B at position 1 to ISO-8859-1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        CliRun strict = Shell(Cli() + " xlat --strict " + c.args, c.in);
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find(c.message), std::string::npos) << strict.err;
+        CliRun plain = Shell(Cli() + " xlat " + c.args, c.in);
+        CliRun counted = Shell(Cli() + " xlat --verbose " + c.args, c.in);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(counted.out, plain.out);
+        EXPECT_NE(counted.err.find("1 character took a fallback"), std::string::npos)
+            << counted.err;
+    }
+    // receive: the file that was there stays as it was.
+    txftest::TempDir dir;
+    const std::string file = (dir.path() / "keep.txt").string();
+    std::ofstream(file, std::ios::binary) << "old\n";
+    CliRun rec =
+        Shell(Cli() + " receive --no-progress --strict --from=EUC-JP --to=SHIFT_JIS " + Q(file),
+              "\xb0\xa1\x80");
+    EXPECT_EQ(rec.status, 1);
+    EXPECT_NE(rec.err.find("position 2 (bytes 80"), std::string::npos) << rec.err;
+    EXPECT_EQ(txftest::ReadWholeFile(file), "old\n");
 }
 
 TEST(UnicodeCommand, BomAndOneWayPairs) {

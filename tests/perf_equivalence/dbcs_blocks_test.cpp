@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "doublebyte/dbcs.h"
 #include "frame/host_config.h"
 #include "streams/file_object.h"
 #include "support/temp_drive.h"
@@ -62,8 +63,11 @@ class DbcsWriteBlock : public txftest::TempDrive {
     // the sizes `cuts` gives in turn.
     // With `results`, each call's result and count (and the close's result) are kept
     // there instead of being expected to succeed.
+    // With `roomAfterFailure`, the drive's limit is lifted after the first failed call, so
+    // that the calls after it show the state that the failure left.
     std::string Write(const std::string &data, uint16_t source, uint16_t textFlags, bool blocks,
-                      const std::vector<size_t> &cuts, std::string *results = nullptr) {
+                      const std::vector<size_t> &cuts, std::string *results = nullptr,
+                      bool roomAfterFailure = false) {
         NameBuf n("OUT.TXT");
         uint16_t h = TXFILECREATE(n.buf, 1);
         EXPECT_NE(h, 0);
@@ -82,6 +86,7 @@ class DbcsWriteBlock : public txftest::TempDrive {
                 blocks ? TXFILEWRITE(h, p, count, &put) : txf::XlatWriteBytes(fo, p, count, &put);
             if (results) {
                 *results += std::to_string(rc) + ":" + std::to_string(put) + " ";
+                if (rc != 1 && roomAfterFailure) txfile_host_set_quota('C', -1);
             } else {
                 EXPECT_EQ(rc, 1);
                 EXPECT_EQ(put, count);
@@ -248,23 +253,29 @@ TEST_F(DbcsWriteBlock, HostTextBehindEveryPrefix) {
 }
 
 // A drive that fills up part way: the same bytes reach the file, and every call and the
-// close give the same results, block path or byte loop.
+// close give the same results, block path or byte loop (whose calls of 61440 bytes go to
+// DOS in writes of many blocks).
 TEST_F(DbcsWriteBlock, AFullDriveStopsBothAlike) {
     const std::vector<size_t> cuts = {61440, 4097, 33};
-    for (uint16_t code : {uint16_t{53}, uint16_t{57}}) {
+    for (uint16_t code : {uint16_t{53}, uint16_t{57}, uint16_t{54}}) {
         const std::string in = HostText(code, code, 150000, true);
-        for (int64_t quota : {0, 100, 4096, 10000, 70000}) {
-            std::string files[2], results[2];
-            for (int blocks = 0; blocks < 2; ++blocks) {
-                std::remove(host("OUT.TXT").c_str());
-                ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
-                files[blocks] = Write(in, code, 0, blocks, cuts, &results[blocks]);
-                ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+        // Within and at the ends of the blocks of a call's batched writes, too.
+        for (int64_t quota : {0, 100, 4096, 8191, 8192, 10000, 40961, 61439, 70000, 90000}) {
+            for (bool roomAfter : {false, true}) {
+                std::string files[2], results[2];
+                for (int blocks = 0; blocks < 2; ++blocks) {
+                    std::remove(host("OUT.TXT").c_str());
+                    ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+                    files[blocks] = Write(in, code, 0, blocks, cuts, &results[blocks], roomAfter);
+                    ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+                }
+                const std::string what = "code " + std::to_string(code) + " quota " +
+                                         std::to_string(quota) + " room after " +
+                                         std::to_string(roomAfter);
+                EXPECT_EQ(files[0], files[1]) << what;
+                EXPECT_EQ(results[0], results[1]) << what;
+                EXPECT_NE(results[0].find("0:0"), std::string::npos) << what << ": no failure";
             }
-            EXPECT_EQ(files[0], files[1]) << "code " << code << " quota " << quota;
-            EXPECT_EQ(results[0], results[1]) << "code " << code << " quota " << quota;
-            EXPECT_NE(results[0].find("0:0"), std::string::npos)
-                << "quota " << quota << ": no failure";
         }
     }
 }
@@ -485,10 +496,31 @@ TEST_F(DbcsReadSteps, RunsStartFromEveryShiftState) {
                                     std::to_string(first));
 }
 
+// Every pair of JIS rows and cells 21h..7Eh in Shift-JIS, in runs of 1 to 23 pairs between
+// ASCII words: the pairs that the 1978 orderings move (54, 56, 73) meet the steps at every
+// place in a run.
+TEST_F(DbcsReadSteps, EveryCommonPairInRuns) {
+    std::string in;
+    unsigned run = 0, length = 1;
+    for (unsigned row = 0x21; row <= 0x7E; ++row)
+        for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
+            const uint16_t sjis = txf::JisToSjis(static_cast<uint16_t>(row << 8 | cell));
+            in.push_back(static_cast<char>(sjis >> 8));
+            in.push_back(static_cast<char>(sjis & 0xFF));
+            if (++run == length) {
+                in += "ab";
+                run = 0;
+                length = length % 23 + 1;
+            }
+        }
+    for (uint16_t target : kHostTargets)
+        ExpectAlike(in, target, {61440, 4097, 37}, "target " + std::to_string(target));
+}
+
 // A read of the file that fails part way: the same calls fail, after the same bytes.
 TEST_F(DbcsReadSteps, AFailingReadStopsBothAlike) {
     const std::string in = JapaneseText(5, 70000, false);
-    for (uint16_t target : {uint16_t{53}, uint16_t{57}, uint16_t{52}})
+    for (uint16_t target : {uint16_t{53}, uint16_t{57}, uint16_t{52}, uint16_t{54}})
         for (unsigned long nth : {1ul, 2ul, 3ul, 9ul, 17ul})
             ExpectAlike(in, target, {61440, 4097, 33},
                         "target " + std::to_string(target) + " failing call " + std::to_string(nth),
