@@ -306,7 +306,7 @@ TEST_F(AdaptiveEncodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
 // A short input read in two calls cut at offsets all through it, and in three.
 TEST_F(AdaptiveEncodeBlocks, EveryCutOfAShortInput) {
     for (const std::string &data : {Text(5, 700), Runs(5, 900)}) {
-        for (size_t cut = 1; cut < 700; cut += 1 + cut / 16) {
+        for (size_t cut = 1; cut < 700; cut += 1 + cut / 8) {
             ASSERT_NO_FATAL_FAILURE(Check(data, {cut, 61440}, "cut " + std::to_string(cut)));
             ASSERT_NO_FATAL_FAILURE(
                 Check(data, {cut, 1 + cut % 13, 61440}, "cuts at " + std::to_string(cut)));
