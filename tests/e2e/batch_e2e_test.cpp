@@ -173,6 +173,11 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
         SCOPED_TRACE(line);
         EXPECT_EQ(2, sh(line).status);
     }
+    // A map that cannot be written stops the run before any file moves.
+    r = sh("txfile receive -d NEW --map nodir/m.tsv in/good\\ one.txt");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("txfile: receive: 'nodir/m.tsv': no such folder\n", r.err);
+    EXPECT_FALSE(has("NEW/GOODONE.TXT"));
     // Two files that would make one stream: the second is not sent, and says why.
     put("other/good one.txt", "other\n");
     r = sh("txfile send -d SAME 'in/good one.txt' 'other/good one.txt'");
