@@ -8,5 +8,8 @@
 // remote name cannot choose the directory. With freeOnly, a name that is taken gives way
 // to the first free numbered one (REPORT00.TXT, ...). Gives EXIT_OK, or EXIT_LIBRARY
 // after reporting the library's failure for `command`.
+// Why a host name has no local name: none of its characters is one a DOS name takes.
+extern const char kNoLocalName[];
+
 int MakeLocalNameFor(const char *command, const std::string &hostName, bool keepPath, bool freeOnly,
                      std::string *localName);
