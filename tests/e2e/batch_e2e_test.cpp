@@ -138,6 +138,14 @@ TEST_F(Batch, ATreeRoundTripsThroughItsNameMap) {
                 ++rows;
             }
             EXPECT_EQ(files.size(), rows);
+            // One file deep in the tree, named alone, takes its host name too.
+            std::string row = text.substr(text.find('\n') + 1);
+            row = row.substr(0, row.find('\n'));
+            const std::string host = row.substr(0, row.find('\t'));
+            std::string local = row.substr(host.size() + 1);
+            local = local.substr(0, local.find('\t'));
+            ok("txfile send -d ONE --host=unix --map names.tsv " + Quote("LOCAL/" + local));
+            EXPECT_EQ(files[host], get("ONE/" + host)) << host;
         }
     }
 }
