@@ -181,6 +181,10 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
         SCOPED_TRACE(line);
         EXPECT_EQ(2, sh(line).status);
     }
+    // DOS names of the mounted drives name files and folders too.
+    ok("txfile send -r -d DOSOUT 'C:\\IN\\SUB' 'C:\\IN\\BAD.REC'");
+    EXPECT_EQ("c\n", get("DOSOUT/sub/inner file.txt"));
+    EXPECT_TRUE(has("DOSOUT/bad.rec"));
     // A map that cannot be written stops the run before any file moves.
     r = sh("txfile receive -d NEW --map nodir/m.tsv in/good\\ one.txt");
     EXPECT_EQ(1, r.status);
