@@ -60,7 +60,7 @@ uint64_t SizeOf(const std::string &path) {
 
 int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     int in = open(j.source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return HostError("receive", Quoted(j.source) + ": " + std::strerror(errno));
+    if (in < 0) return HostOpenFailure("receive", j.source, errno);
     if (o.layers.crNeedsLf) {
         int converted = -1;
         int status = GiveEachCrItsLf("receive", in, &converted);
@@ -71,19 +71,15 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     struct stat st {};
     uint64_t total =
         fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    // The local name of the host file's own name: a "\" or ":" in it is no path here.
-    std::string leaf = ToLibraryName(LeafOf(j.hostRel, "/"));
-    for (char &c : leaf)
-        if (c == '\\' || c == ':') c = '_';
-    std::string local;
-    int status = MakeLocalNameFor("receive", leaf, false, false, &local);
     WholeFileTarget t;
     t.kind = WholeFileTarget::Kind::DosName;
-    t.dos = j.dosDir + local;
+    // The name the plan chose; another program that took it meanwhile makes the commit
+    // number it further.
+    t.dos = j.dosDir + j.localName;
     t.shown = j.hostRel;
     t.newName = j.freshDir;
     AtomicFile file;
-    if (status == EXIT_OK) status = file.open("receive", t, false, false);
+    int status = file.open("receive", t, false, false);
     if (status == EXIT_OK) {
         TransferOptions jo = o;
         jo.file = j.hostRel;
@@ -98,9 +94,9 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
             // A claimed name is a new one, as the library made it: upper case.
             Copy(slot->local, sizeof slot->local,
                  j.localRel + FromLibraryName(LeafOf(taken, "\\:")));
-            char host[4096];
-            if (txfile_host_resolve(taken.c_str(), host, sizeof host) == 0)
-                slot->bytes = SizeOf(host);
+            // The map's local name is the file's path in DIR (the host layer resolves
+            // DOS names in the OEM set, which the library's name is not).
+            slot->bytes = SizeOf(o.outputDir + "/" + slot->local);
         }
     }
     close(in);

@@ -13,6 +13,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "host_names.h"
+#include "name_plan.h"
 #include "transfer_report.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -29,12 +30,15 @@ struct Found {
     std::string path;  // on this machine
     std::string rel;   // from the named file's or folder's parent, "/"-separated
     bool folder = false;
+    size_t arg = 0;     // the argument it comes from
+    std::string inner;  // from the named folder ("" for what was named)
 };
 
 // Every file and folder of the arguments, folders before what they hold, in name order.
 int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
          std::vector<BatchJob> *failed) {
-    for (const std::string &arg : o.sources) {
+    for (size_t index = 0; index < o.sources.size(); ++index) {
+        const std::string &arg = o.sources[index];
         std::error_code ec;
         fs::path p(arg);
         fs::file_status st = fs::status(p, ec);
@@ -55,14 +59,14 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
             continue;
         }
         if (!fs::is_directory(st)) {
-            out->push_back({arg, name, false});
+            out->push_back({arg, name, false, index, ""});
             continue;
         }
         if (!o.recursive) {
             refuse("is a directory (use -r)", " is a directory (use -r)");
             continue;
         }
-        out->push_back({arg, name, true});
+        out->push_back({arg, name, true, index, ""});
         std::vector<Found> inner;
         for (auto it = fs::recursive_directory_iterator(
                  p, fs::directory_options::skip_permission_denied, ec);
@@ -75,8 +79,8 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
             }
             bool dir = it->is_directory(ec);
             if (!dir && !it->is_regular_file(ec)) continue;
-            inner.push_back({it->path().string(),
-                             name + "/" + it->path().lexically_relative(p).generic_string(), dir});
+            std::string below = it->path().lexically_relative(p).generic_string();
+            inner.push_back({it->path().string(), name + "/" + below, dir, index, below});
         }
         if (ec) return HostError(command, Quoted(arg) + ": " + ec.message());
         std::sort(inner.begin(), inner.end(),
@@ -91,9 +95,13 @@ std::string Parent(const std::string &rel) {
     return cut == std::string::npos ? std::string() : rel.substr(0, cut);
 }
 
+// The last part of a host name ("/"-separated), with any "\\" or ":" in it made "_":
+// those are no path on this side.
 std::string Leaf(const std::string &rel) {
-    size_t cut = rel.find_last_of("/\\:");
-    return cut == std::string::npos ? rel : rel.substr(cut + 1);
+    std::string leaf = rel.substr(rel.rfind('/') + 1);
+    for (char &c : leaf)
+        if (c == '\\' || c == ':') c = '_';
+    return leaf;
 }
 
 std::set<std::string> Entries(const fs::path &dir) {
@@ -114,8 +122,10 @@ char SpareDrive() {
     return '\0';
 }
 
-// The local folder of each host folder: an 8.3 name made from its name, numbered when
-// the name is taken (by a file or folder there, or an earlier folder of this run).
+// The local name of each host folder and file: an 8.3 name made from its name, numbered
+// when the name is taken (by an entry there, or by an earlier folder or file of this
+// run). Folders are made first, then every file's name is chosen, all here and in one
+// order, so the jobs only write files under names decided before any of them runs.
 int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     std::error_code ec;
     // A folder that is new or empty holds only the names this run makes.
@@ -137,33 +147,23 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     };
     std::map<std::string, LocalDir> dirs;
     dirs[""] = {"", "", "", rootFresh};
+    LocalNamePlan names;
     for (const Found &f : found) {
+        if (!f.folder) continue;
         const LocalDir parent = dirs[Parent(f.rel)];
-        if (!f.folder) {
-            BatchJob j;
-            j.source = f.path;
-            j.hostRel = f.rel;
-            j.localRel = parent.rel;
-            j.dosDir = root + parent.dos;
-            j.failure = parent.failure;
-            j.freshDir = parent.fresh;
-            plan->jobs.push_back(j);
-            continue;
-        }
         LocalDir d;
         d.failure = parent.failure;
         if (d.failure.empty()) {
             char made[TXFILE_NAME_MAX] = "";
-            // The leaf alone counts: a "\" or ":" in a host folder name is no path here.
             std::string leaf = ToLibraryName(Leaf(f.rel));
-            for (char &c : leaf)
-                if (c == '\\' || c == ':') c = '_';
             std::string host = root + parent.dos + leaf;
             TXFILEERRORCLEAR();
             int16_t numbered =
                 host.size() < TXFILE_NAME_MAX ? TXFILEMAKENEWNAME(host.c_str(), made) : 0;
             if (!numbered && (made[0] == '\0' || TXFILEERRORVAL() == 2)) {
-                d.failure = "no local name for the folder " + Quoted(f.rel);
+                d.failure = Quoted(f.rel) + ": " +
+                            (made[0] == '\0' ? std::string("no 8.3 name can be made of it")
+                                             : "no free 8.3 name is left for the folder");
             } else {
                 // The folder's name as the library makes it on this machine: the entry
                 // that the create adds to its parent.
@@ -176,16 +176,40 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
                     std::string name;
                     for (const std::string &e : Entries(where))
                         if (!before.count(e)) name = e;
-                    if (name.empty()) name = FromLibraryName(Leaf(made));
+                    if (name.empty()) {
+                        std::string dos = made;
+                        name = FromLibraryName(dos.substr(dos.find_last_of("\\:") + 1));
+                    }
                     d.dos = parent.dos + ToLibraryName(name) + "\\";
                     d.fresh = true;
                     d.rel = parent.rel + name + "/";
+                    names.reserve(root + parent.dos, ToLibraryName(name));
                 }
             }
             TXFILEERRORCLEAR();
             if (!d.failure.empty()) HostError("receive", d.failure);
         }
         dirs[f.rel] = d;
+    }
+    for (const Found &f : found) {
+        if (f.folder) continue;
+        const LocalDir &parent = dirs[Parent(f.rel)];
+        BatchJob j;
+        j.source = f.path;
+        j.hostRel = f.rel;
+        j.localRel = parent.rel;
+        j.dosDir = root + parent.dos;
+        j.failure = parent.failure;
+        j.freshDir = parent.fresh;
+        if (j.failure.empty()) {
+            std::string why;
+            if (!names.claim(j.dosDir, j.freshDir, ToLibraryName(Leaf(f.rel)), &j.localName,
+                             &why)) {
+                j.failure = why;
+                HostError("receive", Quoted(f.rel) + ": " + why);
+            }
+        }
+        plan->jobs.push_back(j);
     }
     return EXIT_OK;
 }
@@ -195,7 +219,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
     if (!o.mapFile.empty()) {
         std::string text;
         std::FILE *f = std::fopen(o.mapFile.c_str(), "rb");
-        if (!f) return HostError("send", Quoted(o.mapFile) + ": " + std::strerror(errno));
+        if (!f) return HostOpenFailure("send", o.mapFile, errno);
         bool read = ReadAll(&text, f);
         std::fclose(f);
         std::vector<MapRow> rows;
@@ -216,15 +240,55 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
         return HostError("send", "cannot make the folder " + Quoted(o.outputDir));
     std::vector<Found> found;
     if (int s = Walk("send", o, &found, &plan->jobs)) return s;
+    // The map's local names start from the folder a receive wrote (-d DIR): that may be
+    // the folder that holds what was named (DIR/IN named), what was named itself (DIR),
+    // or a folder above it (DIR/IN/A.TXT named). For each argument, the start under
+    // which the most of its files are in the map; its own folder when none are.
+    std::vector<std::vector<std::string>> above(o.sources.size());  // the argument's path
+    for (size_t a = 0; a < o.sources.size(); ++a) {
+        fs::path p = fs::absolute(o.sources[a], ec).lexically_normal();
+        if (p.filename().empty()) p = p.parent_path();
+        for (const fs::path &part : p)
+            if (part != p.root_path() && !part.empty()) above[a].push_back(part.string());
+    }
+    // The file's name from `depth` parts of its argument's path up (1: the argument's
+    // own name, as f.rel), and in upper case, as the map is looked up.
+    auto relFrom = [&](const Found &f, size_t depth) {
+        const std::vector<std::string> &parts = above[f.arg];
+        std::string rel;
+        for (size_t i = parts.size() - std::min(depth, parts.size()); i < parts.size(); ++i)
+            rel += (rel.empty() ? "" : "/") + parts[i];
+        if (!f.inner.empty()) rel += (rel.empty() ? "" : "/") + f.inner;
+        return rel;
+    };
+    auto keyOf = [&](const Found &f, size_t depth) {
+        std::string key = relFrom(f, depth);
+        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return key;
+    };
+    std::vector<size_t> depthOf(o.sources.size(), 1);
+    if (!hostOf.empty()) {
+        for (size_t a = 0; a < o.sources.size(); ++a) {
+            size_t best = 0;
+            for (size_t depth = 0; depth <= above[a].size(); ++depth) {
+                size_t hits = 0;
+                for (const Found &f : found)
+                    if (f.arg == a && !f.folder && hostOf.count(keyOf(f, depth))) ++hits;
+                if (hits > best || (hits == best && hits != 0 && depth == 1)) {
+                    best = hits;
+                    depthOf[a] = depth;
+                }
+            }
+        }
+    }
+    std::map<std::string, std::string> streams;  // stream path -> the file it comes from
     for (const Found &f : found) {
         if (f.folder) continue;
         BatchJob j;
         j.source = f.path;
-        j.localRel = f.rel;
-        std::string key = f.rel;
-        for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        auto it = hostOf.find(key);
-        j.hostRel = it != hostOf.end() ? it->second : f.rel;
+        j.localRel = relFrom(f, depthOf[f.arg]);
+        auto it = hostOf.find(keyOf(f, depthOf[f.arg]));
+        j.hostRel = it != hostOf.end() ? it->second : j.localRel;
         // A host name from a map never leads out of the output folder.
         fs::path rel = fs::path(j.hostRel).lexically_normal();
         if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") {
@@ -233,7 +297,15 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
             HostError("send", j.failure);
         } else {
             j.outPath = (fs::path(o.outputDir) / rel).string();
-            fs::create_directories(fs::path(j.outPath).parent_path(), ec);
+            // Two files that would make one stream: the first is sent, the other not.
+            auto [first, fresh] = streams.emplace(j.outPath, j.source);
+            if (!fresh) {
+                j.failure = "not sent: " + Quoted(first->second) + " makes the same stream " +
+                            Quoted(j.outPath);
+                HostError("send", Quoted(j.source) + ": " + j.failure);
+            } else {
+                fs::create_directories(fs::path(j.outPath).parent_path(), ec);
+            }
         }
         plan->jobs.push_back(j);
     }

@@ -15,6 +15,7 @@ struct BatchJob {
     std::string hostRel;    // its host name ("/"-separated, from the folder given)
     std::string localRel;   // receive: the local folder ("A/B/", may be ""); send: the file
     std::string dosDir;     // receive: the local folder as a DOS name ("L:\A\B\")
+    std::string localName;  // receive: the file's name there, chosen by the plan
     std::string outPath;    // send: the stream's path on this machine
     std::string failure;    // set when planning already failed for this file
     bool freshDir = false;  // receive: the local folder was made by this run (or was empty)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared_alias.h"
 #include "txfile.h"
 #include "txfile_host.h"
 
@@ -155,6 +156,8 @@ int LibraryFailure() {
 int FileFailure(const char *command, const std::string &shown, const std::string &dos,
                 Wanted wanted) {
     const unsigned code = TXFILEERRORVAL();
+    // An alias that two long names show opens neither: say which they are.
+    if (!dos.empty() && ReportSharedAlias(command, shown, dos)) return EXIT_LIBRARY;
     std::string what = FailureText(code);
     // Missing files and folders map to "Invalid file name" (5) and "Invalid path name"
     // (6), a folder opened as a file to "Access denied" (1): say which it is.

@@ -7,6 +7,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "files_common.h"
+#include "shared_alias.h"
 #include "txfile.h"
 
 namespace {
@@ -49,6 +50,11 @@ int ForEachName(const char *command, const char *help, int argc, char **argv, bo
     int status = EXIT_OK;
     for (const std::string &arg : args) {
         std::string name = cli::ToLibraryName(arg);
+        // rm takes a name that opens nothing as gone: a shared alias is refused first.
+        if (existing && cli::ReportSharedAlias(command, arg, name)) {
+            status = EXIT_LIBRARY;
+            continue;
+        }
         TXFILEERRORCLEAR();
         if (!call(name.c_str()))
             status = existing ? cli::FileFailure(command, arg, name, cli::Wanted::Entry)

@@ -47,7 +47,8 @@ const char kSendHelp[] =
     "  -d DIR, --directory=DIR  many files: write each stream into the folder DIR\n"
     "  -r, --recursive       with -d: send the files of folders and their subfolders\n"
     "  --map=FILE            with -d: host names from the name map of a receive (TSV,\n"
-    "                        or JSON when FILE ends in .json); others keep their names\n"
+    "                        or JSON when FILE ends in .json), for its folder DIR or\n"
+    "                        anything in it; files it does not list keep their names\n"
     "  -j N, --jobs=N        with -d: N files at once (default: one per processor)\n"
     "  --sync                flush each whole file to the disk before it replaces OUT\n"
     "  --host=KIND           the host's kind of text, FILE being PC text (CR LF lines):\n"
@@ -95,8 +96,9 @@ const char kReceiveHelp[] =
     "-o - or no FILE writes standard output, so receive works as a filter. With -d,\n"
     "every STREAM (and with -r every file under FOLDER) is received into DIR under the\n"
     "local 8.3 name made from its name, folders too, with numbered names where a name\n"
-    "is taken. A new or replaced file appears only once it is complete: a failure or a\n"
-    "signal leaves the old file as it was.\n"
+    "is taken (chosen in the order of the names, the same for any -j). A new or replaced\n"
+    "file appears only once it is complete: a failure or a signal leaves the old file as\n"
+    "it was.\n"
     "\n"
     "Options:\n"
     "  -i IN, --input=IN     read the stream from IN instead of standard input\n"
@@ -219,6 +221,11 @@ int Parse(const char *command, const char *help, int argc, char **argv, cli::Tra
             return cli::UsageError(
                 command,
                 "-d DIR takes its files as arguments (no -o, -i, --host-name or --append)");
+        for (const std::string &a : args)
+            if (a == "-")
+                return cli::UsageError(command,
+                                       "-d DIR takes files and folders; \"-\" (the standard "
+                                       "stream) is for one file, without -d");
         o->sources = args;
     } else {
         if (args.size() > 1)
@@ -313,7 +320,7 @@ int RunReceive(int argc, char **argv) {
     int in = STDIN_FILENO;
     if (!o.stream.empty() && o.stream != "-") {
         in = open(o.stream.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return HostError("receive", Quoted(o.stream) + ": " + std::strerror(errno));
+        if (in < 0) return cli::HostOpenFailure("receive", o.stream, errno);
     }
     if (o.layers.crNeedsLf) {
         int converted = -1;

@@ -79,7 +79,7 @@ int OpenSource(const char *command, const std::string &typed, uint16_t *handle, 
     int fd = STDIN_FILENO;
     if (typed != "-") {
         fd = open(typed.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return HostError(command, Quoted(typed) + ": " + std::strerror(errno));
+        if (fd < 0) return HostOpenFailure(command, typed, errno);
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -117,8 +117,10 @@ int ResolveTarget(const char *command, const std::string &typed, bool noClobber,
     std::error_code ec;
     fs::path target = fs::absolute(typed, ec);
     fs::path parent = target.parent_path();
-    if (ec || target.filename().empty() || !fs::is_directory(parent, ec))
-        return HostError(command, "no such directory " + Quoted(parent));
+    if (!ec && target.filename().empty())
+        return HostError(command, Quoted(typed) + " is a directory");
+    if (ec || !fs::is_directory(parent, ec))
+        return HostError(command, Quoted(typed) + ": no such folder");
     t->existed = fs::exists(fs::symlink_status(target, ec));
     if (t->existed && !fs::is_regular_file(target, ec))
         return HostError(command, Quoted(typed) + " is not a regular file");

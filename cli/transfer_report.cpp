@@ -1,6 +1,8 @@
 #include "transfer_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "commands.h"
 
@@ -9,6 +11,12 @@ namespace cli {
 int HostError(const char *command, const std::string &what) {
     std::fprintf(stderr, "txfile: %s: %s\n", command, what.c_str());
     return EXIT_LIBRARY;
+}
+
+int HostOpenFailure(const char *command, const std::string &shown, int err) {
+    return HostError(command,
+                     Quoted(shown) + ": " +
+                         (err == ENOENT || err == ENOTDIR ? "not found" : std::strerror(err)));
 }
 
 std::string Quoted(const std::filesystem::path &p) {

@@ -179,28 +179,31 @@ std::string SetName(uint16_t id) {
 
 bool ReportStrictFailure(uint16_t handle, const XlatOptions &o, const char *command) {
     txfile_xlat_report r;
-    if (o.any() && txfile_get_xlat_report(handle, &r) && r.failed != 0) {
-        if (r.failed == TXFILE_XLAT_MALFORMED) {
-            std::string bytes;
-            char hex[4];
-            for (unsigned k = 0; k < r.byteCount && k < 4; ++k) {
-                std::snprintf(hex, sizeof hex, k ? " %02X" : "%02X", r.bytes[k]);
-                bytes += hex;
-            }
-            std::fprintf(stderr,
-                         "txfile: %s: illegal input sequence at position %u (bytes %s, not %s)\n",
-                         command, r.offset, bytes.c_str(), SetName(o.source).c_str());
-        } else if (r.character == 0xFFFFFFFEu) {
-            std::fprintf(
-                stderr, "txfile: %s: cannot convert byte %02X at position %u: no character in %s\n",
-                command, r.bytes[0], r.offset, SetName(o.source).c_str());
-        } else {
-            std::fprintf(stderr, "txfile: %s: cannot convert U+%04X at position %u to %s\n",
-                         command, r.character, r.offset, SetName(o.target).c_str());
-        }
-        return true;
+    if (!o.any() || !txfile_get_xlat_report(handle, &r) || r.failed == 0) return false;
+    std::string bytes;
+    char hex[4];
+    for (unsigned k = 0; k < r.byteCount && k < 4; ++k) {
+        std::snprintf(hex, sizeof hex, k ? " %02X" : "%02X", r.bytes[k]);
+        bytes += hex;
     }
-    return false;
+    if (r.failed == TXFILE_XLAT_MALFORMED) {
+        std::fprintf(stderr,
+                     "txfile: %s: illegal input sequence at position %u (bytes %s, not %s)\n",
+                     command, r.offset, bytes.c_str(), SetName(o.source).c_str());
+    } else if (r.character == 0xFFFFFFFEu && r.byteCount > 1) {
+        // A host code's character that has no equivalent in the target.
+        std::fprintf(stderr, "txfile: %s: cannot convert bytes %s at position %u from %s to %s\n",
+                     command, bytes.c_str(), r.offset, SetName(o.source).c_str(),
+                     SetName(o.target).c_str());
+    } else if (r.character == 0xFFFFFFFEu) {
+        std::fprintf(stderr,
+                     "txfile: %s: cannot convert byte %s at position %u: no character in %s\n",
+                     command, bytes.c_str(), r.offset, SetName(o.source).c_str());
+    } else {
+        std::fprintf(stderr, "txfile: %s: cannot convert U+%04X at position %u to %s\n", command,
+                     r.character, r.offset, SetName(o.target).c_str());
+    }
+    return true;
 }
 
 int XlatBeforeClose(uint16_t handle, const XlatOptions &o, const char *command) {

@@ -7,9 +7,11 @@ _txfile_listed() {
     "$@" --help 2>/dev/null | sed -n '/ommands:$/,$s/^  \([a-z][a-z0-9-]*\) .*/\1/p'
 }
 
-# The --options a help text mentions, and its one-letter ones (-o OUT, -i IN, -l).
+# The --options a help text mentions, and its one-letter ones (-o OUT, -i IN, -l), up to
+# its examples (whose command lines hold other programs' options, gzip -dc).
 _txfile_options() {
-    "$@" --help 2>/dev/null | grep -oE '(^|[ ,])--?[a-z][a-z0-9-]*' | sed 's/^[ ,]*//' | sort -u
+    "$@" --help 2>/dev/null | sed '/^Examples\{0,1\}:$/,$d' |
+        grep -oE '(^|[ ,])--?[a-z][a-z0-9-]*' | sed 's/^[ ,]*//' | sort -u
 }
 
 # Character-set names (with `double`, only the double-byte ones).

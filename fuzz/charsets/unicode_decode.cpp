@@ -2,8 +2,9 @@
 // reference of its rules (one replacement for each maximal malformed part), then the
 // translating writer and reader of a file into a chosen target, in calls of a chosen
 // size against calls of one byte, with and without strict mode. Unicode output must be
-// well formed. The input: the source (bit 0), the target, the options, the call size,
+// well formed, and a strict failure on malformed input names the input's own bytes. The input: the source (bit 0), the target, the options, the call size,
 // then the data.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(one.report.failed == some.report.failed);
         FUZZ_CHECK(one.report.offset == some.report.offset);
         FUZZ_CHECK(one.report.failed == 0 || one.report.offset <= size);
+        // A malformed part is named by its own bytes, from where it starts.
+        if (one.report.failed == TXFILE_XLAT_MALFORMED) {
+            const auto &r = one.report;
+            FUZZ_CHECK(r.byteCount >= 1 && r.byteCount <= 4 && r.offset + r.byteCount <= size);
+            FUZZ_CHECK(std::memcmp(data + r.offset, r.bytes, r.byteCount) == 0);
+            FUZZ_CHECK(some.report.byteCount == r.byteCount &&
+                       std::memcmp(some.report.bytes, r.bytes, r.byteCount) == 0);
+        }
     }
     return 0;
 }

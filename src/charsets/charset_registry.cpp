@@ -8,13 +8,16 @@ const char *const kAliases5[] = {"DEC", "DECMCS", "CSDECMCS", nullptr};
 const char *const kAliases6[] = {"ROMAN8", "HPROMAN8", "R8", "CSHPROMAN8", nullptr};
 const char *const kAliases7[] = {"LINEDRAW", nullptr};
 const char *const kAliases14[] = {"NONE", nullptr};
-const char *const kAliases15[] = {"ISO8859-1", "ISO_8859-1", "LATIN1", "L1", "ISO-IR-100", "CP819", "IBM819", nullptr};
+const char *const kAliases15[] = {"ISO8859-1",  "ISO_8859-1", "LATIN1", "L1",
+                                  "ISO-IR-100", "CP819",      "IBM819", nullptr};
 const char *const kAliases16[] = {"ISO8859-2", "ISO_8859-2", "LATIN2", "L2", "ISO-IR-101", nullptr};
 const char *const kAliases17[] = {"ISO8859-3", "ISO_8859-3", "LATIN3", "L3", "ISO-IR-109", nullptr};
 const char *const kAliases18[] = {"ISO8859-4", "ISO_8859-4", "LATIN4", "L4", "ISO-IR-110", nullptr};
 const char *const kAliases19[] = {"ISO8859-5", "ISO_8859-5", "CYRILLIC", "ISO-IR-144", nullptr};
-const char *const kAliases20[] = {"ISO8859-6", "ISO_8859-6", "ARABIC", "ASMO-708", "ECMA-114", "ISO-IR-127", nullptr};
-const char *const kAliases21[] = {"ISO8859-7", "ISO_8859-7", "GREEK", "GREEK8", "ECMA-118", "ELOT_928", "ISO-IR-126", nullptr};
+const char *const kAliases20[] = {"ISO8859-6", "ISO_8859-6", "ARABIC", "ASMO-708",
+                                  "ECMA-114",  "ISO-IR-127", nullptr};
+const char *const kAliases21[] = {"ISO8859-7", "ISO_8859-7", "GREEK",      "GREEK8",
+                                  "ECMA-118",  "ELOT_928",   "ISO-IR-126", nullptr};
 const char *const kAliases22[] = {"ISO8859-8", "ISO_8859-8", "HEBREW", "ISO-IR-138", nullptr};
 const char *const kAliases23[] = {"ISO8859-9", "ISO_8859-9", "LATIN5", "L5", "ISO-IR-148", nullptr};
 const char *const kAliases24[] = {"WINDOWS-1250", "MS-EE", nullptr};
@@ -44,7 +47,8 @@ const char *const kAliases47[] = {"UNICODE", "CP1200", "UCS-2LE", nullptr};
 const char *const kAliases48[] = {"DEC-SPECIAL", nullptr};
 const char *const kAliases49[] = {nullptr};
 const char *const kAliases50[] = {nullptr};
-const char *const kAliases51[] = {"SJIS", "SHIFT-JIS", "MS_KANJI", "CSSHIFTJIS", "CP932", "WINDOWS-31J", nullptr};
+const char *const kAliases51[] = {"SJIS",  "SHIFT-JIS",   "MS_KANJI", "CSSHIFTJIS",
+                                  "CP932", "WINDOWS-31J", nullptr};
 const char *const kAliases52[] = {"JIS90", nullptr};
 const char *const kAliases53[] = {"ISO2022JP", "CSISO2022JP", "JIS", "JIS83", nullptr};
 const char *const kAliases54[] = {"JIS78", "OLD-JIS", nullptr};
@@ -83,7 +87,8 @@ const char *const kAliases100[] = {"UTF8", nullptr};
 }  // namespace
 
 const CharSetEntry kCharSets[] = {
-    {5, CharSetKind::SingleByte, 5, 0, 26, "DEC-MCS", kAliases5, "DEC Multinational Character Set (8 bits)"},
+    {5, CharSetKind::SingleByte, 5, 0, 26, "DEC-MCS", kAliases5,
+     "DEC Multinational Character Set (8 bits)"},
     {6, CharSetKind::SingleByte, 6, 0, 26, "HP-ROMAN8", kAliases6, "HP Roman-8"},
     {7, CharSetKind::SingleByte, 7, 0, 26, "LINE-DRAWING", kAliases7, "terminal line-drawing set"},
     {14, CharSetKind::Identity, 0, 0, 26, "IDENTITY", kAliases14, "no translation"},
@@ -102,7 +107,8 @@ const CharSetEntry kCharSets[] = {
     {27, CharSetKind::SingleByte, 27, 1253, 27, "CP1253", kAliases27, "Windows Greek"},
     {28, CharSetKind::SingleByte, 28, 1254, 28, "CP1254", kAliases28, "Windows Turkish"},
     {29, CharSetKind::SingleByte, 29, 1255, 29, "CP1255", kAliases29, "Windows Hebrew"},
-    {30, CharSetKind::SingleByte, 30, 1256, 30, "CP1256", kAliases30, "Windows Arabic (early form)"},
+    {30, CharSetKind::SingleByte, 30, 1256, 30, "CP1256", kAliases30,
+     "Windows Arabic (early form)"},
     {31, CharSetKind::SingleByte, 31, 437, 26, "CP437", kAliases31, "IBM PC code page 437"},
     {32, CharSetKind::SingleByte, 32, 850, 26, "CP850", kAliases32, "IBM PC code page 850"},
     {33, CharSetKind::SingleByte, 33, 852, 24, "CP852", kAliases33, "IBM PC code page 852"},
@@ -114,44 +120,73 @@ const CharSetEntry kCharSets[] = {
     {39, CharSetKind::SingleByte, 39, 864, 30, "CP864", kAliases39, "IBM PC code page 864"},
     {40, CharSetKind::SingleByte, 40, 865, 26, "CP865", kAliases40, "IBM PC code page 865"},
     {41, CharSetKind::SingleByte, 41, 869, 27, "CP869", kAliases41, "IBM PC code page 869"},
-    {42, CharSetKind::SingleByte, 42, 0, 26, "CP1252-DIACRITICS", kAliases42, "Windows Latin 1 with spacing diacritics in 04h..0Ch"},
-    {43, CharSetKind::SingleByte, 43, 0, 62, "KOREAN-TERMINAL", kAliases43, "Korean terminal set (ASCII, Hangul jamo, graphics)"},
-    {44, CharSetKind::SingleByte, 44, 0, 51, "JAPANESE-TERMINAL", kAliases44, "Japanese terminal set (ASCII, katakana, graphics)"},
-    {45, CharSetKind::SingleByte, 45, 0, 26, "ASCII-TERMINAL", kAliases45, "ASCII terminal set with graphics"},
-    {46, CharSetKind::SingleByte, 46, 0, 26, "CP850-TERMINAL", kAliases46, "terminal OEM set built on code page 850"},
-    {47, CharSetKind::Unicode, 0, 1200, 26, "UTF-16LE", kAliases47, "Unicode text (code page 1200)"},
-    {48, CharSetKind::SingleByte, 48, 0, 26, "DEC-SPECIAL-TECHNICAL", kAliases48, "DEC Special Graphics and DEC Technical"},
-    {49, CharSetKind::SingleByte, 49, 0, 26, "TERMINAL-GRAPHICS", kAliases49, "terminal graphics set"},
+    {42, CharSetKind::SingleByte, 42, 0, 26, "CP1252-DIACRITICS", kAliases42,
+     "Windows Latin 1 with spacing diacritics in 04h..0Ch"},
+    {43, CharSetKind::SingleByte, 43, 0, 62, "KOREAN-TERMINAL", kAliases43,
+     "Korean terminal set (ASCII, Hangul jamo, graphics)"},
+    {44, CharSetKind::SingleByte, 44, 0, 51, "JAPANESE-TERMINAL", kAliases44,
+     "Japanese terminal set (ASCII, katakana, graphics)"},
+    {45, CharSetKind::SingleByte, 45, 0, 26, "ASCII-TERMINAL", kAliases45,
+     "ASCII terminal set with graphics"},
+    {46, CharSetKind::SingleByte, 46, 0, 26, "CP850-TERMINAL", kAliases46,
+     "terminal OEM set built on code page 850"},
+    {47, CharSetKind::Unicode, 0, 1200, 26, "UTF-16LE", kAliases47,
+     "Unicode text (code page 1200)"},
+    {48, CharSetKind::SingleByte, 48, 0, 26, "DEC-SPECIAL-TECHNICAL", kAliases48,
+     "DEC Special Graphics and DEC Technical"},
+    {49, CharSetKind::SingleByte, 49, 0, 26, "TERMINAL-GRAPHICS", kAliases49,
+     "terminal graphics set"},
     {50, CharSetKind::SingleByte, 50, 0, 26, "CONTROL-PICTURES", kAliases50, "control pictures"},
-    {51, CharSetKind::DoubleByte, 51, 932, 51, "SHIFT_JIS", kAliases51, "Shift-JIS (PC code page 932)"},
-    {52, CharSetKind::DoubleByte, 51, 0, 51, "JIS-X0208-1990", kAliases52, "host: JIS X 0208 (1990), seven-bit"},
-    {53, CharSetKind::DoubleByte, 51, 0, 51, "ISO-2022-JP", kAliases53, "host: JIS X 0208 (1983), seven-bit"},
-    {54, CharSetKind::DoubleByte, 51, 0, 51, "JIS-C6226-1978", kAliases54, "host: JIS C 6226 (1978), seven-bit"},
+    {51, CharSetKind::DoubleByte, 51, 932, 51, "SHIFT_JIS", kAliases51,
+     "Shift-JIS (PC code page 932)"},
+    {52, CharSetKind::DoubleByte, 51, 0, 51, "JIS-X0208-1990", kAliases52,
+     "host: JIS X 0208 (1990), seven-bit"},
+    {53, CharSetKind::DoubleByte, 51, 0, 51, "ISO-2022-JP", kAliases53,
+     "host: JIS X 0208 (1983), seven-bit"},
+    {54, CharSetKind::DoubleByte, 51, 0, 51, "JIS-C6226-1978", kAliases54,
+     "host: JIS C 6226 (1978), seven-bit"},
     {55, CharSetKind::DoubleByte, 51, 0, 51, "JIS-8BIT", kAliases55, "host: JIS in eight-bit form"},
-    {56, CharSetKind::DoubleByte, 51, 0, 51, "JIS-8BIT-1978", kAliases56, "host: JIS in eight-bit form, 1978 ordering"},
+    {56, CharSetKind::DoubleByte, 51, 0, 51, "JIS-8BIT-1978", kAliases56,
+     "host: JIS in eight-bit form, 1978 ordering"},
     {57, CharSetKind::DoubleByte, 51, 0, 51, "EUC-JP", kAliases57, "host: EUC (Japanese)"},
-    {58, CharSetKind::DoubleByte, 51, 1041, 51, "HALFWIDTH-KATAKANA", kAliases58, "host: half-width katakana (decoder state)"},
-    {59, CharSetKind::DoubleByte, 51, 950, 59, "CP950", kAliases59, "PC code page 950 (Traditional Chinese)"},
-    {60, CharSetKind::DoubleByte, 51, 0, 59, "CHINESE-HOST", kAliases60, "host code of the Traditional Chinese group, by table"},
-    {61, CharSetKind::DoubleByte, 51, 936, 61, "CP936", kAliases61, "PC code page 936 (Simplified Chinese)"},
+    {58, CharSetKind::DoubleByte, 51, 1041, 51, "HALFWIDTH-KATAKANA", kAliases58,
+     "host: half-width katakana (decoder state)"},
+    {59, CharSetKind::DoubleByte, 51, 950, 59, "CP950", kAliases59,
+     "PC code page 950 (Traditional Chinese)"},
+    {60, CharSetKind::DoubleByte, 51, 0, 59, "CHINESE-HOST", kAliases60,
+     "host code of the Traditional Chinese group, by table"},
+    {61, CharSetKind::DoubleByte, 51, 936, 61, "CP936", kAliases61,
+     "PC code page 936 (Simplified Chinese)"},
     {62, CharSetKind::DoubleByte, 51, 949, 62, "CP949", kAliases62, "PC code page 949 (Korean)"},
     {63, CharSetKind::SingleByte, 63, 0, 27, "DEC-GREEK", kAliases63, "DEC Greek (8 bits)"},
-    {64, CharSetKind::SingleByte, 64, 0, 27, "GREEK-7BIT", kAliases64, "7-bit Greek national set in BCh..FDh"},
+    {64, CharSetKind::SingleByte, 64, 0, 27, "GREEK-7BIT", kAliases64,
+     "7-bit Greek national set in BCh..FDh"},
     {65, CharSetKind::SingleByte, 65, 737, 27, "CP737", kAliases65, "IBM PC code page 737"},
-    {66, CharSetKind::SingleByte, 66, 0, 24, "YUGOSLAV-7BIT", kAliases66, "7-bit Yugoslav national set in A0h..FFh"},
+    {66, CharSetKind::SingleByte, 66, 0, 24, "YUGOSLAV-7BIT", kAliases66,
+     "7-bit Yugoslav national set in A0h..FFh"},
     {67, CharSetKind::SingleByte, 67, 866, 25, "CP866", kAliases67, "IBM PC code page 866"},
     {68, CharSetKind::SingleByte, 68, 862, 29, "CP862", kAliases68, "IBM PC code page 862"},
-    {69, CharSetKind::DoubleByte, 0, 0, 51, "JIS-X0212", kAliases69, "supplementary double-byte characters (decoder state)"},
-    {73, CharSetKind::DoubleByte, 51, 0, 51, "JIS-ESC-K", kAliases73, "host: kanji code shifted by ESC K and ESC H"},
-    {74, CharSetKind::SingleByte, 74, 0, 29, "DEC-HEBREW-7BIT", kAliases74, "DEC Hebrew 7-bit in A0h..FFh"},
-    {75, CharSetKind::SingleByte, 75, 0, 29, "DEC-HEBREW-7BIT-LETTERS", kAliases75, "DEC Hebrew 7-bit, letters and punctuation only"},
-    {76, CharSetKind::SingleByte, 76, 0, 29, "DEC-HEBREW", kAliases76, "DEC Hebrew 8-bit supplemental"},
-    {77, CharSetKind::DoubleByte, 51, 0, 59, "BIG5-HOST", kAliases77, "host code of the Traditional Chinese group"},
-    {78, CharSetKind::SingleByte, 78, 0, 28, "CP437-TURKISH", kAliases78, "code page 437 with Turkish letters"},
+    {69, CharSetKind::DoubleByte, 0, 0, 51, "JIS-X0212", kAliases69,
+     "supplementary double-byte characters (decoder state)"},
+    {73, CharSetKind::DoubleByte, 51, 0, 51, "JIS-ESC-K", kAliases73,
+     "host: kanji code shifted by ESC K and ESC H"},
+    {74, CharSetKind::SingleByte, 74, 0, 29, "DEC-HEBREW-7BIT", kAliases74,
+     "DEC Hebrew 7-bit in A0h..FFh"},
+    {75, CharSetKind::SingleByte, 75, 0, 29, "DEC-HEBREW-7BIT-LETTERS", kAliases75,
+     "DEC Hebrew 7-bit, letters and punctuation only"},
+    {76, CharSetKind::SingleByte, 76, 0, 29, "DEC-HEBREW", kAliases76,
+     "DEC Hebrew 8-bit supplemental"},
+    {77, CharSetKind::DoubleByte, 51, 0, 59, "BIG5-HOST", kAliases77,
+     "host code of the Traditional Chinese group"},
+    {78, CharSetKind::SingleByte, 78, 0, 28, "CP437-TURKISH", kAliases78,
+     "code page 437 with Turkish letters"},
     {79, CharSetKind::SingleByte, 79, 0, 28, "HP-TURKISH8", kAliases79, "HP Turkish-8"},
-    {80, CharSetKind::SingleByte, 80, 0, 28, "DEC-TURKISH", kAliases80, "DEC Multinational with Turkish letters"},
-    {81, CharSetKind::SingleByte, 81, 0, 25, "KOI7-RUSSIAN", kAliases81, "KOI-7 Russian in C0h..FEh"},
-    {82, CharSetKind::SingleByte, 82, 220, 26, "CP220", kAliases82, "code page 220 (437 with Spanish and Catalan letters)"},
+    {80, CharSetKind::SingleByte, 80, 0, 28, "DEC-TURKISH", kAliases80,
+     "DEC Multinational with Turkish letters"},
+    {81, CharSetKind::SingleByte, 81, 0, 25, "KOI7-RUSSIAN", kAliases81,
+     "KOI-7 Russian in C0h..FEh"},
+    {82, CharSetKind::SingleByte, 82, 220, 26, "CP220", kAliases82,
+     "code page 220 (437 with Spanish and Catalan letters)"},
     {85, CharSetKind::SingleByte, 85, 0, 89, "THAI-TERMINAL-1", kAliases85, "Thai terminal set 1"},
     {86, CharSetKind::SingleByte, 86, 0, 89, "THAI-TERMINAL-2", kAliases86, "Thai terminal set 2"},
     {87, CharSetKind::SingleByte, 87, 0, 89, "THAI-TERMINAL-3", kAliases87, "Thai terminal set 3"},
@@ -162,30 +197,30 @@ const CharSetEntry kCharSets[] = {
 const size_t kCharSetCount = sizeof kCharSets / sizeof kCharSets[0];
 
 const CharSetInfoRow kCharSetInfo[kCharSetInfoRows] = {
-    {26, 0},  // 0
-    {26, 0},  // 1
-    {26, 0},  // 2
-    {26, 0},  // 3
-    {26, 0},  // 4
-    {26, 0},  // 5
-    {26, 0},  // 6
-    {26, 0},  // 7
-    {26, 0},  // 8
-    {26, 0},  // 9
-    {26, 0},  // 10
-    {26, 0},  // 11
-    {26, 0},  // 12
-    {26, 0},  // 13
-    {26, 0},  // 14
-    {26, 0},  // 15
-    {24, 0},  // 16
-    {26, 0},  // 17
-    {26, 0},  // 18
-    {25, 0},  // 19
-    {30, 0},  // 20
-    {27, 0},  // 21
-    {29, 0},  // 22
-    {28, 0},  // 23
+    {26, 0},     // 0
+    {26, 0},     // 1
+    {26, 0},     // 2
+    {26, 0},     // 3
+    {26, 0},     // 4
+    {26, 0},     // 5
+    {26, 0},     // 6
+    {26, 0},     // 7
+    {26, 0},     // 8
+    {26, 0},     // 9
+    {26, 0},     // 10
+    {26, 0},     // 11
+    {26, 0},     // 12
+    {26, 0},     // 13
+    {26, 0},     // 14
+    {26, 0},     // 15
+    {24, 0},     // 16
+    {26, 0},     // 17
+    {26, 0},     // 18
+    {25, 0},     // 19
+    {30, 0},     // 20
+    {27, 0},     // 21
+    {29, 0},     // 22
+    {28, 0},     // 23
     {24, 1250},  // 24
     {25, 1251},  // 25
     {26, 1252},  // 26
@@ -193,64 +228,64 @@ const CharSetInfoRow kCharSetInfo[kCharSetInfoRows] = {
     {28, 1254},  // 28
     {29, 1255},  // 29
     {30, 1256},  // 30
-    {26, 437},  // 31
-    {26, 850},  // 32
-    {24, 852},  // 33
-    {25, 855},  // 34
-    {28, 857},  // 35
-    {26, 860},  // 36
-    {26, 861},  // 37
-    {26, 863},  // 38
-    {30, 864},  // 39
-    {26, 865},  // 40
-    {27, 869},  // 41
-    {26, 0},  // 42
-    {62, 0},  // 43
-    {51, 0},  // 44
-    {26, 0},  // 45
-    {26, 0},  // 46
+    {26, 437},   // 31
+    {26, 850},   // 32
+    {24, 852},   // 33
+    {25, 855},   // 34
+    {28, 857},   // 35
+    {26, 860},   // 36
+    {26, 861},   // 37
+    {26, 863},   // 38
+    {30, 864},   // 39
+    {26, 865},   // 40
+    {27, 869},   // 41
+    {26, 0},     // 42
+    {62, 0},     // 43
+    {51, 0},     // 44
+    {26, 0},     // 45
+    {26, 0},     // 46
     {26, 1200},  // 47
-    {26, 0},  // 48
-    {26, 0},  // 49
-    {26, 0},  // 50
-    {51, 932},  // 51
-    {51, 0},  // 52
-    {51, 0},  // 53
-    {51, 0},  // 54
-    {51, 0},  // 55
-    {51, 0},  // 56
-    {51, 0},  // 57
+    {26, 0},     // 48
+    {26, 0},     // 49
+    {26, 0},     // 50
+    {51, 932},   // 51
+    {51, 0},     // 52
+    {51, 0},     // 53
+    {51, 0},     // 54
+    {51, 0},     // 55
+    {51, 0},     // 56
+    {51, 0},     // 57
     {51, 1041},  // 58
-    {59, 950},  // 59
-    {59, 0},  // 60
-    {61, 936},  // 61
-    {62, 949},  // 62
-    {27, 0},  // 63
-    {27, 0},  // 64
-    {27, 737},  // 65
-    {24, 0},  // 66
-    {25, 866},  // 67
-    {29, 862},  // 68
-    {51, 0},  // 69
-    {51, 0},  // 70
-    {26, 0},  // 71
-    {51, 0},  // 72
-    {51, 0},  // 73
-    {29, 0},  // 74
-    {29, 0},  // 75
-    {29, 0},  // 76
-    {59, 0},  // 77
-    {28, 0},  // 78
-    {28, 0},  // 79
-    {28, 0},  // 80
-    {25, 0},  // 81
-    {26, 220},  // 82
-    {59, 0},  // 83
-    {59, 0},  // 84
-    {89, 0},  // 85
-    {89, 0},  // 86
-    {89, 0},  // 87
-    {89, 0},  // 88
+    {59, 950},   // 59
+    {59, 0},     // 60
+    {61, 936},   // 61
+    {62, 949},   // 62
+    {27, 0},     // 63
+    {27, 0},     // 64
+    {27, 737},   // 65
+    {24, 0},     // 66
+    {25, 866},   // 67
+    {29, 862},   // 68
+    {51, 0},     // 69
+    {51, 0},     // 70
+    {26, 0},     // 71
+    {51, 0},     // 72
+    {51, 0},     // 73
+    {29, 0},     // 74
+    {29, 0},     // 75
+    {29, 0},     // 76
+    {59, 0},     // 77
+    {28, 0},     // 78
+    {28, 0},     // 79
+    {28, 0},     // 80
+    {25, 0},     // 81
+    {26, 220},   // 82
+    {59, 0},     // 83
+    {59, 0},     // 84
+    {89, 0},     // 85
+    {89, 0},     // 86
+    {89, 0},     // 87
+    {89, 0},     // 88
 };
 
 uint8_t WindowsCharSetNumber(CharSetId windowsSet) {

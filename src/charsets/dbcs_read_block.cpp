@@ -3,9 +3,10 @@
 // a supplementary set, go from the stream buffer to the caller at once; everything else
 // (half-width katakana, shift sequences, a pair cut by the buffer or the block, failed
 // conversions, the end of the file) takes the byte path (XlatGetByte). For the host codes
-// whose common pairs are plain JIS arithmetic (52, 53, 55, 57) whole runs of single bytes
-// and of up to sixteen pairs go a step at a time (sjis_steps.h), with the shift sequence
-// before them. The bytes are those of the byte path.
+// whose common pairs are JIS arithmetic (52, 53, 55, 57; and 54, 56, 73 but for the few
+// pairs that their 1978 ordering moves, which end a run) whole runs of single bytes and of
+// up to sixteen pairs go a step at a time (sjis_steps.h), with the shift sequence before
+// them. The bytes are those of the byte path.
 #include <cstddef>
 #include <cstring>
 
@@ -37,11 +38,61 @@ struct Shifts {
 };
 
 // The high bit the step sets in both bytes of a pair for `target`, or -1 when the target's
-// common pairs are not the JIS row and cell alone.
+// common pairs are not the JIS row and cell (with that bit) as a rule.
 int PairHighBit(uint16_t target) {
-    if (target == 52 || target == 53) return 0;
-    if (target == 55 || target == 57) return 0x80;
+    if (target == 52 || target == 53 || target == 54 || target == 73) return 0;
+    if (target == 55 || target == 56 || target == 57) return 0x80;
     return -1;
+}
+
+// The JIS rows and cells 21h..7Eh whose host pair is not the JIS pair itself (with the
+// target's high bit) for the 1978 orderings (54, 73 and 56): the exchanged pairs, the
+// codes moved into the 1978 form and the box-drawing characters. A bit for each of 94 x 94
+// cells, from MicroToHostDbcs itself; null for the targets whose common pairs have none.
+struct Exceptions {
+    uint64_t bits[(94 * 94 + 63) / 64] = {};
+    explicit Exceptions(uint16_t target) {
+        const int high = PairHighBit(target);
+        for (unsigned row = 0x21; row <= 0x7E; ++row)
+            for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
+                const auto jis = static_cast<uint16_t>(row << 8 | cell);
+                uint16_t r = JisToSjis(jis);
+                const bool ok = MicroToHostDbcs(r, &r, target) != 0;
+                if (ok && r == (jis | (high << 8 | high))) continue;
+                const unsigned i = (row - 0x21) * 94 + (cell - 0x21);
+                bits[i / 64] |= uint64_t{1} << (i % 64);
+            }
+    }
+};
+
+// Each table is built the first time its target is read (the builds are kept out of line,
+// so that the compiler does not make them all at once).
+template <uint16_t Target>
+__attribute__((noinline)) const uint64_t *ExceptionsFor() {
+    static const Exceptions table(Target);
+    return table.bits;
+}
+
+const uint64_t *ExceptionsOf(uint16_t target) {
+    switch (target) {
+        case 54:
+            return ExceptionsFor<54>();
+        case 56:
+            return ExceptionsFor<56>();
+        case 73:
+            return ExceptionsFor<73>();
+        default:
+            return nullptr;
+    }
+}
+
+// Of the `taken` pairs a step stored at out, how many lead ones that are not exceptions.
+inline unsigned PlainPairs(const uint64_t *exceptions, const uint8_t *out, unsigned taken) {
+    for (unsigned i = 0; i < taken; ++i) {
+        const unsigned c = ((out[2 * i] & 0x7Fu) - 0x21) * 94 + ((out[2 * i + 1] & 0x7Fu) - 0x21);
+        if (exceptions[c / 64] >> (c % 64) & 1) return i;
+    }
+    return taken;
 }
 
 // Whole runs straight from the stream buffer into buf[n, count): single bytes below 80h
@@ -53,7 +104,8 @@ int PairHighBit(uint16_t target) {
 // the offset it reached.
 template <class Steps>
 __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatState *st, uint8_t *buf,
-                                                       uint16_t n, uint16_t count, uint8_t high) {
+                                                       uint16_t n, uint16_t count, uint8_t high,
+                                                       const uint64_t *exceptions) {
     const Shifts shifts(st);
     uint8_t *p = s->ptr;
     const uint8_t *const end = p + s->count;
@@ -83,16 +135,18 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
     constexpr ptrdiff_t kSegmentRoom = 80;   // back (4), singles (32), into (6), pairs (32)
     const uint8_t *window = p;
     Marks marks{0, 0};
-    for (bool fresh = true;; fresh = false) {
+    bool fresh = true;
+    for (;;) {
         if (fresh || p - window >= 32) {
             if (end - p < kSegmentInput) break;
             window = p;
             marks = Steps::Mark(p);
+            fresh = false;
         }
         if (limit - out < kSegmentRoom) break;
         const auto at = static_cast<unsigned>(p - window);
         const unsigned k = SinglesAt(marks, at);
-        const unsigned taken = PairsAt(marks, at + k);
+        unsigned taken = PairsAt(marks, at + k);
         if (k + taken == 0) break;
         const bool back = k != 0 && state != SHIFT_NONE && shifts.outLength != 0;
         uint8_t *o = out;
@@ -106,6 +160,10 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         const uint16_t kanji = into(single, &seq, &length);
         std::memcpy(o, seq, 8);
         Steps::ConvertPairs(p + k, o + length, high);
+        if (exceptions) {
+            taken = PlainPairs(exceptions, o + length, taken);
+            if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
+        }
         state = taken != 0 ? kanji : single;
         o += taken != 0 ? length + 2 * taken : 0;
         p += k + 2 * taken;
@@ -129,7 +187,8 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         unsigned length = 0;
         const uint16_t kanji = into(state, &seq, &length);
         std::memcpy(out, seq, 8);
-        const unsigned taken = Steps::PairsToJis(p, out + length, high);
+        unsigned taken = Steps::PairsToJis(p, out + length, high);
+        if (exceptions) taken = PlainPairs(exceptions, out + length, taken);
         if (taken == 0) break;
         state = kanji;
         p += 2 * taken;
@@ -154,8 +213,8 @@ struct BaseSteps {
 };
 
 uint16_t BaseStepRun(StreamBuffer *s, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
-                     uint8_t high) {
-    return StepRun<BaseSteps>(s, st, buf, n, count, high);
+                     uint8_t high, const uint64_t *exceptions) {
+    return StepRun<BaseSteps>(s, st, buf, n, count, high, exceptions);
 }
 
 #if TXF_HAVE_SJIS_AVX2
@@ -178,12 +237,14 @@ struct Avx2Steps {
 
 __attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(StreamBuffer *s, XlatState *st,
                                                               uint8_t *buf, uint16_t n,
-                                                              uint16_t count, uint8_t high) {
-    return StepRun<Avx2Steps>(s, st, buf, n, count, high);
+                                                              uint16_t count, uint8_t high,
+                                                              const uint64_t *exceptions) {
+    return StepRun<Avx2Steps>(s, st, buf, n, count, high, exceptions);
 }
 #endif
 
-using StepRunFn = uint16_t (*)(StreamBuffer *, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t);
+using StepRunFn = uint16_t (*)(StreamBuffer *, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t,
+                               const uint64_t *);
 
 StepRunFn ChosenStepRun() {
 #if TXF_HAVE_SJIS_AVX2
@@ -208,10 +269,11 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     uint16_t n = 0;
     const int high = PairHighBit(st->target);
     const StepRunFn stepRun = high >= 0 ? ChosenStepRun() : nullptr;
+    const uint64_t *exceptions = ExceptionsOf(st->target);
     while (n < count) {
         if (st->outQueue.empty() && st->inQueue.empty() && s->count != 0) {
             if (high >= 0 && s->count >= kSjisStepBytes)
-                n = stepRun(s, st, buf, n, count, static_cast<uint8_t>(high));
+                n = stepRun(s, st, buf, n, count, static_cast<uint8_t>(high), exceptions);
             if (n >= count || s->count == 0) continue;
             if (int k = PlainHostStep(st, s->ptr, s->count, buf + n, count - n)) {
                 n = static_cast<uint16_t>(n + k);

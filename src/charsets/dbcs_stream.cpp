@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "charsets/unicode_layer.h"
+#include "charsets/xlat_strict.h"
 #include "doublebyte/dbcs.h"
 #include "txfile.h"
 
@@ -129,7 +130,9 @@ int16_t TrailByte(FileObject *fo, XlatState *st) {
     if (!fo->stream) return 0xFF;
     int16_t t = StreamGetByte(fo->stream);
     if (t == ByteFailed) return ByteFailed;
-    return t < 0 ? 0xFF : t;
+    if (t < 0) return 0xFF;
+    DbcsRawTaken(st);
+    return t;
 }
 
 // ---- The writer's decoder ----------------------------------------------------------------
@@ -155,7 +158,9 @@ int16_t ConvertPair(XlatState *st, uint8_t f, uint8_t t, uint16_t x, uint8_t *by
     st->shiftState = SHIFT_NONE;
     st->outQueue.clear();
     uint16_t result = Pair(f, t);
-    if (!HostToMicroDbcs(result, &result, x)) {
+    const bool converted = HostToMicroDbcs(result, &result, x);
+    if (!DbcsWritePair(st, Pair(f, t), x, converted, result)) return ByteFailed;
+    if (!converted) {
         *byte = static_cast<uint8_t>(result >> 8);  // one byte in place of the pair
         return 1;
     }
@@ -183,19 +188,27 @@ int16_t PlainByte(XlatState *st, uint8_t *byte) {
     bool starts = false;
     if (JisFamily(code)) {
         starts = In(test, 0xA1, 0xFE);
-        if (!starts) *byte = 0x20;
+        if (!starts) {
+            if (c != 0x20 && !DbcsWriteMalformed(st)) return ByteFailed;
+            *byte = 0x20;
+        }
     } else {
         switch (code) {
             case 51:
                 starts = SjisLead(test);
                 break;
             case 58:
-                *byte = static_cast<uint8_t>(c | 0x80);
+                // Half-width katakana: what is none in Shift-JIS is lost.
+                if (!In(test, 0xA1, 0xDF) && !DbcsWriteMalformed(st)) return ByteFailed;
+                *byte = test;
                 break;
             case 59:
             case 77:
                 starts = In(test, 0x81, 0xFE);
-                if (!starts) *byte = 0x20;
+                if (!starts) {
+                    if (c != 0x20 && !DbcsWriteMalformed(st)) return ByteFailed;
+                    *byte = 0x20;
+                }
                 break;
             default:
                 break;
@@ -239,24 +252,32 @@ int16_t XlatReadDoubleByte(FileObject *fo, XlatState *st, int16_t c) {
             uint8_t first = static_cast<uint8_t>(c), second = 0;
             KanaToFullWidth(fo, st, &first, &second);
             uint16_t r = Pair(first, second);
-            if (!MicroToHostDbcs(r, &r, target)) return first;
+            if (!MicroToHostDbcs(r, &r, target))
+                return DbcsReadByte(st, static_cast<uint8_t>(c), true) ? first : ByteFailed;
             return Kanji(st, static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r));
         }
         if (target == 52 || target == 53 || target == 54)
             c &= 0x7F;
-        else if (target == 73)
-            c = 0x20;
+        else if (target == 73 && !DbcsReadByte(st, static_cast<uint8_t>(c), true))
+            return ByteFailed;
+        if (target == 73) c = 0x20;
         if (st->shiftState == SHIFT_KANA || st->kanaIn[0] == '\0') return c;
         if (target != 57) st->shiftState = SHIFT_KANA;
         return Emit(st, st->kanaIn, {c});
     }
-    if (!IsLeadFor(st->source, static_cast<unsigned>(c))) return SingleByte(st, c);
+    if (!IsLeadFor(st->source, static_cast<unsigned>(c))) {
+        if (!DbcsReadByte(st, static_cast<uint8_t>(c), false)) return ByteFailed;
+        return SingleByte(st, c);
+    }
 
     int16_t t = TrailByte(fo, st);
     if (t == EndOfFile) return 0x20;  // a lead byte at the end of caller memory
     if (t < 0) return t;
     uint16_t r = Pair(c, t);
-    if (!MicroToHostDbcs(r, &r, target)) return SingleByte(st, c);
+    const bool converted = MicroToHostDbcs(r, &r, target);
+    if (!DbcsReadPair(st, static_cast<uint8_t>(c), static_cast<uint8_t>(t), converted, r))
+        return ByteFailed;
+    if (!converted) return SingleByte(st, c);
     uint8_t h = static_cast<uint8_t>(r >> 8), l = static_cast<uint8_t>(r);
     if ((target == 52 || target == 53) && (h & 0x80)) {
         h &= 0x7F;
@@ -303,6 +324,7 @@ int16_t HostDecodeByte(XlatState *st, uint8_t *byte) {
             return Release(st);
         case SHIFT_SS2:
             st->shiftState = SHIFT_NONE;
+            if (!In(c, 0xA1, 0xDF) && !DbcsWriteMalformed(st)) return ByteFailed;
             return 1;
         case SHIFT_SS3: {
             uint8_t b = static_cast<uint8_t>(c & 0x7F);

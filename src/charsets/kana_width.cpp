@@ -5,6 +5,7 @@
 
 #include "charsets/dbcs_stream.h"
 #include "charsets/unicode_layer.h"
+#include "charsets/xlat_strict.h"
 #include "doublebyte/dbcs.h"
 
 namespace txf {
@@ -63,6 +64,7 @@ void KanaToFullWidth(FileObject *fo, XlatState *st, uint8_t *first, uint8_t *sec
         // Through the text mode when it is on, so that a line end after the katakana
         // still arrives as one.
         m = TextOrStreamGet(fo);
+        if (m >= 0 && m != EndOfRecord) DbcsRawTaken(st);
     }
     bool voiced = m == 0xDE && (In(k, 0xB6, 0xC4) || In(k, 0xCA, 0xCE) || k == 0xB3);
     bool semiVoiced = m == 0xDF && In(k, 0xCA, 0xCE);

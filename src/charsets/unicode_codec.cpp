@@ -68,10 +68,11 @@ int Utf16Bytes(uint32_t cp, uint8_t out[4]) {
     return 4;
 }
 
-// A malformed sequence of n bytes (at most four are kept for the report).
-uint32_t Malformed(UniDecoder *d, const uint8_t *bytes, int n) {
-    d->badLen = static_cast<uint8_t>(n > 4 ? 4 : n);
-    std::memmove(d->bad, bytes, d->badLen);
+// A malformed sequence of n bytes given as result `slot` (at most four bytes are kept
+// for the report).
+uint32_t Malformed(UniDecoder *d, int slot, const uint8_t *bytes, int n) {
+    d->badLen[slot] = static_cast<uint8_t>(n > 4 ? 4 : n);
+    std::memmove(d->bad[slot], bytes, d->badLen[slot]);
     d->atStart = false;
     return kUniMalformed;
 }
@@ -98,7 +99,8 @@ int DecodeUtf8(UniDecoder *d, uint8_t b, uint32_t out[2]) {
             return Give(d, d->cp, out);
         }
         // The sequence ends before b, which starts the next one.
-        out[n++] = Malformed(d, d->bytes, d->held);
+        out[n] = Malformed(d, n, d->bytes, d->held);
+        ++n;
         d->need = 0;
         d->held = 0;
     }
@@ -120,7 +122,8 @@ int DecodeUtf8(UniDecoder *d, uint8_t b, uint32_t out[2]) {
         if (b == 0xF4) d->hi = 0x8F;  // nothing past U+10FFFF
     } else {
         // A continuation byte alone, C0h, C1h, F5h..FFh.
-        out[n++] = Malformed(d, &b, 1);
+        out[n] = Malformed(d, n, &b, 1);
+        ++n;
         return n;
     }
     d->bytes[0] = b;
@@ -146,7 +149,8 @@ int DecodeUtf16(UniDecoder *d, uint8_t b, uint32_t out[2]) {
         const uint8_t hs[2] = {static_cast<uint8_t>(d->highSurrogate),
                                static_cast<uint8_t>(d->highSurrogate >> 8)};
         d->highSurrogate = 0;
-        out[n++] = Malformed(d, hs, 2);
+        out[n] = Malformed(d, n, hs, 2);
+        ++n;
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
         d->highSurrogate = unit;
@@ -154,7 +158,8 @@ int DecodeUtf16(UniDecoder *d, uint8_t b, uint32_t out[2]) {
     }
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
         const uint8_t ls[2] = {d->bytes[0], b};
-        out[n++] = Malformed(d, ls, 2);
+        out[n] = Malformed(d, n, ls, 2);
+        ++n;
         return n;
     }
     return n + Give(d, unit, out + n);
@@ -179,7 +184,8 @@ int DecodeDouble(UniDecoder *d, uint8_t b, uint32_t out[2]) {
         uint16_t u = d->pairs[d->bytes[0] << 8 | b];
         if (u != 0xFFFF) return Give(d, u, out);
         // The lead byte alone is malformed; b starts again.
-        out[n++] = Malformed(d, d->bytes, 1);
+        out[n] = Malformed(d, n, d->bytes, 1);
+        ++n;
     }
     uint16_t u = d->single[b];
     if (u != 0xFFFF) return n + Give(d, u, out + n);
@@ -278,7 +284,7 @@ bool UniDecodeEnd(UniDecoder *d) {
             held[n++] = static_cast<uint8_t>(d->highSurrogate >> 8);
         }
         for (int k = 0; k < d->held && n < 4; ++k) held[n++] = d->bytes[k];
-        Malformed(d, held, n);
+        Malformed(d, 0, held, n);
     }
     d->need = 0;
     d->held = 0;

@@ -41,8 +41,10 @@ struct UniDecoder {
     const uint16_t *single;  // single-byte table (single-byte and double-byte sets)
     const DbcsUnicodeTable *dbcs;
     const uint16_t *pairs;  // double-byte sets: the character of every lead << 8 | second
-    uint8_t bad[4];         // the bytes of the last malformed sequence given, for reports
-    uint8_t badLen;
+    // The bytes of the malformed sequences given by the last call, by result (one byte can
+    // end one malformed sequence and be another), for reports.
+    uint8_t bad[2][4];
+    uint8_t badLen[2];
     bool pcControls;  // a PC code page: 00h..1Fh and 7Fh are read as the controls
 };
 

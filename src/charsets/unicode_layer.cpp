@@ -7,6 +7,7 @@
 
 #include "charsets/dbcs_stream.h"
 #include "charsets/unicode_table.h"
+#include "charsets/xlat_strict.h"
 #include "charsets/xlat_table.h"
 #include "doublebyte/dbcs.h"
 #include "frame/errors.h"
@@ -64,34 +65,18 @@ int16_t RawOutput(FileObject *fo, XlatState *st, int16_t c) {
     return TextOrStreamPut(fo, c);
 }
 
-// Counts one character that did not reach the target exactly; false when strict mode
-// makes that a failure (recorded as error 9).
-bool Account(UnicodeLayer *L, uint32_t cp, uint32_t offset) {
-    ++L->fallbacks;
-    if (cp == kUniMalformed) ++L->malformed;
-    if (!(L->options & TXFILE_XLAT_STRICT)) return true;
-    if (L->failed == 0) {
-        L->failed = cp == kUniMalformed ? TXFILE_XLAT_MALFORMED : TXFILE_XLAT_UNMAPPABLE;
-        L->failOffset = offset;
-        L->failChar = cp == kUniMalformed ? 0 : cp;
-        L->failLen = 0;
-        if (cp == kUniMalformed) {
-            L->failLen = L->dec.badLen;
-            std::memcpy(L->failBytes, L->dec.bad, sizeof L->failBytes);
-        } else if (cp == kUniUnmapped) {
-            L->failLen = 1;
-            L->failBytes[0] = L->dec.bytes[0];
-        }
-    }
-    SetError(ERR_MISC);
-    return false;
-}
-
-// Encodes one decoder result into out (room for four bytes); -1 on a strict failure.
-int Convert(UnicodeLayer *L, uint32_t cp, uint32_t offset, uint8_t out[4]) {
+// Encodes decoder result `slot` (cp) of input byte b into out (room for four bytes); -1
+// on a strict failure.
+int Convert(UnicodeLayer *L, uint32_t cp, uint32_t offset, int slot, uint8_t b, uint8_t out[4]) {
     UniOutcome how;
     int n = UniEncode(&L->enc, cp, out, &how);
-    if (how != UniOutcome::Exact && !Account(L, cp, offset)) return -1;
+    if (how == UniOutcome::Exact) return n;
+    const bool bad = cp == kUniMalformed;
+    if (!AccountFallback(L, cp, offset, bad ? L->dec.bad[slot] : &b,
+                         bad                  ? L->dec.badLen[slot]
+                         : cp == kUniUnmapped ? 1
+                                              : 0))
+        return -1;
     return n;
 }
 
@@ -112,15 +97,17 @@ int WithBom(UnicodeLayer *L, uint8_t *out, int n) {
 int FeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[12]) {
     const uint32_t pos = L->taken++;
     const uint32_t start = UniDecoderIdle(&L->dec) ? pos : L->seqStart;
-    if (L->dec.kind == UniKind::SingleByte || L->dec.kind == UniKind::DoubleByte)
-        if (L->dec.held == 0) L->dec.bytes[0] = b;  // kept for an unmapped byte's report
     uint32_t res[2];
     int r = UniDecodeByte(&L->dec, b, res);
     if (!UniDecoderIdle(&L->dec))
         L->seqStart = pos + 1 - L->dec.held - (L->dec.highSurrogate ? 2u : 0u);
     int n = 0;
     for (int k = 0; k < r; ++k) {
-        int m = Convert(L, res[k], k == 0 ? start : pos, out + n);
+        // A second result is the sequence that b starts: b itself, or the UTF-16 unit it
+        // ends.
+        const uint32_t at = k == 0 ? start : L->dec.kind == UniKind::Utf16Le ? pos - 1 : pos;
+        L->lastStart = at;
+        int m = Convert(L, res[k], at, k, b, out + n);
         if (m < 0) return -1;
         n += m;
     }
@@ -142,12 +129,13 @@ int16_t Dequeue(UnicodeLayer *L) {
 // The end of the input or a record end: a cut sequence becomes one malformed result.
 int FlushCut(UnicodeLayer *L, uint8_t out[12]) {
     if (!UniDecodeEnd(&L->dec)) return 0;
-    return WithBom(L, out, Convert(L, kUniMalformed, L->seqStart, out));
+    return WithBom(L, out, Convert(L, kUniMalformed, L->seqStart, 0, 0, out));
 }
 
 bool Active(const XlatState *st) { return (st->flags & XF_ACTIVE) != 0; }
 
-UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t *error) {
+UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, CharSetId host,
+                       uint16_t *error) {
     auto *L = LocalNew<UnicodeLayer>(HeapKind::Buffer);
     if (!L) {
         *error = ERR_NO_MEMORY;
@@ -157,7 +145,8 @@ UnicodeLayer *NewLayer(UnicodeRole role, CharSetId from, CharSetId to, uint16_t 
     L->from = from;
     L->to = to;
     if (role == UnicodeRole::CheckTable) return L;
-    if (!InitUniDecoder(&L->dec, from) || !InitUniEncoder(&L->enc, to, kDefaultByte)) {
+    if (!InitUniDecoder(&L->dec, from) || !InitUniEncoder(&L->enc, to, kDefaultByte) ||
+        !BuildRunTables(&L->run, &L->dec, &L->enc, role == UnicodeRole::BeforeHost ? host : 0)) {
         FreeUnicodeLayer(L);
         *error = ERR_NO_MEMORY;
         return nullptr;
@@ -179,6 +168,7 @@ void FreeUnicodeLayer(UnicodeLayer *L) {
     if (L->role != UnicodeRole::CheckTable) {
         FreeUniDecoder(&L->dec);
         FreeUniEncoder(&L->enc);
+        FreeRunTables(&L->run);
     }
     LocalFreePtr(L);
 }
@@ -201,7 +191,7 @@ uint16_t AttachUnicodeLayer(XlatState *st) {
         return ERR_MISC;
     }
     uint16_t error = ERR_NONE;
-    UnicodeLayer *L = NewLayer(role, from, to, &error);
+    UnicodeLayer *L = NewLayer(role, from, to, t, &error);
     if (!L) return error;
     st->unicode = L;
     // The layer does what the table would: the table is the identity, and only the host
@@ -226,23 +216,11 @@ uint16_t SetUnicodeOptions(XlatState *st, uint16_t options) {
     UnicodeLayer *L = st->unicode;
     if (!L && options == 0) return ERR_NONE;
     if (!L) {
-        // A plain table: checked byte by byte, from the pair's own table. National sets
-        // and the OEM passes reshape the file table; the check then has nothing to go by.
+        // A plain table: checked byte by byte, from what the file table does.
         uint16_t error = ERR_NONE;
-        L = NewLayer(UnicodeRole::CheckTable, st->source, st->target, &error);
+        L = NewLayer(UnicodeRole::CheckTable, st->source, st->target, 0, &error);
         if (!L) return error;
-        const uint16_t shaped = XF_OEM_IN | XF_OEM_OUT | XF_NATIONAL_IN | XF_NATIONAL_OUT;
-        uint16_t src[256];
-        const uint16_t *u = LoadUnicodeTable(st->source);
-        if (u && !(st->flags & shaped) && !(st->flags & (XF_MICRO_TO_HOST | XF_HOST_TO_MICRO))) {
-            std::memcpy(src, u, sizeof src);
-            const uint16_t *dst = LoadUnicodeTable(st->target);
-            for (int i = 0; dst && i < 256; ++i) {
-                bool exact = src[i] != kNoUnicode ? dst[st->table[i]] == src[i]
-                                                  : i < 0x20 && st->table[i] == i;
-                if (!exact) L->lossy[i >> 3] |= static_cast<uint8_t>(1u << (i & 7));
-            }
-        }
+        MarkLossyBytes(st, L);
         st->unicode = L;
     }
     L->options = options;
@@ -255,10 +233,8 @@ bool UnicodeCheckByte(XlatState *st, uint8_t c) {
     UnicodeLayer *L = st->unicode;
     const uint32_t pos = L->taken++;
     if (!((L->lossy[c >> 3] >> (c & 7)) & 1)) return true;
-    L->dec.bytes[0] = c;
-    const uint16_t *u = LoadUnicodeTable(st->source);
-    uint32_t cp = u && u[c] != kNoUnicode ? u[c] : kUniUnmapped;
-    return Account(L, cp, pos);
+    const uint32_t cp = L->checkChar[c] != kNoUnicode ? L->checkChar[c] : kUniUnmapped;
+    return AccountFallback(L, cp, pos, &c, 1);
 }
 
 int16_t UnicodeTake(FileObject *fo, XlatState *st) {
@@ -388,10 +364,12 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             buf[n++] = static_cast<uint8_t>(v);
         }
         if (n >= count) break;
-        if (s->count == 0 && StreamCanRefill(s)) {
+        if (s->count == 0 && StreamCanRefill(s) && !(L->options & TXFILE_XLAT_STRICT)) {
             // Whole blocks in one DOS read, as many as the caller's room holds converted
             // (with room to spare for what a byte-order mark and the last character add),
-            // all taken here; the stream is left as the refills would have left it.
+            // all taken here; the stream is left as the refills would have left it. Not
+            // under strict mode, where a failure must leave the stream at the byte that
+            // failed.
             const size_t room = static_cast<size_t>(count - n);
             const size_t want =
                 room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
@@ -457,7 +435,9 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     *outCount = 0;
     UnicodeLayer *L = st->unicode;
     StreamBuffer *s = fo->stream;
-    uint8_t chunk[8192];
+    // Converted output goes to the stream in pieces of whole blocks, as the flushes would
+    // write them, but a few blocks a call.
+    uint8_t chunk[15 * StreamBufferSize + 32];
     size_t have = 0;
     auto drain = [&]() {
         uint16_t done = 0;
@@ -495,12 +475,15 @@ namespace {
 // byte where the run stops. Gives false on a strict failure or a failure below; mid
 // stays empty only at the end of the input (a cut sequence there waits in the decoder
 // for the byte path).
-bool FillMid(FileObject *fo, UnicodeLayer *L) {
+bool FillMid(FileObject *fo, UnicodeLayer *L, bool least) {
     StreamBuffer *s = fo->stream;
     L->midHead = 0;
     size_t have = 0;
     uint8_t out[12];
-    while (have + 16 <= sizeof L->mid) {
+    // least: byte by byte, only as much as the byte path would have taken by now, so that
+    // the counts and a strict failure come where the byte path has them (and the direct
+    // run goes on after it).
+    while (have + 16 <= sizeof L->mid && !(least && have != 0)) {
         if (s->count == 0) {
             if (have != 0) break;
             int16_t v = StreamFill(s);
@@ -514,7 +497,7 @@ bool FillMid(FileObject *fo, UnicodeLayer *L) {
         }
         size_t made = 0;
         size_t taken =
-            UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
+            least ? 0 : UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
         if (taken == 0) {
             int m = FeedByte(L, *s->ptr, out);
             taken = 1;
@@ -538,7 +521,9 @@ bool FillMid(FileObject *fo, UnicodeLayer *L) {
 
 bool UnicodeHostBlockApplies(const FileObject *fo, const XlatState *st) {
     constexpr uint16_t kRead = XF_MICRO_TO_HOST | XF_ACTIVE;
-    return UnicodeConverts(st) && st->unicode->role == UnicodeRole::BeforeHost && fo->stream &&
+    // Strict offsets and the count of the host code's substitutes come from the byte path.
+    return UnicodeConverts(st) && st->unicode->role == UnicodeRole::BeforeHost &&
+           !(st->unicode->options & (TXFILE_XLAT_STRICT | TXFILE_XLAT_COUNT)) && fo->stream &&
            !(fo->flags & FO_TEXT) && !st->memCursor && (st->flags & kRead) == kRead &&
            st->source == kCharSetShiftJis && !st->kanaToFull;
 }
@@ -547,10 +532,34 @@ int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16
                              uint16_t *outCount) {
     *outCount = 0;
     UnicodeLayer *L = st->unicode;
+    StreamBuffer *s = fo->stream;
     uint16_t n = 0;
     while (n < count) {
+        if (L->pendCount == 0 && L->midCount == 0 && UnicodeHostRunApplies(st)) {
+            // Whole characters straight from the stream into the host code, while the
+            // reader would give them as they are.
+            if (s->count == 0 && StreamCanRefill(s)) {
+                int16_t v = StreamFill(s);
+                if (v == ByteFailed) return 0;
+                if (v != EndOfFile) {
+                    --s->ptr;  // the first byte stays in the buffer
+                    ++s->count;
+                }
+            }
+            size_t made = 0;
+            const size_t taken = UnicodeHostFastRun(L, s->ptr, s->count, buf + n,
+                                                    static_cast<size_t>(count - n), &made);
+            if (taken != 0) {
+                s->ptr += taken;
+                s->count = static_cast<uint16_t>(s->count - taken);
+                n = static_cast<uint16_t>(n + made);
+                continue;
+            }
+        }
         const bool clear = L->pendCount == 0 && st->outQueue.empty() && st->inQueue.empty();
-        if (clear && L->midCount == 0 && !FillMid(fo, L)) return 0;
+        // Ahead by a stretch only where nothing depends on where the input stands.
+        const bool least = L->run.hostOf || (L->options & TXFILE_XLAT_STRICT);
+        if (clear && L->midCount == 0 && !FillMid(fo, L, least)) return 0;
         if (clear && L->midCount != 0) {
             if (int k = PlainHostStep(st, L->mid + L->midHead, L->midCount, buf + n, count - n)) {
                 n = static_cast<uint16_t>(n + k);
@@ -594,7 +603,7 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
     if (!L) return 1;
     report->fallbacks = L->fallbacks;
     report->malformed = L->malformed;
-    report->taken = L->taken;
+    report->taken = (fo->xlat->flags & XF_HOST_TO_MICRO) ? L->hostTaken : L->taken;
     report->failed = L->failed;
     report->offset = L->failOffset;
     report->character = L->failChar;
@@ -604,6 +613,7 @@ extern "C" TXFILE_API int16_t txfile_get_xlat_report(uint16_t hFile, txfile_xlat
         report->holding = static_cast<uint16_t>(L->dec.held + (L->dec.highSurrogate ? 2 : 0));
         report->holdOffset = L->seqStart;
     }
+    WriterHolding(fo->xlat, &report->holding, &report->holdOffset);
     return 1;
 }
 

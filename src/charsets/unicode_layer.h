@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "charsets/unicode_codec.h"
+#include "charsets/unicode_run_tables.h"
 #include "charsets/xlat_state.h"
 
 namespace txf {
@@ -25,18 +26,28 @@ struct UnicodeLayer {
     bool bomPending;  // a Unicode target's byte-order mark is still to go out
     UniDecoder dec;
     UniEncoder enc;
+    UniRunTables run;  // the block form's tables
     // Reader: converted values not yet given.
     int16_t pending[12];
     uint8_t pendHead, pendCount;
-    bool asciiIn;       // every byte below 80h decodes to itself
-    uint8_t lossy[32];  // CheckTable: source bytes that reach the target by a fallback
-    uint32_t taken;     // bytes taken in
-    uint32_t seqStart;  // offset of the first byte of the sequence being decoded
+    bool asciiIn;             // every byte below 80h decodes to itself
+    uint8_t lossy[32];        // CheckTable: source bytes that reach the target by a fallback
+    uint16_t checkChar[256];  // CheckTable: the character of each source byte, FFFFh none
+    uint32_t taken;           // bytes taken in
+    uint32_t seqStart;        // offset of the first byte of the sequence being decoded
     uint32_t fallbacks, malformed;
     uint16_t failed;  // TXFILE_XLAT_UNMAPPABLE or _MALFORMED after a strict failure
     uint32_t failOffset, failChar;
     uint8_t failBytes[4];
     uint8_t failLen;
+    uint32_t lastStart;  // offset of the first byte of the last character decoded
+    // The double-byte stream (xlat_strict.h): the offset of the reader's current value;
+    // the writer's host bytes taken, and the bytes and offset of the sequence it holds.
+    uint32_t current;
+    uint32_t hostTaken, hostStart;
+    uint8_t hostBytes[4];
+    uint8_t hostLen;
+    uint8_t deadKey;  // CheckTable writer: the dead-key byte held, 0 for none
     // BeforeHost block path: Shift-JIS converted ahead, taken before anything else.
     uint8_t mid[4096];
     uint16_t midHead, midCount;
@@ -83,5 +94,11 @@ int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16
 // and the output bytes in *produced.
 size_t UnicodeFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
                       size_t *produced);
+// The same for a Shift-JIS layer before a host code (UnicodeHostRunApplies): whole
+// characters straight into the host code, as the double-byte reader gives them in the
+// single-byte state.
+bool UnicodeHostRunApplies(const XlatState *st);
+size_t UnicodeHostFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
+                          size_t *produced);
 
 }  // namespace txf

@@ -19,8 +19,6 @@ namespace {
 constexpr uint64_t kHigh = 0x8080808080808080ull;
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-inline bool ExactBit(const uint8_t *bits, uint32_t cp) { return (bits[cp >> 3] >> (cp & 7)) & 1; }
-
 inline int PutUtf8(uint32_t cp, uint8_t *o) {
     if (cp < 0x80) {
         o[0] = static_cast<uint8_t>(cp);
@@ -102,66 +100,184 @@ inline int Utf8Char(const uint8_t *p, size_t n, uint32_t *cp) {
 
 struct RunState {
     const UnicodeLayer *L;
-    bool ascii, strict;
+    bool ascii;
+    const uint32_t *bytesOf;  // the entries of a single- or double-byte target, by character
+    const uint32_t *threeOf;  // the same by RunThreeIndex of a three-byte form
     uint32_t fallbacks;
 };
 
+// Up to sixteen ASCII bytes from p to q (sixteen are stored); gives how many.
+inline size_t AsciiStep(const uint8_t *p, uint8_t *q) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(q), v);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    return mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
+#else
+    std::memcpy(q, p, 16);
+    size_t k = 0;
+    while (k < 16 && p[k] < 0x80) ++k;
+    return k;
+#endif
+}
+
+// Stores a table entry's bytes (four are written; room for four is left).
+inline size_t Put(uint8_t *o, uint32_t e) {
+    std::memcpy(o, &e, 4);
+    return RunLength(e);
+}
+
+// UTF-8 into a single- or double-byte target while 16 bytes of input and of room are
+// left: one lookup a character, three-byte characters by the permuted table (which
+// refuses overlong forms and surrogates itself), ASCII sixteen bytes at a time. Stops at
+// anything else; gives the input bytes taken and the output bytes in *produced.
+template <bool Strict>
+size_t Utf8ToTable(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t room,
+                   size_t *produced) {
+    const uint32_t *cpOf = r.bytesOf, *threeOf = r.threeOf;
+    const uint8_t *p = in, *const pend = in + n;
+    uint8_t *q = out, *const qend = out + room;
+    uint32_t fallbacks = 0;
+    const auto take = [&](uint32_t e) {
+        if (!(e & kRunLengthMask)) return false;
+        if constexpr (Strict) {
+            if (e & kRunFallback) return false;
+        } else {
+            fallbacks += e >> 31;
+        }
+        q += Put(q, e);
+        return true;
+    };
+    while (pend - p >= 16 && qend - q >= 16) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);  // little-endian: the lead byte is the lowest
+        if ((w & 0xC0C0F0u) == 0x8080E0u) {
+            if (!take(threeOf[RunThreeIndex(w)])) break;
+            p += 3;
+            continue;
+        }
+        if (!(w & 0x80u) && r.ascii) {
+            const size_t k = AsciiStep(p, q);
+            p += k;
+            q += k;
+            continue;
+        }
+        if ((w & 0xC0E0u) == 0x80C0u) {
+            const uint32_t c = (w & 0x1Fu) << 6 | (w >> 8 & 0x3Fu);
+            if (c < 0x80 || !take(cpOf[c])) break;
+            p += 2;
+            continue;
+        }
+        break;
+    }
+    r.fallbacks += fallbacks;
+    *produced = static_cast<size_t>(q - out);
+    return static_cast<size_t>(p - in);
+}
+
 // The loop for one pair of kinds, so that nothing is decided per character but the
-// character itself.
-template <UniKind From, UniKind To>
+// character itself. A character the loop cannot give as the byte path would ends it.
+template <UniKind From, UniKind To, bool Strict>
 size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t room,
                size_t *produced) {
     const UnicodeLayer *L = r.L;
     const uint16_t *single = L->dec.single;
     const uint16_t *pairs = L->dec.pairs;
     const bool pcControls = L->dec.pcControls;
-    const uint8_t *exact = L->enc.exact;
+    [[maybe_unused]] const uint32_t *bytesOf = r.bytesOf;
+    [[maybe_unused]] const uint32_t *utf8Of = L->run.utf8Of;
+    constexpr bool kTableTarget = To == UniKind::SingleByte || To == UniKind::DoubleByte;
+    // Takes a target entry: false when the byte path must have the character.
+    [[maybe_unused]] auto take = [&](uint32_t e, size_t &o) {
+        if (!(e & kRunLengthMask)) return false;
+        if constexpr (Strict) {
+            if (e & kRunFallback) return false;
+        } else {
+            r.fallbacks += e >> 31;
+        }
+        o += Put(out + o, e);
+        return true;
+    };
     size_t i = 0, o = 0;
+    if constexpr (From == UniKind::SingleByte && To == UniKind::Utf8) {
+        // Sixteen bytes at a time: a plain copy when they are all ASCII, else one lookup
+        // each (a byte without a character ends the run there).
+        while (n - i >= 16 && room - o >= 16 * 3 + 4) {
+            uint64_t w0, w1;
+            std::memcpy(&w0, in + i, 8);
+            std::memcpy(&w1, in + i + 8, 8);
+            if (!((w0 | w1) & kHigh) && r.ascii) {
+                std::memcpy(out + o, in + i, 16);
+                i += 16;
+                o += 16;
+                continue;
+            }
+            size_t k = 0;
+            for (; k < 16; ++k) {
+                const uint32_t e = utf8Of[in[i + k]];
+                if (e == 0) break;
+                o += Put(out + o, e);
+            }
+            i += k;
+            if (k != 16) break;
+        }
+    }
     while (i < n && o + 4 <= room) {
+        if constexpr (From == UniKind::Utf8 && kTableTarget) {
+            size_t made = 0;
+            i += Utf8ToTable<Strict>(r, in + i, n - i, out + o, room - o, &made);
+            o += made;
+            if (i >= n || o + 4 > room) break;
+        }
         const uint8_t b = in[i];
-        if (b < 0x80 && r.ascii) {
+        if (b < 0x80 && r.ascii && !(From == UniKind::DoubleByte && To == UniKind::Utf8)) {
             size_t k = AsciiCopy(in + i, out + o, n - i < room - o ? n - i : room - o);
             i += k;
             o += k;
             continue;
         }
-        if constexpr (From == UniKind::Utf8 && To == UniKind::DoubleByte && kLittleEndian) {
-            // A run of three-byte characters into a double-byte code page (CJK text): one
-            // load, mask and lookup each, while they last.
-            const size_t from = i;
-            while (b >= 0xE0 && i + 4 <= n && o + 4 <= room) {
-                uint32_t w;
-                std::memcpy(&w, in + i, 4);
-                if ((w & 0xC0C0F0u) != 0x8080E0u) break;
-                const uint32_t c = (w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu);
-                if (c < 0x800 || c - 0xD800u < 0x800u) break;
-                if (!ExactBit(exact, c)) {
-                    if (r.strict) break;
-                    ++r.fallbacks;
+        if constexpr (From == UniKind::DoubleByte && To == UniKind::Utf8) {
+            // One lookup a single byte (ASCII too), two a pair; the UTF-8 bytes come from
+            // the table.
+            const uint32_t *singles = utf8Of + 0x10000;
+            const uint8_t *p = in + i, *const pend = in + n - 1;
+            uint8_t *q = out + o, *const qend = out + room - 4;
+            while (p < pend && q <= qend) {
+                const uint8_t c = *p;
+                uint32_t e = singles[c];
+                if (e != 0) {
+                    q += Put(q, e);
+                    ++p;
+                    continue;
                 }
-                const uint16_t code = L->enc.codeOf[c];
-                const size_t two = code >= 0x100;
-                out[o] = static_cast<uint8_t>(two ? code >> 8 : code);
-                out[o + 1] = static_cast<uint8_t>(code);
-                o += 1 + two;
-                i += 3;
-                if ((w >> 24) < 0xE0) break;  // the next character is of another form
+                e = utf8Of[c << 8 | p[1]];
+                if (e == 0) break;
+                q += Put(q, e);
+                p += 2;
             }
-            if (i != from) continue;  // the loop above looks at the next byte afresh
+            const size_t from = i;
+            i = static_cast<size_t>(p - in);
+            o = static_cast<size_t>(q - out);
+            if (i != from) continue;
+            // The last byte, or a pair the byte path must decide.
+            const uint32_t e = singles[b];
+            if (e == 0) break;
+            o += Put(out + o, e);
+            ++i;
+            continue;
+        }
+        if constexpr (From == UniKind::SingleByte && To == UniKind::Utf8) {
+            const uint32_t e = utf8Of[b];
+            if (e == 0) break;
+            o += Put(out + o, e);
+            ++i;
+            continue;
         }
         uint32_t cp;
         int len = 1;
         if constexpr (From == UniKind::Utf8) {
-            uint32_t w;
             if (b < 0x80) {
                 cp = b;
-            } else if (kLittleEndian && n - i >= 4 &&
-                       (std::memcpy(&w, in + i, 4), (w & 0xC0C0F0u) == 0x8080E0u)) {
-                // The common three-byte form, its bytes checked at once (little-endian
-                // load: the lead byte is the lowest).
-                cp = (w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu);
-                if (cp < 0x800 || cp - 0xD800u < 0x800u) break;
-                len = 3;
             } else {
                 len = Utf8Char(in + i, n - i, &cp);
                 if (len == 0) break;
@@ -208,20 +324,7 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
                 o += 2;
             }
         } else {
-            if (cp >= 0x10000) break;
-            if (!ExactBit(exact, cp)) {
-                if (r.strict) break;
-                ++r.fallbacks;
-            }
-            if constexpr (To == UniKind::SingleByte) {
-                out[o++] = L->enc.singleOf[cp];
-            } else {
-                const uint16_t code = L->enc.codeOf[cp];
-                const size_t two = code >= 0x100;
-                out[o] = static_cast<uint8_t>(two ? code >> 8 : code);
-                out[o + 1] = static_cast<uint8_t>(code);
-                o += 1 + two;
-            }
+            if (cp >= 0x10000 || !take(bytesOf[cp], o)) break;
         }
         i += static_cast<size_t>(len);
     }
@@ -229,46 +332,72 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
     return i;
 }
 
-template <UniKind From>
-size_t RunFrom(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t room,
+template <UniKind From, bool Strict>
+size_t RunFrom(RunState &r, UniKind to, const uint8_t *in, size_t n, uint8_t *out, size_t room,
                size_t *produced) {
-    switch (r.L->enc.kind) {
+    switch (to) {
         case UniKind::Utf8:
-            return RunPair<From, UniKind::Utf8>(r, in, n, out, room, produced);
+            return RunPair<From, UniKind::Utf8, Strict>(r, in, n, out, room, produced);
         case UniKind::Utf16Le:
-            return RunPair<From, UniKind::Utf16Le>(r, in, n, out, room, produced);
+            return RunPair<From, UniKind::Utf16Le, Strict>(r, in, n, out, room, produced);
         case UniKind::SingleByte:
-            return RunPair<From, UniKind::SingleByte>(r, in, n, out, room, produced);
+            return RunPair<From, UniKind::SingleByte, Strict>(r, in, n, out, room, produced);
         case UniKind::DoubleByte:
-            return RunPair<From, UniKind::DoubleByte>(r, in, n, out, room, produced);
+            return RunPair<From, UniKind::DoubleByte, Strict>(r, in, n, out, room, produced);
     }
     return 0;
+}
+
+template <bool Strict>
+size_t RunKinds(RunState &r, UniKind from, UniKind to, const uint8_t *in, size_t n, uint8_t *out,
+                size_t room, size_t *produced) {
+    switch (from) {
+        case UniKind::Utf8:
+            return RunFrom<UniKind::Utf8, Strict>(r, to, in, n, out, room, produced);
+        case UniKind::SingleByte:
+            return RunFrom<UniKind::SingleByte, Strict>(r, to, in, n, out, room, produced);
+        case UniKind::DoubleByte:
+            return RunFrom<UniKind::DoubleByte, Strict>(r, to, in, n, out, room, produced);
+        case UniKind::Utf16Le:
+            break;
+    }
+    *produced = 0;
+    return 0;
+}
+
+// The run over the given target table (to: the kind whose loop it takes).
+size_t Run(UnicodeLayer *L, const uint32_t *bytesOf, const uint32_t *threeOf, UniKind to,
+           const uint8_t *in, size_t n, uint8_t *out, size_t room, size_t *produced) {
+    *produced = 0;
+    if (!UniDecoderIdle(&L->dec) || L->dec.atStart || L->bomPending) return 0;
+    if ((to == UniKind::SingleByte || to == UniKind::DoubleByte) && (!bytesOf || !threeOf))
+        return 0;
+    if (to == UniKind::Utf8 && L->dec.kind != UniKind::Utf8 && !L->run.utf8Of) return 0;
+    RunState r{L, L->asciiIn && L->enc.asciiSame, bytesOf, threeOf, 0};
+    const size_t taken = (L->options & TXFILE_XLAT_STRICT)
+                             ? RunKinds<true>(r, L->dec.kind, to, in, n, out, room, produced)
+                             : RunKinds<false>(r, L->dec.kind, to, in, n, out, room, produced);
+    L->fallbacks += r.fallbacks;
+    L->taken += static_cast<uint32_t>(taken);
+    return taken;
 }
 
 }  // namespace
 
 size_t UnicodeFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
                       size_t *produced) {
-    *produced = 0;
-    if (!UniDecoderIdle(&L->dec) || L->dec.atStart || L->bomPending) return 0;
-    RunState r{L, L->asciiIn && L->enc.asciiSame, (L->options & TXFILE_XLAT_STRICT) != 0, 0};
-    size_t taken = 0;
-    switch (L->dec.kind) {
-        case UniKind::Utf8:
-            taken = RunFrom<UniKind::Utf8>(r, in, n, out, room, produced);
-            break;
-        case UniKind::SingleByte:
-            taken = RunFrom<UniKind::SingleByte>(r, in, n, out, room, produced);
-            break;
-        case UniKind::DoubleByte:
-            taken = RunFrom<UniKind::DoubleByte>(r, in, n, out, room, produced);
-            break;
-        case UniKind::Utf16Le:
-            return 0;
-    }
-    L->fallbacks += r.fallbacks;
-    L->taken += static_cast<uint32_t>(taken);
-    return taken;
+    return Run(L, L->run.bytesOf, L->run.threeOf, L->enc.kind, in, n, out, room, produced);
+}
+
+bool UnicodeHostRunApplies(const XlatState *st) {
+    return st->unicode && st->unicode->run.hostOf && st->shiftState == SHIFT_NONE &&
+           st->outQueue.empty() && st->inQueue.empty();
+}
+
+size_t UnicodeHostFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
+                          size_t *produced) {
+    return Run(L, L->run.hostOf, L->run.hostThreeOf, UniKind::DoubleByte, in, n, out, room,
+               produced);
 }
 
 }  // namespace txf

@@ -94,7 +94,7 @@ void SetupShiftSequences(XlatState *st);
 int16_t XlatReadDoubleByte(FileObject *fo, XlatState *st, int16_t c);
 // The writer's double-byte path for one byte (only with XF_HOST_TO_MICRO and XF_ACTIVE
 // set): 1 when *byte (possibly changed) is to be written now, after the byte string in
-// outQueue; 0 when it is held.
+// outQueue; 0 when it is held; -2 on a strict failure (xlat_strict.h).
 int16_t HostDecodeByte(XlatState *st, uint8_t *byte);
 // The reader's block path when a Shift-JIS file goes out in a host double-byte code
 // (dbcs_read_block.cpp): what XlatReadBytes gives, most bytes without the byte path.

@@ -6,6 +6,7 @@
 #include "charsets/dead_keys.h"
 #include "charsets/unicode_layer.h"
 #include "charsets/xlat_state.h"
+#include "charsets/xlat_strict.h"
 #include "charsets/xlat_table.h"
 #include "doublebyte/dbcs.h"
 #include "frame/windows.h"
@@ -181,6 +182,7 @@ int16_t XlatGetByte(FileObject *fo) {
     }
     if (!st->outQueue.empty()) return st->outQueue.pop();
 
+    const bool queued = !st->inQueue.empty();
     int16_t c = XlatInput(fo, st);
     if (c < 0) {
         // The stream always ends in single-byte mode.
@@ -191,7 +193,10 @@ int16_t XlatGetByte(FileObject *fo) {
         return c;
     }
     // Double-byte stream: the PC code read from the file becomes the host code.
-    if (Has(st->flags, kDoubleByteRead)) return XlatReadDoubleByte(fo, st, c);
+    if (Has(st->flags, kDoubleByteRead)) {
+        if (c != EndOfRecord) DbcsReadNote(st, queued);
+        return XlatReadDoubleByte(fo, st, c);
+    }
 
     if (c == EndOfRecord) return c;
     if (st->flags & XF_ACTIVE) {
@@ -219,7 +224,10 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
     if (Has(st->flags, kDoubleByteWrite)) {
         if (c == EndOfRecord) return XlatOutput(fo, st, c);
         uint8_t byte = static_cast<uint8_t>(c);
-        if (!HostDecodeByte(st, &byte)) return c;
+        DbcsWriteNote(st, byte);
+        const int16_t decoded = HostDecodeByte(st, &byte);
+        if (decoded < 0) return decoded;
+        if (!decoded) return c;
         while (!st->outQueue.empty()) {
             if (XlatOutput(fo, st, st->outQueue.pop()) == EndOfFile) {
                 st->outQueue.clear();
@@ -233,10 +241,13 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         // A dead key is held: compose it with a following vowel or space, else drop it.
         int16_t accent = st->outQueue.pop();
         st->outQueue.clear();
+        bool composed = false;
         if (c != EndOfRecord) {
             int base = BaseNumber(static_cast<uint8_t>(c));
-            if (base >= 0 && accent >= 1 && accent <= 4) c = ComposeTable[accent][base];
+            composed = base >= 0 && accent >= 1 && accent <= 4;
+            if (composed) c = ComposeTable[accent][base];
         }
+        if (!DeadKeyDone(st, !composed)) return ByteFailed;
     } else {
         if (c == EndOfRecord) {
             st->shiftState = SHIFT_NONE;
@@ -258,6 +269,7 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         }
         if (accent != 0) {
             st->outQueue.push(accent);
+            DeadKeyHeld(st, static_cast<uint8_t>(c));
             return c;
         }
     }
@@ -285,6 +297,7 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
 int16_t XlatFinish(FileObject *fo) {
     XlatState *st = fo->xlat;
     if (!(fo->flags & FO_XLAT) || !st || !st->unicode) return 0;
+    if (StrictClose(st) < 0) return ByteFailed;
     return UnicodeFinish(fo, st);
 }
 

@@ -39,16 +39,20 @@ struct OpenFile {
     // next bytes of the file, as long as no write went through any handle since.
     uint8_t *ahead = nullptr;
     uint32_t aheadAt = 0, aheadEnd = 0;
-    uint64_t aheadWrites = 0;
+    bool aheadStale = false;  // a write through another handle of the same file since
     // A pipe, FIFO or socket cannot seek back: what was read ahead of it is the stream's
     // own, which no write elsewhere changes, and dropping it would lose it.
     bool aheadKept = false;
     unsigned smallReads = 0;  // small reads in a row
+    // The file the descriptor is open on, when known: a write through one handle makes
+    // stale only the read-ahead of handles of the same file.
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
 
 constexpr uint32_t kReadAhead = 64 * 1024;
 constexpr uint16_t kSmallRead = 16 * 1024;
-uint64_t g_writes = 0;  // writes through any handle, which make a read-ahead stale
 
 // Gives the bytes read ahead and not taken back to the descriptor, so that its position
 // is the handle's again.
@@ -70,8 +74,17 @@ ssize_t FillReadAhead(OpenFile *f) {
     } while (n < 0 && errno == EINTR);
     f->aheadAt = 0;
     f->aheadEnd = n > 0 ? static_cast<uint32_t>(n) : 0;
-    f->aheadWrites = g_writes;
+    f->aheadStale = false;
     return n;
+}
+
+// Where the descriptor's file is known, for the handles that read ahead and those that write.
+void KnowFile(OpenFile *f) {
+    struct stat st;
+    if (f->known || f->fd < 0 || fstat(f->fd, &st) != 0) return;
+    f->known = true;
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
 }
 
 void ApplyTime(int fd, time_t t) {
@@ -97,6 +110,20 @@ size_t OpenCount() {
     size_t n = 0;
     for (const OpenFile &f : Handles()) n += f.used;
     return n;
+}
+
+// The file behind `writer` has changed: the bytes other handles of it read ahead are
+// stale (a handle whose file is unknown counts as the same file).
+void StaleReadAheads(const OpenFile *writer, bool known, dev_t dev, ino_t ino) {
+    for (OpenFile &o : Handles()) {
+        if (&o == writer || !o.used || o.aheadAt == o.aheadEnd || o.aheadKept) continue;
+        if (known && o.known && (o.dev != dev || o.ino != ino)) continue;
+        o.aheadStale = true;
+    }
+}
+void StaleReadAheads(OpenFile *writer) {
+    KnowFile(writer);
+    StaleReadAheads(writer, writer->known, writer->dev, writer->ino);
 }
 
 uint16_t TakeHandle(const OpenFile &f, uint16_t *handle) {
@@ -179,8 +206,12 @@ uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool tr
         close(fd);
         return DosErrorFromErrno(err);
     }
+    if (r.exists && truncate) StaleReadAheads(nullptr, true, st.st_dev, st.st_ino);
     OpenFile f;
     f.fd = fd;
+    f.known = true;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
     f.drive = r.drive;
     f.canRead = access != 1;
     f.canWrite = access != 0;
@@ -255,8 +286,7 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     if (f->device != DeviceKind::None || count == 0) return DOS_OK;
     if (!buf) return DOS_INVALID_FUNCTION;
     auto *out = static_cast<uint8_t *>(buf);
-    if (f->aheadAt != f->aheadEnd && f->aheadWrites != g_writes && !f->aheadKept &&
-        !DropReadAhead(f))
+    if (f->aheadAt != f->aheadEnd && f->aheadStale && !f->aheadKept && !DropReadAhead(f))
         return DosErrorFromErrno(errno);
     // A run of small reads is served from one read of the descriptor of 64 KB at a time:
     // the same bytes, with a twelfth of the system calls for the stream's refills.
@@ -264,6 +294,7 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     if (f->smallReads >= 2 && !f->ahead) {
         f->ahead = new (std::nothrow) uint8_t[kReadAhead];
         f->aheadKept = lseek(f->fd, 0, SEEK_CUR) < 0 && errno == ESPIPE;
+        KnowFile(f);
     }
     const bool readAhead = f->smallReads >= 2 && f->ahead;
     size_t total = 0;
@@ -303,7 +334,7 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
     } else if (!DropReadAhead(f)) {
         return DosErrorFromErrno(errno);
     } else if (count == 0) {
-        ++g_writes;
+        StaleReadAheads(f);
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
         return DOS_OK;
@@ -327,7 +358,7 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
         total += static_cast<size_t>(n);
     }
     if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
-    if (total) ++g_writes;
+    if (total && f->device == DeviceKind::None) StaleReadAheads(f);
     if (written) *written = static_cast<uint16_t>(total);
     return DOS_OK;
 }
@@ -355,6 +386,9 @@ uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *ne
 uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos) {
     ExportLock lock;
     OpenFile *f = FileOf(handle);
+    // The handle's own position, to go back to: what was read ahead goes back first.
+    if (f && f->fd >= 0 && f->device == DeviceKind::None && !f->aheadKept && !DropReadAhead(f))
+        return DosErrorFromErrno(errno);
     off_t before = f && f->fd >= 0 && f->device == DeviceKind::None ? lseek(f->fd, 0, SEEK_CUR) : 0;
     uint64_t pos = 0;
     uint16_t rc = DosSeek64(handle, method, offset, &pos);

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TXF_HAVE_SCAN32_AVX2 1
+#endif
 
 namespace txf {
 
@@ -86,6 +90,73 @@ class ByteSet {
     bool member_[256] = {};
     unsigned count_ = 0;
 };
+
+// Up to five byte values looked for 32 bytes at a time, for the block loops that handle
+// each stop in place: Mask gives a bit for each byte of p[0, 32) in the set, Copy32
+// copies 32 bytes. Scan32 is the portable form (two SSE2 halves, or plain bytes), and
+// Scan32Avx2 the one for processors with AVX2; both give the same masks.
+class Scan32 {
+  public:
+    static constexpr unsigned kMax = 5;
+    // values[0, n), 1 <= n <= kMax.
+    Scan32(const uint8_t *values, unsigned n) {
+        for (unsigned k = 0; k < kMax; ++k) {
+            const uint8_t b = values[k < n ? k : n - 1];
+#if defined(__SSE2__)
+            v_[k] = _mm_set1_epi8(static_cast<char>(b));
+#else
+            member_[b] = true;
+#endif
+        }
+    }
+    uint32_t Mask(const uint8_t *p) const {
+#if defined(__SSE2__)
+        return Half(p) | Half(p + 16) << 16;
+#else
+        uint32_t m = 0;
+        for (unsigned i = 0; i < 32; ++i) m |= uint32_t{member_[p[i]]} << i;
+        return m;
+#endif
+    }
+    static void Copy32(uint8_t *out, const uint8_t *p) { std::memcpy(out, p, 32); }
+
+  private:
+#if defined(__SSE2__)
+    uint32_t Half(const uint8_t *p) const {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hit = _mm_cmpeq_epi8(x, v_[0]);
+        for (unsigned k = 1; k < kMax; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, v_[k]));
+        return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    }
+    __m128i v_[kMax];
+#else
+    bool member_[256] = {};
+#endif
+};
+
+#if TXF_HAVE_SCAN32_AVX2
+class Scan32Avx2 {
+  public:
+    static constexpr unsigned kMax = Scan32::kMax;
+    __attribute__((target("avx2"))) Scan32Avx2(const uint8_t *values, unsigned n) {
+        for (unsigned k = 0; k < kMax; ++k)
+            v_[k] = _mm256_set1_epi8(static_cast<char>(values[k < n ? k : n - 1]));
+    }
+    __attribute__((target("avx2"))) uint32_t Mask(const uint8_t *p) const {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        __m256i hit = _mm256_cmpeq_epi8(x, v_[0]);
+        for (unsigned k = 1; k < kMax; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(x, v_[k]));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+    }
+    __attribute__((target("avx2"))) static void Copy32(uint8_t *out, const uint8_t *p) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)));
+    }
+
+  private:
+    __m256i v_[kMax];
+};
+#endif
 
 // out[i] = table[in[i]] for n bytes, eight at a time (out may be in): the reference
 // for MapBytes and its tail.

@@ -9,6 +9,8 @@
 
 namespace txf {
 
+class WriteBatch;
+
 // Values between the byte layers: 0..255 a data byte, EndOfRecord, -1 end of file,
 // -2 failure already recorded.
 constexpr int16_t EndOfRecord = 511;
@@ -36,6 +38,9 @@ struct StreamBuffer {
     uint16_t inserted;
     uint16_t markInserted;
     uint8_t *markSaved;  // that copy (a local heap block), or nullptr
+    // While a writer's block loop batches its flushes, the batch (write_batch.h): the
+    // buffer being filled is then one of its blocks, and StreamFlush hands over to it.
+    WriteBatch *batch;
 };
 
 struct TextState;

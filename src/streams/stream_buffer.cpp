@@ -9,6 +9,7 @@
 #include "streams/layer_hooks.h"
 #include "streams/streams.h"
 #include "streams/text_mode.h"
+#include "streams/write_batch.h"
 
 namespace txf {
 
@@ -109,6 +110,7 @@ int16_t StreamFlush(StreamBuffer *s, int16_t byte) {
         SetError(ERR_INVALID_HANDLE);
         return ByteFailed;
     }
+    if (s->batch) return s->batch->Flush(s, byte);
     if (!(s->mode & (SB_WRITE | SB_UPDATE)) || (s->mode & SB_READ)) {
         // As for a refill: a refusal for the direction loses nothing, so the stream
         // keeps its final flush.

@@ -39,11 +39,14 @@ struct TextState : TextFields {
 
 // The column after moving on by n. Only a column's place between two tab stops matters,
 // so a line longer than 65535 columns goes on counting modulo the tab width instead of
-// wrapping, which would move every later tab stop.
+// wrapping, which would move every later tab stop: a step that reaches 65536 goes back to
+// 65536 modulo the width (r), and from there the column cycles through [r, 65536), whose
+// length is a multiple of the width. Moving on by a + b is moving on by a, then by b.
 inline uint16_t ColumnAfter(const TextFields *ts, uint32_t n) {
-    uint32_t c = uint32_t{ts->column} + n;
-    if (c > 0xFFFF && ts->tabWidth != 0) c %= ts->tabWidth;
-    return static_cast<uint16_t>(c);
+    const uint32_t c = uint32_t{ts->column} + n;
+    if (c <= 0xFFFF || ts->tabWidth == 0) return static_cast<uint16_t>(c);
+    const uint32_t r = 0x10000u % ts->tabWidth;
+    return static_cast<uint16_t>(r + (c - 0x10000u) % (0x10000u - r));
 }
 
 int16_t TextGetByte(FileObject *fo);

@@ -2,6 +2,7 @@
 // Python, --strict with its message and exit status, --bom and --verbose.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -43,6 +44,45 @@ TEST(UnicodeCommand, SendFromUtf8IsIconvThenUnix2dos) {
     EXPECT_EQ(txftest::ReadWholeFile(back), kWestern);
 }
 
+// Every character CP437 has (as iconv decodes its bytes), in lines with tabs, goes out as
+// iconv and unix2dos give it. One documented exception: U+00A0, which the PC code pages'
+// table (FFh is a space there) lacks, takes the default byte as it does from CP1252,
+// where iconv gives FFh.
+TEST(UnicodeCommand, SendEveryCp437CharacterIsIconvThenUnix2dos) {
+    std::string bytes;
+    for (int b = 0x20; b < 0x100; ++b) bytes += static_cast<char>(b);
+    auto all = xlattest::Iconv("CP437", "UTF-8", bytes);
+    ASSERT_TRUE(all);
+    const std::string nbsp = "\u00a0";
+    std::string text;
+    size_t col = 0;
+    for (size_t i = 0; i < all->size();) {
+        size_t n = 1;
+        while (i + n < all->size() && ((*all)[i + n] & 0xC0) == 0x80) ++n;
+        const std::string ch = all->substr(i, n);
+        i += n;
+        if (ch == nbsp) continue;
+        text += ch;
+        if (++col % 32 == 0) text += "\n";
+        if (col % 8 == 0) text += "\t";
+    }
+    text += "\n";
+    txftest::TempDir dir;
+    const std::string f = (dir.path() / "all.txt").string();
+    std::ofstream(f, std::ios::binary) << text;
+    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(f) + " | unix2dos");
+    ASSERT_EQ(ref.status, 0);
+    CliRun ours =
+        Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 --host=dos " + Q(f));
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, ref.out);
+    // The exception: the no-break space.
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=CP437", nbsp).out, " ");
+    EXPECT_EQ(Shell(Cli() + " xlat --from=CP1252 --to=CP437", "\xa0").out, " ");
+    EXPECT_EQ(xlattest::Iconv("UTF-8", "CP437", nbsp).value(), "\xff");
+    EXPECT_EQ(Shell(Cli() + " xlat --strict --from=UTF-8 --to=CP437", nbsp).status, 1);
+}
+
 TEST(UnicodeCommand, ReceiveShiftJisIntoUtf8IsPythonsDecoding) {
     CliRun py = Shell("python3 " +
                       Q(std::string(TXFILE_SOURCE_DIR) + "/tests/charsets/unicode_reference.py") +
@@ -74,6 +114,15 @@ TEST(UnicodeCommand, XlatAgainstIconvBothWays) {
         EXPECT_EQ(to.out, *want);
         EXPECT_EQ(Shell(Cli() + " xlat --from=" + set + " --to=UTF-8", *want).out, text);
     }
+    // UTF-16LE beyond the Western letters: kanji and a character outside the BMP, whose
+    // surrogate pair iconv writes too.
+    const std::string wide = "\u65e5\u672c \U0001f600 \u00e9\n";
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=UTF-16LE", wide).out,
+              xlattest::Iconv("UTF-8", "UTF-16LE", wide).value());
+    EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-16LE --to=UTF-8",
+                    xlattest::Iconv("UTF-8", "UTF-16LE", wide).value())
+                  .out,
+              wide);
     // Shift-JIS and EUC-JP, the host code reached through Shift-JIS.
     const std::string jp = "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 ABC\n";
     EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=SHIFT_JIS", jp).out,
@@ -118,6 +167,73 @@ TEST(UnicodeCommand, StrictFailsWithThePositionAndLeavesTheTarget) {
     CliRun snd = Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 " + Q(src));
     EXPECT_EQ(snd.status, 1);
     EXPECT_NE(snd.err.find("U+0153 at position 1"), std::string::npos) << snd.err;
+}
+
+// The position named is iconv's (where the bad part starts), and the bytes named start
+// at that position, for every class of malformed input.
+TEST(UnicodeCommand, StrictPositionsAreIconvs) {
+    const char *inputs[] = {
+        "[\xc0\xaf]",     "[\xe0\x80\xaf]",     "[\xf0\x80\x80\xaf]",
+        "[\xed\xa0\x80]", "[\xf4\x90\x80\x80]", "[\xf5\x80]",
+        "[\x80]",         "ab[\xe2\x82]",       "\xc3\xa9[\xf0\x9f\x98]",
+    };
+    for (const char *in : inputs) {
+        SCOPED_TRACE(in);
+        CliRun ref = Shell("iconv -f UTF-8 -t CP437 >/dev/null", in);
+        CliRun ours = Shell(Cli() + " xlat --strict --from=UTF-8 --to=CP437 >/dev/null", in);
+        EXPECT_EQ(ours.status, 1);
+        const std::string tag = "position ";
+        size_t r = ref.err.find(tag), o = ours.err.find(tag);
+        ASSERT_NE(r, std::string::npos) << ref.err;
+        ASSERT_NE(o, std::string::npos) << ours.err;
+        const unsigned at = static_cast<unsigned>(std::stoul(ref.err.substr(r + tag.size())));
+        EXPECT_EQ(std::stoul(ours.err.substr(o + tag.size())), at);
+        char first[16];
+        std::snprintf(first, sizeof first, "bytes %02X", static_cast<unsigned char>(in[at]));
+        EXPECT_NE(ours.err.find(first), std::string::npos) << ours.err;
+    }
+}
+
+// Strict covers the host double-byte codes and the plain tables reshaped by the OEM and
+// national flags; without it the bytes are as before, with the count under --verbose.
+TEST(UnicodeCommand, StrictNamesHostCodesAndReshapedTables) {
+    struct Case {
+        const char *args, *in, *message;
+    };
+    const Case cases[] = {
+        {"--from=EUC-JP --to=SHIFT_JIS", "\xb0\xa1\x8f\xb0\xa1",
+         "cannot convert bytes 8F B0 A1 at position 2 from EUC-JP to SHIFT_JIS"},
+        {"--from=ISO-2022-JP --to=SHIFT_JIS", "\x1b$B0!\n",
+         "illegal input sequence at position 5 (bytes 0A, not ISO-2022-JP)"},
+        {"--from=SHIFT_JIS --to=ISO-2022-JP", "AB\xfa\x40",
+         "cannot convert U+2170 at position 2 to ISO-2022-JP"},
+        {"--from=CP1252 --to=CP1252 --xlat-flags=110", "ab\xa4",
+         "cannot convert U+00A4 at position 2 to CP1252"},
+        {"--from=ISO-8859-1 --to=ISO-8859-1 --national=german", "x[",
+         "cannot convert U+005B at position 1 to ISO-8859-1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        CliRun strict = Shell(Cli() + " xlat --strict " + c.args, c.in);
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find(c.message), std::string::npos) << strict.err;
+        CliRun plain = Shell(Cli() + " xlat " + c.args, c.in);
+        CliRun counted = Shell(Cli() + " xlat --verbose " + c.args, c.in);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(counted.out, plain.out);
+        EXPECT_NE(counted.err.find("1 character took a fallback"), std::string::npos)
+            << counted.err;
+    }
+    // receive: the file that was there stays as it was.
+    txftest::TempDir dir;
+    const std::string file = (dir.path() / "keep.txt").string();
+    std::ofstream(file, std::ios::binary) << "old\n";
+    CliRun rec =
+        Shell(Cli() + " receive --no-progress --strict --from=EUC-JP --to=SHIFT_JIS " + Q(file),
+              "\xb0\xa1\x80");
+    EXPECT_EQ(rec.status, 1);
+    EXPECT_NE(rec.err.find("position 2 (bytes 80"), std::string::npos) << rec.err;
+    EXPECT_EQ(txftest::ReadWholeFile(file), "old\n");
 }
 
 TEST(UnicodeCommand, BomAndOneWayPairs) {

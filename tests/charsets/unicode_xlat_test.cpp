@@ -1,7 +1,7 @@
 // UTF-8 and UTF-16LE on a translating file: every single-byte set and the PC double-byte
 // code pages against Python's codecs, malformed input cut at every offset, the byte-order
-// mark, strict failures with their offsets, the fallback count, and the block paths
-// against the byte path.
+// mark, and the block paths against the byte path (strict_xlat_test.cpp has the strict
+// check and the count).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,119 +16,31 @@
 #include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_ext.h"
+#include "unicode_xlat_support.h"
 
 namespace {
 
-constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8, kUtf16 = 47, kCp1252 = 26, kCp437 = 31,
-                   kLatin1 = 15, kSjis = 51, kEuc = 57, kJis = 53;
-
-std::string Hex(const std::string &s) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
-
-std::string Unhex(const std::string &h) {
-    std::string out;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-// Lines printed by unicode_reference.py.
-std::vector<std::string> Reference(const std::string &args) {
-    std::string cmd = std::string("python3 ") + TXFILE_SOURCE_DIR +
-                      "/tests/charsets/unicode_reference.py " + args;
-    std::vector<std::string> lines;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    std::string line;
-    char buf[65536];
-    while (std::fgets(buf, sizeof buf, p)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    pclose(p);
-    return lines;
-}
-
-struct Outcome {
-    bool ok;
-    std::string bytes;
-    txfile_xlat_report report;
-};
-
-class UnicodeXlat : public txftest::TempDrive {
-  protected:
-    // Writes `in` through the translation, in calls cut at `cuts` (sizes, repeated), and
-    // gives the file's bytes.
-    Outcome Write(const std::string &in, uint16_t from, uint16_t to, uint16_t options = 0,
-                  size_t chunk = 4096) {
-        std::string name = "C:\\OUT.TXT";
-        uint16_t h = TXFILECREATE(name.data(), 1);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
-        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
-        Outcome o{true, {}, {}};
-        for (size_t at = 0; at < in.size() && o.ok; at += chunk) {
-            size_t n = std::min(chunk, in.size() - at);
-            uint16_t done = 0;
-            o.ok = TXFILEWRITE(h, const_cast<char *>(in.data() + at), static_cast<uint16_t>(n),
-                               &done) == 1;
-        }
-        txfile_get_xlat_report(h, &o.report);
-        if (TXFILECLOSE(h) != 1) o.ok = false;
-        o.bytes = readHostFile("OUT.TXT");
-        return o;
-    }
-    // Reads the host file made of `raw` through the translation, `chunk` bytes a call.
-    Outcome Read(const std::string &raw, uint16_t from, uint16_t to, uint16_t options = 0,
-                 uint16_t chunk = 4096) {
-        writeHostFile("IN.TXT", raw);
-        std::string name = "C:\\IN.TXT";
-        uint16_t h = TXFILEOPEN(name.data(), 0);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
-        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
-        Outcome o{true, {}, {}};
-        std::string buf(chunk, '\0');
-        for (;;) {
-            uint16_t got = 0;
-            if (TXFILEREAD(h, buf.data(), chunk, &got) != 1) {
-                o.ok = false;
-                break;
-            }
-            if (got == 0) break;
-            o.bytes.append(buf, 0, got);
-        }
-        txfile_get_xlat_report(h, &o.report);
-        TXFILECLOSE(h);
-        return o;
-    }
-};
+using namespace uxtest;
 
 // ---- Single-byte sets ---------------------------------------------------------------------
 
-struct PythonSet {
+// A set and its reference: a Python codec, or iconv for the sets Python lacks.
+struct ReferenceSet {
     uint16_t id;
-    const char *codec;
+    const char *spec;
 };
-constexpr PythonSet kPythonSets[] = {
-    {6, "hp_roman8"},  {15, "iso8859_1"}, {16, "iso8859_2"}, {17, "iso8859_3"}, {18, "iso8859_4"},
-    {19, "iso8859_5"}, {20, "iso8859_6"}, {21, "iso8859_7"}, {22, "iso8859_8"}, {23, "iso8859_9"},
-    {24, "cp1250"},    {25, "cp1251"},    {26, "cp1252"},    {27, "cp1253"},    {28, "cp1254"},
-    {29, "cp1255"},    {30, "cp1256"},    {31, "cp437"},     {32, "cp850"},     {33, "cp852"},
-    {34, "cp855"},     {35, "cp857"},     {36, "cp860"},     {37, "cp861"},     {38, "cp863"},
-    {39, "cp864"},     {40, "cp865"},     {41, "cp869"},     {65, "cp737"},     {67, "cp866"},
-    {68, "cp862"},
+constexpr ReferenceSet kReferenceSets[] = {
+    {5, "iconv:DEC-MCS"},    {6, "codec:hp_roman8"},  {15, "codec:iso8859_1"},
+    {16, "codec:iso8859_2"}, {17, "codec:iso8859_3"}, {18, "codec:iso8859_4"},
+    {19, "codec:iso8859_5"}, {20, "codec:iso8859_6"}, {21, "codec:iso8859_7"},
+    {22, "codec:iso8859_8"}, {23, "codec:iso8859_9"}, {24, "codec:cp1250"},
+    {25, "codec:cp1251"},    {26, "codec:cp1252"},    {27, "codec:cp1253"},
+    {28, "codec:cp1254"},    {29, "codec:cp1255"},    {30, "codec:cp1256"},
+    {31, "codec:cp437"},     {32, "codec:cp850"},     {33, "codec:cp852"},
+    {34, "codec:cp855"},     {35, "codec:cp857"},     {36, "codec:cp860"},
+    {37, "codec:cp861"},     {38, "codec:cp863"},     {39, "codec:cp864"},
+    {40, "codec:cp865"},     {41, "codec:cp869"},     {65, "codec:cp737"},
+    {67, "codec:cp866"},     {68, "codec:cp862"},
 };
 
 std::string Utf8(uint32_t cp) {
@@ -146,17 +58,17 @@ std::string Utf8(uint32_t cp) {
     return s;
 }
 
-// Every byte of every set Python knows, to UTF-8 and back: where our table agrees with
-// Python (its deviations are the table tests' business) the bytes are Python's, and each
-// of those characters comes back as the lowest byte that holds it.
-TEST_F(UnicodeXlat, EverySingleByteSetToAndFromUtf8AgainstPython) {
+// Every byte of every set Python or iconv knows, to UTF-8 and back: where our table agrees
+// with the reference (its deviations are the table tests' business) the bytes are the
+// reference's, and each of those characters comes back as the lowest byte that holds it.
+TEST_F(UnicodeXlat, EverySingleByteSetToAndFromUtf8AgainstItsReference) {
     std::set<std::string> specs;
-    for (const PythonSet &p : kPythonSets) specs.insert(std::string("codec:") + p.codec);
+    for (const ReferenceSet &p : kReferenceSets) specs.insert(p.spec);
     auto refs = txftest::LoadReferences(specs);
     ASSERT_EQ(refs.size(), specs.size());
-    for (const PythonSet &p : kPythonSets) {
-        SCOPED_TRACE(p.codec);
-        const auto &py = refs[std::string("codec:") + p.codec];
+    for (const ReferenceSet &p : kReferenceSets) {
+        SCOPED_TRACE(p.spec);
+        const auto &py = refs[p.spec];
         uint16_t ours[256];
         ASSERT_TRUE(txf::ReadUnicodeTable(p.id, ours));
         std::string all, expect, back, expectBack;
@@ -347,65 +259,6 @@ TEST_F(UnicodeXlat, SequencesAcrossEveryBufferEdge) {
         EXPECT_EQ(Write(whole, kUtf16, kUtf8, 0, chunk).bytes, in);
         EXPECT_EQ(Read(whole, kUtf16, kUtf8, 0, static_cast<uint16_t>(chunk)).bytes, in);
     }
-}
-
-// ---- Strict mode and the count --------------------------------------------------------------
-
-struct StrictCase {
-    const char *what;
-    uint16_t from, to;
-    const char *in;  // hex
-    uint16_t failed;
-    uint32_t offset, character;
-};
-
-constexpr StrictCase kStrict[] = {
-    {"euro into Latin-1", kUtf8, kLatin1, "616263e282ac", TXFILE_XLAT_UNMAPPABLE, 3, 0x20AC},
-    {"overlong", kUtf8, kCp437, "4142c0af", TXFILE_XLAT_MALFORMED, 2, 0},
-    {"cut before ASCII", kUtf8, kUtf16, "41e28241", TXFILE_XLAT_MALFORMED, 1, 0},
-    {"lone surrogate", kUtf16, kUtf8, "410000dc", TXFILE_XLAT_MALFORMED, 2, 0},
-    {"supplementary into CP437", kUtf8, kCp437, "41f09f9880", TXFILE_XLAT_UNMAPPABLE, 1, 0x1F600},
-    {"byte without a character", kCp1252, kUtf8, "4181", TXFILE_XLAT_UNMAPPABLE, 1, 0xFFFFFFFE},
-    {"a plain table's fallback", kCp1252, kLatin1, "41429c", TXFILE_XLAT_UNMAPPABLE, 2, 0x0153},
-    {"a plain table's default", kLatin1, kCp437, "41a4", TXFILE_XLAT_UNMAPPABLE, 1, 0x00A4},
-};
-
-TEST_F(UnicodeXlat, StrictFailuresNameTheirOffsetAndCharacter) {
-    for (const StrictCase &c : kStrict) {
-        SCOPED_TRACE(c.what);
-        for (bool reading : {false, true}) {
-            Outcome o = reading ? Read(Unhex(c.in), c.from, c.to, TXFILE_XLAT_STRICT, 1)
-                                : Write(Unhex(c.in), c.from, c.to, TXFILE_XLAT_STRICT, 1);
-            EXPECT_FALSE(o.ok);
-            EXPECT_EQ(TXFILEERRORVAL(), 9);
-            EXPECT_EQ(o.report.failed, c.failed);
-            EXPECT_EQ(o.report.offset, c.offset);
-            EXPECT_EQ(o.report.character, c.character);
-        }
-        // Without strict the same input goes through, counted.
-        Outcome loose = Write(Unhex(c.in), c.from, c.to, TXFILE_XLAT_COUNT);
-        EXPECT_TRUE(loose.ok);
-        EXPECT_GE(loose.report.fallbacks, 1u);
-    }
-}
-
-TEST_F(UnicodeXlat, CutSequenceAtCloseIsHeldThenReplacedOrFailed) {
-    Outcome o = Write("ab\xe2\x82", kUtf8, kUtf16);
-    EXPECT_TRUE(o.ok);
-    EXPECT_EQ(o.report.holding, 2u);
-    EXPECT_EQ(o.report.holdOffset, 2u);
-    EXPECT_EQ(Hex(o.bytes), "61006200fdff");
-    Outcome strict = Write("ab\xe2\x82", kUtf8, kUtf16, TXFILE_XLAT_STRICT);
-    EXPECT_FALSE(strict.ok);  // the close fails
-    EXPECT_EQ(Hex(strict.bytes), "61006200");
-}
-
-TEST_F(UnicodeXlat, CountsExactCharactersAsNothing) {
-    Outcome o =
-        Write("caf\xc3\xa9 \xe2\x95\x94 \xe2\x82\xac\xc3\xa9", kUtf8, kCp437, TXFILE_XLAT_COUNT);
-    EXPECT_EQ(o.report.fallbacks, 1u);  // only the euro sign
-    EXPECT_EQ(o.report.malformed, 0u);
-    EXPECT_EQ(Hex(o.bytes), "6361668220c9202082");
 }
 
 // ---- Block paths against the byte path ------------------------------------------------

@@ -179,6 +179,10 @@ TEST(Completion, OffersCommandsOptionsAndSets) {
     const std::regex option("--[a-z][a-z0-9-]*");
     for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m)
         EXPECT_TRUE(send.count(m->str())) << m->str();
+    // Only the command's own: not the options of other programs in its examples.
+    Set receive = Complete({"receive", "-"});
+    EXPECT_TRUE(receive.count("-d") && receive.count("-j") && receive.count("--map"));
+    for (const char *other : {"-dc", "-c", "-l"}) EXPECT_FALSE(receive.count(other)) << other;
 }
 
 }  // namespace

@@ -110,9 +110,18 @@ TEST_F(Batch, ATreeRoundTripsThroughItsNameMap) {
         }
         EXPECT_EQ(static_cast<int>(files.size()), count);
         // The send takes the map back: the same names, the same bytes.
-        ok(std::string("txfile send -r -j 3 -d OUT --host=unix --map ") + map + " LOCAL/INCOMING");
-        for (const auto &[rel, body] : files) EXPECT_EQ(body, get("OUT/" + rel)) << rel;
-        EXPECT_EQ(std::to_string(files.size()) + "\n", ok("find OUT -type f | wc -l"));
+        // The folder the receive wrote, a folder in it, or the folder as ".", from inside:
+        // each takes its names from the map.
+        for (const char *sent : {"LOCAL/INCOMING", "LOCAL", "LOCAL/", "."}) {
+            SCOPED_TRACE(sent);
+            sh("rm -rf OUT");
+            const std::string cd = std::string(sent) == "." ? "cd LOCAL && " : "";
+            const std::string up = cd.empty() ? "" : "../";
+            ok(cd + "txfile send -r -j 3 -d " + up + "OUT --host=unix --map " + up + map + " " +
+               sent);
+            for (const auto &[rel, body] : files) EXPECT_EQ(body, get("OUT/" + rel)) << rel;
+            EXPECT_EQ(std::to_string(files.size()) + "\n", ok("find OUT -type f | wc -l"));
+        }
         // The local files are the host's as DOS text, under the names the map gives.
         if (std::string(map) == "names.tsv") {
             std::string text = get(map);
@@ -159,10 +168,19 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
     // Usage mistakes.
     for (const char *line :
          {"txfile receive -d LOCAL", "txfile send -j 0 -d OUT in", "txfile send -r in",
+          "txfile receive -d LOCAL -", "txfile send -d OUT in/good\\ one.txt -",
           "txfile receive -d LOCAL --append in/good\\ one.txt"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(2, sh(line).status);
     }
+    // Two files that would make one stream: the second is not sent, and says why.
+    put("other/good one.txt", "other\n");
+    r = sh("txfile send -d SAME 'in/good one.txt' 'other/good one.txt'");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("'other/good one.txt': not sent: 'in/good one.txt' "
+                                            "makes the same stream 'SAME/good one.txt'"))
+        << r.err;
+    EXPECT_EQ("a\n", get("SAME/good one.txt"));
     // A map whose host name leads out of the output folder is refused for that file.
     put("evil.tsv", "host\tlocal\tbytes\tresult\n../../escaped.txt\tGOODONE.TXT\t2\tok\n");
     r = sh("txfile send -d OUT --map evil.tsv LOCAL/GOODONE.TXT");
@@ -171,6 +189,61 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
     EXPECT_FALSE(has("../escaped.txt"));
     put("bad.json", "[{\"host\": 1,");
     EXPECT_EQ(1, sh("txfile send -d OUT --map bad.json LOCAL/GOODONE.TXT").status);
+}
+
+// Names that collide once cut to 8.3 are numbered in the order of their host names,
+// planned before any job runs: the same files give the same names and the same map
+// whatever -j is, into a new folder and into one that holds some of the names already.
+TEST_F(Batch, NumberedNamesDoNotDependOnTheJobs) {
+    for (int i = 0; i < 40; ++i)
+        put("in/Quarterly report number " + std::to_string(i) + ".txt", std::to_string(i) + "\n");
+    put("in/QUARTERL.TXT", "plain\n");
+    put("in/sub/Quarterly report number 1.txt", "inner\n");  // its own folder: its own names
+    // Names alike but for the case of letters outside ASCII are one name to DOS.
+    put("in/\xc3\x89T\xc3\x89.txt", "upper\n");
+    put("in/\xc3\xa9t\xc3\xa9.txt", "lower\n");
+    std::string first;
+    for (const char *jobs : {"1", "3", "8", "16"}) {
+        SCOPED_TRACE(jobs);
+        sh("rm -rf LOCAL OLD && mkdir OLD && echo kept > OLD/QUARTER1.TXT");
+        ok(std::string("txfile receive -r -j ") + jobs + " -d LOCAL --map new.tsv in");
+        ok(std::string("txfile receive -r -j ") + jobs + " -d OLD --map old.tsv in");
+        std::string maps = get("new.tsv") + get("old.tsv");
+        if (first.empty()) first = maps;
+        EXPECT_EQ(first, maps);
+        EXPECT_EQ("kept\n", get("OLD/QUARTER1.TXT"));
+    }
+    // The library's order: the plain name first, then REPORT0 to 9, then 10 and up.
+    const std::string map = get("new.tsv");
+    for (const char *row : {"in/QUARTERL.TXT\tIN/QUARTERL.TXT\t", "number 0.txt\tIN/QUARTER0.TXT\t",
+                            "number 1.txt\tIN/QUARTER1.TXT\t", "number 10.txt\tIN/QUARTER2.TXT\t",
+                            "number 9.txt\tIN/QUARTE39.TXT\t",
+                            "in/sub/Quarterly report number 1.txt\tIN/SUB/QUARTERL.TXT\t",
+                            "\xc3\x89T\xc3\x89.txt\tIN/\xc3\x89T\xc3\x89.TXT\t6\tok\n",
+                            "\xc3\xa9t\xc3\xa9.txt\tIN/\xc3\x89T\xc3\x89"
+                            "000.TXT\t6\tok\n"})
+        EXPECT_NE(std::string::npos, map.find(row)) << row << "\n" << map;
+    EXPECT_EQ("0\n", get("LOCAL/IN/QUARTER0.TXT"));
+}
+
+// More long names with one prefix than the numbered names go: the names run out after
+// the plain name and its 1000 numbered forms, and each file left over is named with the
+// reason; the others arrive.
+TEST_F(Batch, NumberedNamesRunOutLoudly) {
+    for (int i = 0; i < 1100; ++i)
+        put("in/Common prefix of a long name " + std::to_string(i) + ".txt", "x\n");
+    Result r = sh("txfile receive -r -d LOCAL --map m.tsv in");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("txfile: receive: 'in/Common prefix of a long name "
+                                            "999.txt': no free 8.3 name is left (Commonpr.txt "
+                                            "and its numbered names Commonp0.txt to Commo999.txt "
+                                            "are all taken)\n"))
+        << r.err.substr(0, 1000);
+    EXPECT_NE(std::string::npos, r.err.find("99 of 1100 files failed")) << r.err.substr(0, 300);
+    EXPECT_EQ(std::string::npos, r.err.find("(error")) << r.err.substr(0, 300);
+    EXPECT_EQ("1001\n", ok("ls LOCAL/IN | wc -l"));
+    EXPECT_EQ("1001\n", ok("grep -c '\tok$' m.tsv"));
+    EXPECT_EQ("99\n", ok("grep -c '\tno free 8.3 name is left' m.tsv"));
 }
 
 TEST_F(Batch, MapsKeepAwkwardNames) {

@@ -196,14 +196,18 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
         int status;
         std::string message;  // a part of standard error
     } cases[] = {
-        {"txfile send MISSING.TXT", 1, "'MISSING.TXT': No such file or directory"},
+        {"txfile send MISSING.TXT", 1, "txfile: send: 'MISSING.TXT': not found"},
+        {"txfile send nodir/A.TXT", 1, "txfile: send: 'nodir/A.TXT': not found"},
+        {"txfile send -d OUT --map nomap.tsv A.TXT", 1, "txfile: send: 'nomap.tsv': not found"},
         {"txfile send 'C:\\MISSING.TXT'", 1, "txfile: send: 'C:\\MISSING.TXT': not found"},
         {"txfile send 'C:\\IN'", 1, "txfile: send: 'C:\\IN' is a directory"},
         {"txfile date 'C:\\MISSING.TXT'", 1, "txfile: date: 'C:\\MISSING.TXT': not found"},
         {"txfile mv MISSING.TXT B.TXT", 1, "txfile: mv: 'MISSING.TXT': not found"},
         {"txfile date 'NODIR\\A.TXT'", 1, "txfile: date: 'NODIR\\A.TXT': not found"},
-        {"txfile receive -i missing.txt B.TXT", 1, "'missing.txt': No such file or directory"},
-        {"txfile receive nodir/B.TXT", 1, "no such directory"},
+        {"txfile receive -i missing.txt B.TXT", 1, "txfile: receive: 'missing.txt': not found"},
+        {"txfile receive -d OUT missing.txt", 1, "txfile: receive: 'missing.txt': not found"},
+        {"txfile receive nodir/B.TXT", 1, "txfile: receive: 'nodir/B.TXT': no such folder"},
+        {"txfile receive IN/", 1, "txfile: receive: 'IN/' is a directory"},
         {"txfile send --from=KLINGON --to=CP437 A.TXT", 2, "unknown character set 'KLINGON'"},
         {"txfile receive --to=NOPE B.TXT", 2, "unknown character set 'NOPE'"},
         {"txfile xlat --from=CP1252 --to=MARTIAN", 2, "unknown character set 'MARTIAN'"},

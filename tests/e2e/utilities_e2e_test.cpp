@@ -53,6 +53,48 @@ TEST_F(Utilities, HostPathsKeptOnRequest) {
     EXPECT_FALSE(has("NOPE"));
 }
 
+// Two long names whose aliases are alike (LON~88B7.TXT, the same hash of the whole name):
+// the drive opens neither, and each command says so, naming them, where the library
+// reports only an invalid name; rm deletes nothing and says why.
+TEST_F(Utilities, ASharedAliasIsNamedAsOne) {
+    const std::string a = "Long report number 242.txt", b = "Long report number 359.txt";
+    for (const std::string &dir : {std::string(), std::string("SUB/")}) {
+        put(dir + a, "a");
+        put(dir + b, "b");
+    }
+    put("Long report number 1.txt", "c");  // LON~C358.TXT, its own
+    // Folders can share an alias too: what lies in them is out of reach.
+    put("DIRS/" + a + "/F.TXT", "f");
+    put("DIRS/" + b + "/F.TXT", "f");
+    const std::string names =
+        "is shared by 2 long names, so it opens neither: '" + a + "', '" + b + "'";
+    struct Case {
+        const char *line;
+        std::string message;
+    } cases[] = {
+        {"txfile date 'LON~88B7.TXT'",
+         "txfile: date: 'LON~88B7.TXT': the short name LON~88B7.TXT " + names},
+        {"txfile send 'C:\\LON~88B7.TXT'", "txfile: send: 'C:\\LON~88B7.TXT': the short name"},
+        {"txfile mv 'LON~88B7.TXT' NEW.TXT", "txfile: mv: 'LON~88B7.TXT': the short name"},
+        {"txfile rm 'LON~88B7.TXT'", "txfile: rm: 'LON~88B7.TXT': the short name"},
+        {"txfile date 'SUB\\LON~88B7.TXT'",
+         "'SUB\\LON~88B7.TXT': the short name LON~88B7.TXT " + names},
+        {"txfile date 'DIRS\\LON~88B7.TXT\\F.TXT'", "the short name LON~88B7.TXT " + names},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Result r = sh(c.line);
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    }
+    EXPECT_EQ("a", get(a));
+    EXPECT_EQ("b", get(b));
+    // An alias of one name, and an alias of none, are as before.
+    EXPECT_NE(std::string::npos, ok("txfile date 'LON~C358.TXT'").find("LON~C358.TXT: "));
+    Result none = sh("txfile date 'NOSUCH~1.TXT'");
+    EXPECT_EQ("txfile: date: 'NOSUCH~1.TXT': not found\n", none.err);
+}
+
 TEST_F(Utilities, ListingWithFiltersAndDates) {
     put("LETTERS/JANUARY.TXT", "jan");
     put("LETTERS/FEBRUARY.TXT", "february");

@@ -540,6 +540,76 @@ TEST_F(DosFiles, ReadsAheadGiveTheFileAsItIs) {
     EXPECT_EQ(readHostFile("BIG.DAT"), model);
 }
 
+// A move past 4 GiB - 1 is refused and leaves the position where it was, also when the
+// handle had read ahead: the next read gives the bytes after those already read.
+TEST_F(DosFiles, ARefusedSeekKeepsThePositionOfAReadAhead) {
+    std::string head(100000, '\0');
+    for (size_t i = 0; i < head.size(); ++i) head[i] = static_cast<char>('a' + i / 4096 % 26);
+    writeHostFile("HUGE.DAT", head);
+    fs::resize_file(host("HUGE.DAT"), (uint64_t{5} << 30));  // sparse past the head
+    uint16_t h = 0, n = 0;
+    ASSERT_EQ(0, txf::DosOpenFile("HUGE.DAT", 0, &h));
+    std::string buf(4096, '\0');
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(0, txf::DosRead(h, buf.data(), 4096, &n));
+    uint32_t pos = 0;
+    EXPECT_NE(0, txf::DosSeek(h, 2, -16, &pos));
+    std::memset(buf.data(), 'x', 4096);
+    ASSERT_EQ(0, txf::DosRead(h, buf.data(), 4096, &n));
+    EXPECT_EQ(n, 4096);
+    EXPECT_EQ(buf, head.substr(8192, 4096));
+    ASSERT_EQ(0, txf::DosSeek(h, 1, 0, &pos));
+    EXPECT_EQ(pos, 12288u);
+    ASSERT_EQ(0, txf::DosClose(h));
+    fs::remove(host("HUGE.DAT"));
+}
+
+// A read-ahead is the file's bytes only until the file changes: a write through a handle
+// of the same file under another name (a hard link), or a create that empties it (with no
+// write after it), makes
+// the next read give the file as it now is; a write to another file leaves it as it is.
+TEST_F(DosFiles, ReadsAheadFollowChangesOfTheSameFileOnly) {
+    const std::string original(100000, 'o');
+    struct Case {
+        const char *what;
+        bool sameFile;  // the change is to BIG.DAT itself
+        bool create;    // through a create that empties the file, else a write at 0
+    };
+    for (const Case &c : {Case{"write to another file", false, false},
+                          Case{"write through a hard link", true, false},
+                          Case{"create that empties it", true, true}}) {
+        SCOPED_TRACE(c.what);
+        writeHostFile("BIG.DAT", original);
+        fs::remove(host("LINK.DAT"));
+        fs::remove(host("OTHER.DAT"));
+        fs::create_hard_link(host("BIG.DAT"), host("LINK.DAT"));
+        writeHostFile("OTHER.DAT", "");
+        uint16_t h = 0, w = 0, n = 0;
+        ASSERT_EQ(0, txf::DosOpenFile("BIG.DAT", 0, &h));
+        char buf[4096];
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &n));
+        if (c.create) {
+            ASSERT_EQ(0, txf::DosCreateFile("LINK.DAT", 0, &w));
+        } else {
+            ASSERT_EQ(0, txf::DosOpenFile(c.sameFile ? "LINK.DAT" : "OTHER.DAT", 1, &w));
+            uint32_t pos = 0;
+            ASSERT_EQ(0, txf::DosSeek(w, 0, 12288, &pos));
+        }
+        const std::string changed(5000, 'c');
+        if (!c.create) {
+            ASSERT_EQ(0,
+                      txf::DosWrite(w, changed.data(), static_cast<uint16_t>(changed.size()), &n));
+        }
+        ASSERT_EQ(0, txf::DosClose(w));
+        ASSERT_EQ(0, txf::DosRead(h, buf, sizeof buf, &n));
+        const std::string now = readHostFile("BIG.DAT");
+        EXPECT_EQ(std::string(buf, n), now.size() > 12288 ? now.substr(12288, 4096) : "");
+        if (!c.sameFile) {
+            EXPECT_EQ(std::string(buf, n), std::string(4096, 'o'));
+        }
+        ASSERT_EQ(0, txf::DosClose(h));
+    }
+}
+
 }  // namespace
 
 // A pipe cannot seek back, so what was read ahead of it must survive a write through

@@ -157,7 +157,7 @@ TEST_F(Installed, CExampleWithPkgConfig) {
 }
 
 // A program built against the prefix runs without LD_LIBRARY_PATH (txfile.pc holds an
-// rpath), and the static library links with nothing of the shared one.
+// rpath) and needs the shared library; built with pkg-config --static, it needs none.
 TEST_F(Installed, PkgConfigProgramsRunFromThePrefix) {
     txftest::TempDir work;
     std::string pc = "PKG_CONFIG_PATH=" + Quote(libdir() / "pkgconfig") + " pkg-config";
@@ -170,19 +170,36 @@ TEST_F(Installed, PkgConfigProgramsRunFromThePrefix) {
     Shell r = RunShell("env -u LD_LIBRARY_PATH " + Quote(work.path() / "hello"), cwd.path());
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_EQ(0u, r.output.rfind("current directory: C:\\\n", 0)) << r.output;
-    Shell link = RunShell("cc -std=c99 " + source + " $(" + pc + " --cflags txfile) $(" + pc +
-                              " --variable=static_libs txfile) -o hello-static",
-                          work.path());
-    ASSERT_EQ(0, link.status) << link.output;
-    Shell needed = RunShell("readelf -d hello-static", work.path());
-    EXPECT_EQ(std::string::npos, needed.output.find("libtxfile")) << needed.output;
-    ExpectHelloRuns(work.path() / "hello-static");
-    // pkg-config --static gives what a fully static program needs.
-    Shell full = RunShell("cc -static -std=c99 " + source + " $(" + pc +
-                              " --static --cflags --libs txfile) -o hello-full",
-                          work.path());
-    ASSERT_EQ(0, full.status) << full.output;
-    ExpectHelloRuns(work.path() / "hello-full");
+    Shell shared = RunShell("readelf -d hello", work.path());
+    EXPECT_NE(std::string::npos, shared.output.find("Shared library: [libtxfile.so"))
+        << shared.output;
+    struct Link {
+        const char *what;
+        std::string flags;
+        bool libcShared;  // the C library stays shared
+    } links[] = {
+        {"pkg-config --static", "$(" + pc + " --static --cflags --libs txfile)", false},
+        {"pkg-config --static, C++", "$(" + pc + " --static --cflags --libs txfile)", false},
+        {"static_libs", "$(" + pc + " --cflags txfile) $(" + pc + " --variable=static_libs txfile)",
+         true},
+    };
+    for (const Link &l : links) {
+        SCOPED_TRACE(l.what);
+        const bool cpp = std::string(l.what).find("C++") != std::string::npos;
+        const std::string line = cpp ? "c++ -std=c++20 " + Quote(example("cpp") / "todos.cpp") +
+                                           " " + l.flags + " -o prog"
+                                     : "cc -std=c99 " + source + " " + l.flags + " -o prog";
+        Shell link = RunShell("rm -f prog && " + line, work.path());
+        ASSERT_EQ(0, link.status) << link.output;
+        Shell needed = RunShell("readelf -d prog", work.path());
+        EXPECT_EQ(std::string::npos, needed.output.find("libtxfile")) << needed.output;
+        EXPECT_EQ(l.libcShared, needed.output.find("libc.so") != std::string::npos)
+            << needed.output;
+        if (cpp)
+            ExpectTodosRuns(work.path() / "prog");
+        else
+            ExpectHelloRuns(work.path() / "prog");
+    }
 }
 
 TEST_F(Installed, CExampleWithFindPackage) {

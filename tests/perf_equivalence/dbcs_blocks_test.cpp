@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "doublebyte/dbcs.h"
 #include "frame/host_config.h"
 #include "streams/file_object.h"
 #include "support/temp_drive.h"
@@ -485,10 +486,31 @@ TEST_F(DbcsReadSteps, RunsStartFromEveryShiftState) {
                                     std::to_string(first));
 }
 
+// Every pair of JIS rows and cells 21h..7Eh in Shift-JIS, in runs of 1 to 23 pairs between
+// ASCII words: the pairs that the 1978 orderings move (54, 56, 73) meet the steps at every
+// place in a run.
+TEST_F(DbcsReadSteps, EveryCommonPairInRuns) {
+    std::string in;
+    unsigned run = 0, length = 1;
+    for (unsigned row = 0x21; row <= 0x7E; ++row)
+        for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
+            const uint16_t sjis = txf::JisToSjis(static_cast<uint16_t>(row << 8 | cell));
+            in.push_back(static_cast<char>(sjis >> 8));
+            in.push_back(static_cast<char>(sjis & 0xFF));
+            if (++run == length) {
+                in += "ab";
+                run = 0;
+                length = length % 23 + 1;
+            }
+        }
+    for (uint16_t target : kHostTargets)
+        ExpectAlike(in, target, {61440, 4097, 37}, "target " + std::to_string(target));
+}
+
 // A read of the file that fails part way: the same calls fail, after the same bytes.
 TEST_F(DbcsReadSteps, AFailingReadStopsBothAlike) {
     const std::string in = JapaneseText(5, 70000, false);
-    for (uint16_t target : {uint16_t{53}, uint16_t{57}, uint16_t{52}})
+    for (uint16_t target : {uint16_t{53}, uint16_t{57}, uint16_t{52}, uint16_t{54}})
         for (unsigned long nth : {1ul, 2ul, 3ul, 9ul, 17ul})
             ExpectAlike(in, target, {61440, 4097, 33},
                         "target " + std::to_string(target) + " failing call " + std::to_string(nth),

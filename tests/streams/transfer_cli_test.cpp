@@ -154,7 +154,7 @@ TEST_F(TransferCliTest, FailuresAreReportedAndLeaveNoPartialFile) {
     EXPECT_NE(std::string::npos, Err().find("'Q:OUT.TXT' was not created"));
     EXPECT_TRUE(fs::is_empty(dir_.path() / "small"));
     EXPECT_EQ(1, Sh(Cli() + " receive -i in.txt nodir/out.txt"));
-    EXPECT_NE(std::string::npos, Err().find("no such directory"));
+    EXPECT_NE(std::string::npos, Err().find("'nodir/out.txt': no such folder"));
     EXPECT_EQ(2, Sh(Cli() + " receive --text=mac -i in.txt x.txt"));
     EXPECT_EQ(2, Sh(Cli() + " send --text-flags=zz in.txt"));
     EXPECT_EQ((std::vector<std::string>{"in.txt", "small"}), Entries());

@@ -1,0 +1,58 @@
+// The tables of the Unicode layer's block form: what each character becomes, worked out
+// once when the layer is made, so that the block loops take one lookup a character and
+// decide nothing else. The byte paths do not use them.
+#pragma once
+
+#include <cstdint>
+
+#include "charsets/charset_registry.h"
+
+namespace txf {
+
+struct UniDecoder;
+struct UniEncoder;
+
+// An entry: the output bytes, first byte lowest, in bits 0..23; their count (1..3) in
+// bits 24..25, 0 when the byte path must take the character; bit 31 when the character
+// reaches the target by a fallback (counted, and refused under strict mode).
+inline constexpr uint32_t kRunLengthMask = 3u << 24;
+inline constexpr uint32_t kRunFallback = 1u << 31;
+inline uint32_t RunLength(uint32_t e) { return (e >> 24) & 3u; }
+
+// The index of a three-byte UTF-8 form in the permuted tables, from its bytes loaded
+// little-endian (lead byte lowest): the low four bits of the lead, then the six of each
+// continuation byte, without putting them back in order.
+inline uint32_t RunThreeIndex(uint32_t w) {
+    return (w & 0x0Fu) | (w >> 4 & 0x3F0u) | (w >> 6 & 0xFC00u);
+}
+// The same index of a character.
+inline uint32_t RunThreeIndexOf(uint32_t cp) {
+    return cp >> 12 | (cp >> 6 & 0x3Fu) << 4 | (cp & 0x3Fu) << 10;
+}
+
+struct UniRunTables {
+    // A single- or double-byte target: the entry of every BMP character.
+    const uint32_t *bytesOf;
+    // The same by RunThreeIndex, 0 where a three-byte form is overlong or a surrogate.
+    const uint32_t *threeOf;
+    // A Shift-JIS layer before a host code that needs no shift for it: the entry of every
+    // BMP character in the host code, as the double-byte reader would give it in the
+    // single-byte state (0 where it would shift, or read one more byte).
+    const uint32_t *hostOf;
+    const uint32_t *hostThreeOf;  // and by RunThreeIndex, as threeOf
+    // A UTF-8 target from a single-byte set: the entry of every byte (256). From a
+    // double-byte set: the entry of every pair, lead << 8 | trail (65536), then of every
+    // single byte (256; 0 for a lead byte).
+    const uint32_t *utf8Of;
+    uint16_t blockId;  // the local-heap block behind them, 0 when none
+};
+
+// The host codes whose Shift-JIS characters hostOf can hold.
+bool RunHostCodeApplies(CharSetId host);
+
+// Builds the tables the pair of decoder and encoder uses (host: the host code after a
+// Shift-JIS layer, else 0); false when the local heap has no room.
+bool BuildRunTables(UniRunTables *t, const UniDecoder *dec, const UniEncoder *enc, CharSetId host);
+void FreeRunTables(UniRunTables *t);
+
+}  // namespace txf

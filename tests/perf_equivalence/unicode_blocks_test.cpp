@@ -1,0 +1,372 @@
+// The Unicode layer's block paths (whole characters by table, reads and writes of many
+// blocks at once, the direct run into a host code) against the byte chain they stand in
+// for (XlatReadBytes and XlatWriteBytes: one value at a time through the same layer):
+// text with every kind of character and malformed sequence, cut at every offset, across
+// the stream's block edges, in calls of many sizes, with and without strict mode and a
+// byte-order mark, and on a drive that fills up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charsets/xlat_state.h"
+#include "streams/file_object.h"
+#include "support/temp_drive.h"
+#include "txfile.h"
+#include "txfile_ext.h"
+#include "txfile_host.h"
+
+namespace {
+
+constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8;
+
+struct NameBuf {
+    char buf[TXFILE_NAME_MAX] = {};
+    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
+};
+
+// Pieces of UTF-8 text: ASCII, Latin, CP1252's own, Greek and Cyrillic, kana and kanji,
+// half-width katakana, NEC and IBM extensions, characters outside the BMP, and
+// malformed sequences of each kind.
+const char *const kUtf8Pieces[] = {"abc ",
+                                   "word",
+                                   "\r\n",
+                                   "\t",
+                                   "\xC3\xA9",
+                                   "\xC3\xBC\xC3\x9F",
+                                   "\xE2\x82\xAC",
+                                   "\xE2\x80\x9C",
+                                   "\xE2\x80\x93",
+                                   "\xCE\xB1\xCE\xB2",
+                                   "\xD0\x96",
+                                   "\xC6\x92",
+                                   "\xE3\x81\x82\xE3\x81\x84",
+                                   "\xE3\x82\xAB\xE3\x83\x8A",
+                                   "\xE6\xBC\xA2\xE5\xAD\x97",
+                                   "\xEF\xBD\xB6\xEF\xBE\x9E",
+                                   "\xEF\xBC\xA1",
+                                   "\xE2\x91\xA0",
+                                   "\xE2\x85\xB0",
+                                   "\xE7\xBA\x8A",
+                                   "\xE4\xB8\x82",
+                                   "\xE2\x94\x80",
+                                   "\xF0\xA0\x80\x8B",
+                                   "\xF0\x9F\x98\x80",
+                                   "\xEF\xBB\xBF",
+                                   "\xC0\xAF",
+                                   "\xE0\x80\x80",
+                                   "\xED\xA0\x80",
+                                   "\xF4\x90\x80\x80",
+                                   "\x80",
+                                   "\xFF",
+                                   "\xE6\xBC",
+                                   "\xF0\x9F\x98",
+                                   "\xC3",
+                                   "\xEE\x80\x80",
+                                   "\xEF\xBF\xBD"};
+
+std::string Utf8Text(unsigned seed, size_t size, bool clean) {
+    std::mt19937 rng(seed);
+    std::string s;
+    if (rng() % 2) s = "\xEF\xBB\xBF";  // a byte-order mark first, now and then
+    const size_t pieces = std::size(kUtf8Pieces) - (clean ? 14 : 0);
+    while (s.size() < size) s += kUtf8Pieces[rng() % pieces];
+    return s;
+}
+
+// Bytes of a PC double-byte code: ASCII, pairs with any trail, stray high bytes.
+std::string DoubleByteText(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        unsigned kind = rng() % 10;
+        if (kind < 3) {
+            s += "abc \r\n";
+        } else if (kind < 8) {
+            for (unsigned k = rng() % 10; k; --k) {
+                s.push_back(static_cast<char>(0x81 + rng() % 0x7E));
+                s.push_back(static_cast<char>(0x40 + rng() % 0xBF));
+            }
+        } else {
+            s.push_back(static_cast<char>(rng() % 256));
+        }
+    }
+    return s;
+}
+
+std::string RandomBytes(unsigned seed, size_t size, unsigned asciiShare) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char &c : s)
+        c = static_cast<char>(rng() % 100 < asciiShare ? 0x20 + rng() % 0x5F : rng() % 256);
+    return s;
+}
+
+// UTF-16LE: BMP units, surrogate pairs, lone surrogates, a byte-order mark.
+std::string Utf16Text(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::string s = rng() % 2 ? "\xFF\xFE" : "";
+    while (s.size() < size) {
+        static const uint16_t kUnits[] = {0x41,   0x0D,   0x0A,   0xE9,   0x20AC, 0x3042, 0x6F22,
+                                          0xD83D, 0xDE00, 0xDC00, 0xFEFF, 0xFFFD, 0x7F};
+        const uint16_t u = kUnits[rng() % std::size(kUnits)];
+        s.push_back(static_cast<char>(u & 0xFF));
+        s.push_back(static_cast<char>(u >> 8));
+    }
+    if (rng() % 3 == 0) s.push_back('\x41');  // an odd byte at the end
+    return s;
+}
+
+std::string SourceText(uint16_t from, unsigned seed, size_t size, bool clean = false) {
+    switch (from) {
+        case kUtf8:
+            return Utf8Text(seed, size, clean);
+        case 47:
+            return Utf16Text(seed, size);
+        case 51:
+        case 61:
+        case 62:
+            return DoubleByteText(seed, size);
+        default:
+            return RandomBytes(seed, size, 85);
+    }
+}
+
+bool SameReport(const txfile_xlat_report &a, const txfile_xlat_report &b) {
+    return a.fallbacks == b.fallbacks && a.malformed == b.malformed && a.taken == b.taken &&
+           a.failed == b.failed && a.offset == b.offset && a.character == b.character &&
+           std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.byteCount == b.byteCount &&
+           a.holding == b.holding && a.holdOffset == b.holdOffset;
+}
+
+std::string Shown(const txfile_xlat_report &r) {
+    return "fallbacks " + std::to_string(r.fallbacks) + " malformed " +
+           std::to_string(r.malformed) + " taken " + std::to_string(r.taken) + " failed " +
+           std::to_string(r.failed) + " at " + std::to_string(r.offset) + " U+" +
+           std::to_string(r.character) + " bytes " + std::to_string(r.byteCount) + " holding " +
+           std::to_string(r.holding) + " from " + std::to_string(r.holdOffset);
+}
+
+// What a run gives: the bytes, and for each call its result, its count, the report and
+// the shift state after it.
+struct Outcome {
+    std::string bytes;
+    std::string calls;
+    std::vector<txfile_xlat_report> reports;
+    uint32_t streamBytes = 0;
+};
+
+// ahead: the block path may have converted a stretch ahead of the byte path (the host
+// codes with shifts, without strict mode): the counts agree at the end only.
+void ExpectSame(const Outcome &fast, const Outcome &chain, const std::string &what,
+                bool ahead = false) {
+    ASSERT_EQ(fast.calls, chain.calls) << what;
+    ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << what;
+    ASSERT_TRUE(fast.bytes == chain.bytes) << what;
+    ASSERT_EQ(fast.reports.size(), chain.reports.size()) << what;
+    for (size_t k = ahead ? fast.reports.size() - 1 : 0; k < fast.reports.size(); ++k)
+        ASSERT_TRUE(SameReport(fast.reports[k], chain.reports[k]))
+            << what << " call " << k << ": " << Shown(fast.reports[k]) << " against "
+            << Shown(chain.reports[k]);
+    EXPECT_EQ(fast.streamBytes, chain.streamBytes) << what;
+}
+
+class UnicodeBlocks : public txftest::TempDrive {
+  protected:
+    uint16_t Open(bool create, uint16_t from, uint16_t to, uint16_t options) {
+        NameBuf n(create ? "OUT.DAT" : "IN.DAT");
+        uint16_t h = create ? TXFILECREATE(n.buf, 1) : TXFILEOPEN(n.buf, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
+        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
+        return h;
+    }
+
+    static void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
+        txfile_xlat_report r{};
+        txfile_get_xlat_report(h, &r);
+        out->reports.push_back(r);
+        out->calls += std::to_string(rc) + ":" + std::to_string(count) + ":" +
+                      std::to_string(txf::LookupFile(h)->xlat->shiftState) + " ";
+    }
+
+    // Reads the file through the block path or the byte chain, in calls of `call` bytes,
+    // until the end or a failure.
+    Outcome Read(const std::string &data, uint16_t from, uint16_t to, uint16_t options, bool blocks,
+                 uint16_t call) {
+        writeHostFile("IN.DAT", data);
+        const uint16_t h = Open(false, from, to, options);
+        txf::FileObject *fo = txf::LookupFile(h);
+        Outcome out;
+        std::vector<uint8_t> buf(call);
+        for (int calls = 0; calls < 200000; ++calls) {
+            uint16_t got = 0;
+            int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
+                                : txf::XlatReadBytes(fo, buf.data(), call, &got);
+            Note(h, rc, got, &out);
+            out.bytes.append(reinterpret_cast<char *>(buf.data()), got);
+            if (rc != 1 || got == 0) break;
+        }
+        out.streamBytes = TXFILEGETBYTESREAD(h, 0);
+        out.calls += "close " + std::to_string(TXFILECLOSE(h));
+        return out;
+    }
+
+    // Writes data in the given pieces through the block path or the byte chain.
+    Outcome Write(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
+                  bool blocks, const std::vector<size_t> &cuts) {
+        const uint16_t h = Open(true, from, to, options);
+        txf::FileObject *fo = txf::LookupFile(h);
+        Outcome out;
+        size_t at = 0;
+        for (size_t k = 0; k <= cuts.size(); ++k) {
+            const size_t end = k < cuts.size() ? cuts[k] : data.size();
+            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+            const auto n = static_cast<uint16_t>(end - at);
+            uint16_t put = 0;
+            int16_t rc = blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
+            Note(h, rc, put, &out);
+            at = end;
+        }
+        out.calls += "close " + std::to_string(TXFILECLOSE(h));
+        out.bytes = readHostFile("OUT.DAT");
+        return out;
+    }
+
+    // Cuts every `call` bytes.
+    static std::vector<size_t> Every(size_t size, size_t call) {
+        std::vector<size_t> cuts;
+        for (size_t at = call; at < size; at += call) cuts.push_back(at);
+        return cuts;
+    }
+
+    void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
+                      uint16_t call, const std::string &what) {
+        const Outcome fast = Read(data, from, to, options, true, call);
+        const Outcome chain = Read(data, from, to, options, false, call);
+        const bool shifts = to == 52 || to == 53 || to == 54 || to == 73;
+        ExpectSame(fast, chain, what + " read call " + std::to_string(call),
+                   shifts && !(options & TXFILE_XLAT_STRICT));
+    }
+
+    void CompareWrites(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
+                       const std::vector<size_t> &cuts, const std::string &what) {
+        const Outcome fast = Write(data, from, to, options, true, cuts);
+        const Outcome chain = Write(data, from, to, options, false, cuts);
+        ExpectSame(fast, chain, what);
+    }
+};
+
+struct Pair {
+    uint16_t from, to;
+};
+// Reading (sending): UTF-8 to single-byte sets, to Shift-JIS, to host codes with and
+// without shifts (EUC-JP 57, the locking-shift code 55, JIS 53), to UTF-16; and into
+// UTF-8 from single-byte, double-byte and UTF-16 text.
+const Pair kReadPairs[] = {{kUtf8, 26}, {kUtf8, 31}, {kUtf8, 51}, {kUtf8, 57},    {kUtf8, 55},
+                           {kUtf8, 53}, {kUtf8, 61}, {kUtf8, 47}, {kUtf8, kUtf8}, {31, kUtf8},
+                           {44, kUtf8}, {51, kUtf8}, {61, kUtf8}, {62, kUtf8},    {47, kUtf8},
+                           {26, 47},    {51, 31}};
+// Writing (receiving): the same conversions the other way, and a host code into UTF-8.
+const Pair kWritePairs[] = {{31, kUtf8},    {26, kUtf8}, {51, kUtf8}, {59, kUtf8}, {62, kUtf8},
+                            {kUtf8, 26},    {kUtf8, 31}, {kUtf8, 51}, {kUtf8, 47}, {47, kUtf8},
+                            {kUtf8, kUtf8}, {57, kUtf8}, {51, 26}};
+const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM};
+const uint16_t kCalls[] = {61440, 4096, 4097, 1, 3, 7, 65535, 12288};
+
+std::string Name(const Pair &p, uint16_t options) {
+    return std::to_string(p.from) + "->" + std::to_string(p.to) + " options " +
+           std::to_string(options);
+}
+
+TEST_F(UnicodeBlocks, ReadsAsTheByteChainDoes) {
+    for (const Pair &p : kReadPairs)
+        for (uint16_t options : kOptions)
+            for (unsigned seed : {1u, 2u}) {
+                // Clean text runs far before strict mode stops it; damaged text stops soon.
+                const std::string data = SourceText(p.from, seed, 100000, seed == 1);
+                for (uint16_t call : kCalls)  // small calls on the first part only
+                    CompareReads(call < 16 ? data.substr(0, 9000) : data, p.from, p.to, options,
+                                 call, Name(p, options) + " seed " + std::to_string(seed));
+            }
+}
+
+TEST_F(UnicodeBlocks, WritesAsTheByteChainDoes) {
+    for (const Pair &p : kWritePairs)
+        for (uint16_t options : kOptions)
+            for (unsigned seed : {3u, 4u}) {
+                const std::string data = SourceText(p.from, seed, 100000, seed == 3);
+                for (uint16_t call : kCalls)
+                    CompareWrites(call < 16 ? data.substr(0, 9000) : data, p.from, p.to, options,
+                                  Every(call < 16 ? 9000 : data.size(), call),
+                                  Name(p, options) + " seed " + std::to_string(seed) + " call " +
+                                      std::to_string(call));
+            }
+}
+
+// A short text with a character of each kind, cut in two at every offset when written,
+// read in calls of every size, and placed across the stream's block edge and the edge
+// of a many-block read.
+TEST_F(UnicodeBlocks, CutAtEveryOffset) {
+    const std::string sample =
+        "A\xC3\xA9\xE2\x82\xAC\xE6\xBC\xA2\xF0\x9F\x98\x80\xEF\xBD\xB6\xC0\xAF\xE0\x80\x80"
+        "\xED\xA0\x80\xE6\xBC \xE3\x81\x82\xE2\x91\xA0\xE7\xBA\x8A\r\n\xC3";
+    const std::string sjis = "A\x82\xA0\x88\x9F\xB1\xDE\x81\x40\xFC\xFC\x85\x40\x81";
+    for (uint16_t options : kOptions) {
+        for (const Pair &p : kWritePairs) {
+            const std::string data = p.from == kUtf8 ? sample
+                                     : p.from == 51 || p.from == 59 || p.from == 62
+                                         ? sjis
+                                         : SourceText(p.from, 9, 40);
+            for (size_t cut = 0; cut <= data.size(); ++cut)
+                CompareWrites(data, p.from, p.to, options, {cut},
+                              Name(p, options) + " cut " + std::to_string(cut));
+        }
+        for (const Pair &p : kReadPairs) {
+            const std::string data = p.from == kUtf8 ? sample
+                                     : p.from == 51 || p.from == 61 || p.from == 62
+                                         ? sjis
+                                         : SourceText(p.from, 9, 40);
+            for (uint16_t call = 1; call <= data.size() + 4; ++call)
+                CompareReads(data, p.from, p.to, options, call, Name(p, options));
+            // Across the edge of the stream's block and of a read of fifteen blocks, for
+            // the sources whose characters take more than one byte.
+            const bool multiByte = p.from == kUtf8 || p.from == 47 || p.from == 51 || p.from == 61;
+            if (options == TXFILE_XLAT_BOM || !multiByte) continue;
+            for (size_t edge : {size_t{4096}, size_t{61440}})
+                for (size_t back = 0; back <= data.size(); back += edge == 4096 ? 1 : 7) {
+                    const std::string padded = std::string(edge - back, 'x') + data + "tail";
+                    const std::string what = Name(p, options) + " edge " + std::to_string(edge) +
+                                             " back " + std::to_string(back);
+                    CompareReads(padded, p.from, p.to, options, 61440, what);
+                    if (edge == 4096) CompareReads(padded, p.from, p.to, options, 4096, what);
+                }
+        }
+    }
+}
+
+// A drive that fills up stops both paths alike: the same bytes in the file and the same
+// results of the calls.
+TEST_F(UnicodeBlocks, AFullDriveStopsBothAlike) {
+    for (const Pair &p : {Pair{51, kUtf8}, Pair{31, kUtf8}, Pair{kUtf8, 26}, Pair{kUtf8, 51}}) {
+        const std::string data = SourceText(p.from, 5, 300000, true);
+        for (int64_t quota : {0, 100, 4096, 10000, 70000, 200000}) {
+            Outcome runs[2];
+            for (int blocks = 0; blocks < 2; ++blocks) {
+                std::remove(host("OUT.DAT").c_str());
+                ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+                runs[blocks] = Write(data, p.from, p.to, 0, blocks, Every(data.size(), 61440));
+                ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+            }
+            const std::string what = Name(p, 0) + " quota " + std::to_string(quota);
+            EXPECT_EQ(runs[1].bytes.size(), runs[0].bytes.size()) << what;
+            EXPECT_TRUE(runs[1].bytes == runs[0].bytes) << what;
+            EXPECT_EQ(runs[1].calls, runs[0].calls) << what;
+            EXPECT_NE(runs[0].calls.find("0:0"), std::string::npos) << what << ": no failure";
+        }
+    }
+}
+
+}  // namespace
