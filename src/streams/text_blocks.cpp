@@ -140,8 +140,16 @@ TXF_ALWAYS_INLINE uint32_t ReadStepsOf(TextState *ts, StreamBuffer *s, uint8_t *
                 if (!drop) continue;  // passed on as it is, in the stretch
                 Scan::Copy32(o, p);
                 o += q - p;
-                if (c == LF && plan.lfEnds) *o++ = 0xFF;  // EndOfRecord as a block stores it
                 p = q + 1;
+                if (c == CR && q + 1 < chunk + 32 && (m & 1u << (q + 1 - chunk)) != 0 &&
+                    q[1] == LF) {
+                    // CR LF, the usual line end, as one stop: the LF is taken here.
+                    m &= m - 1;
+                    lineStart = q + 2;
+                    if (!plan.lfEnds && !plan.dropLF) continue;  // the LF starts the next stretch
+                    p = q + 2;
+                }
+                if (plan.lfEnds && p[-1] == LF) *o++ = 0xFF;  // EndOfRecord as a block stores it
                 continue;
             }
             Scan::Copy32(o, p);
