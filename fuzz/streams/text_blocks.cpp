@@ -1,21 +1,27 @@
-// The text-mode block paths against their byte loops on any bytes and flags: a file read
-// through TXFILEREAD and through TextGetByte for each value, and a stream written through
-// TXFILEWRITE and through TextPutByte for each byte, in calls of one size, must give the
-// same bytes, the same count from every call and the same file. The input: flags (2
-// bytes), tab width, call size and direction, repeat count, then the data (repeated, so
-// that runs and line ends cross the stream buffer's end at many offsets).
+// The text-mode block paths, with AVX2 and in their portable form, against their byte
+// loops on any bytes and flags: a file read through TXFILEREAD and through TextGetByte
+// for each value, and a stream written through TXFILEWRITE (its 32-byte steps, and the
+// batch of flushes for big calls) and through TextPutByte for each byte, in calls of one
+// size, must give the same bytes, the same result and count from every call, the same
+// state after it and the same file, also when the disk fills up part way. The input:
+// flags (2 bytes), tab width, call size and direction, repeat count, disk room (0: no
+// limit, else that many KiB and some bytes), then the data (repeated, so that runs and
+// line ends cross the stream buffer's end and the steps at many offsets).
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "frame/host_config.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
 #include "streams/text_mode.h"
 #include "txfile.h"
+#include "txfile_host.h"
 
 namespace {
 
-const uint16_t kCalls[] = {61440, 4096, 4097, 4095, 255, 64, 17, 16, 15, 2, 1};
+const uint16_t kCalls[] = {61440, 65535, 12289, 8192, 4096, 4097, 4095, 255,
+                           97,    96,    65,    64,   63,   17,   16,   15, 2, 1};
 const char kName[] = "C:\\TEXT.DAT";
 
 std::string HostFile() {
@@ -26,6 +32,13 @@ std::string HostFile() {
     for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) != 0;) out.append(buf, got);
     std::fclose(f);
     return out;
+}
+
+std::string StateText(const txf::TextFields &t) {
+    return " s" + std::to_string(t.state) + " p" + std::to_string(t.pending) + " c" +
+           std::to_string(t.column) + " b" + std::to_string(t.pushback) + " q" +
+           std::to_string(t.inQuote) + " m" + std::to_string(t.minRun) + " r" +
+           std::to_string(t.lastWasCR) + " e" + std::to_string(t.endMark) + "|";
 }
 
 std::string Read(uint16_t flags, uint16_t tabWidth, uint16_t call, bool blocks) {
@@ -47,15 +60,16 @@ std::string Read(uint16_t flags, uint16_t tabWidth, uint16_t call, bool blocks) 
                                   : txf::TextReadBlockByBytes(fo, buf.data(), call, &got);
         FUZZ_CHECK(rc == 1);
         out.append(reinterpret_cast<const char *>(buf.data()), got);
-        out += "|" + std::to_string(got) + "|";
+        out += "|" + std::to_string(got) + StateText(*fo->text);
         if (got == 0) break;
     }
     FUZZ_CHECK(TXFILECLOSE(h) == 1);
     return out;
 }
 
+// The calls' results, counts, errors and states, the close and the file.
 std::string Write(const std::string &data, uint16_t flags, uint16_t tabWidth, uint16_t call,
-                  bool blocks) {
+                  int64_t room, bool blocks) {
     char name[TXFILE_NAME_MAX];
     std::snprintf(name, sizeof name, "%s", kName);
     const uint16_t h = TXFILECREATE(name, 1);
@@ -66,40 +80,60 @@ std::string Write(const std::string &data, uint16_t flags, uint16_t tabWidth, ui
         TXFILECLOSE(h);
         return "off";
     }
+    txfile_host_set_quota('C', room);
+    std::string trace;
     for (size_t at = 0; at < data.size(); at += call) {
         const auto n = static_cast<uint16_t>(std::min<size_t>(call, data.size() - at));
         const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
         uint16_t put = 0;
+        TXFILEERRORCLEAR();
         const int16_t rc =
             blocks ? TXFILEWRITE(h, p, n, &put) : txf::TextWriteBlockByBytes(fo, p, n, &put);
-        FUZZ_CHECK(rc == 1 && put == n);
+        FUZZ_CHECK(room >= 0 || (rc == 1 && put == n));
+        trace += std::to_string(rc) + " " + std::to_string(put) + " e" +
+                 std::to_string(rc ? 0 : TXFILEERRORVAL()) + StateText(*fo->text);
     }
-    FUZZ_CHECK(TXFILECLOSE(h) == 1);
-    return HostFile();
+    TXFILEERRORCLEAR();
+    const int16_t closed = TXFILECLOSE(h);
+    trace += "close " + std::to_string(closed) + " e" + std::to_string(TXFILEERRORVAL()) + "|";
+    txfile_host_set_quota('C', -1);
+    return trace + HostFile();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 5) return 0;
+    if (size < 6) return 0;
     txffuzz::MountDrive();
     const auto flags = static_cast<uint16_t>(data[0] | data[1] << 8);
     const uint16_t tabWidth = data[2] % 17;
     const uint16_t call = kCalls[(data[3] & 0x7F) % std::size(kCalls)];
     const bool reading = data[3] & 0x80;
     const unsigned repeat = 1 + data[4] % 32;
+    const int64_t room = data[5] == 0 ? -1 : int64_t{data[5]} * 1021;
     std::string body;
     for (unsigned k = 0; k < repeat; ++k)
-        body.append(reinterpret_cast<const char *>(data + 5), size - 5);
+        body.append(reinterpret_cast<const char *>(data + 6), size - 6);
     if (reading) {
         std::FILE *f = std::fopen((txffuzz::DriveRoot() + "/TEXT.DAT").c_str(), "wb");
         FUZZ_CHECK(f != nullptr);
         FUZZ_CHECK(std::fwrite(body.data(), 1, body.size(), f) == body.size());
         std::fclose(f);
-        FUZZ_CHECK(Read(flags, tabWidth, call, true) == Read(flags, tabWidth, call, false));
+        const std::string want = Read(flags, tabWidth, call, false);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            const std::string got = Read(flags, tabWidth, call, true);
+            txf::Host().noAvx2 = false;
+            FUZZ_CHECK(got == want);
+        }
     } else {
-        FUZZ_CHECK(Write(body, flags, tabWidth, call, true) ==
-                   Write(body, flags, tabWidth, call, false));
+        const std::string want = Write(body, flags, tabWidth, call, room, false);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            const std::string got = Write(body, flags, tabWidth, call, room, true);
+            txf::Host().noAvx2 = false;
+            FUZZ_CHECK(got == want);
+        }
     }
     return 0;
 }
