@@ -12,7 +12,7 @@ const char kNoLocalName[] =
     "no 8.3 name can be made of it: none of its characters is one a DOS name takes";
 
 int MakeLocalNameFor(const char *command, const std::string &hostName, bool keepPath, bool freeOnly,
-                     std::string *localName) {
+                     std::string *localName, bool sayWhy) {
     char part[TXFILE_NAME_MAX];
     const char *source = hostName.c_str();
     if (!keepPath) {
@@ -26,7 +26,7 @@ int MakeLocalNameFor(const char *command, const std::string &hostName, bool keep
     char local[TXFILE_NAME_MAX] = "";
     TXFILEERRORCLEAR();
     if (!TXFILEMAKELOCALNAME(source, local)) {
-        if (TXFILEERRORVAL() != 5) return NamedFailure(command, hostName);
+        if (!sayWhy || TXFILEERRORVAL() != 5) return NamedFailure(command, hostName);
         std::fprintf(stderr, "txfile: %s: '%s': %s\n", command,
                      cli::FromLibraryName(hostName).c_str(), kNoLocalName);
         return EXIT_LIBRARY;
