@@ -314,10 +314,17 @@ if want compress; then
     esac
     e=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
     size=$(stat -c %s "$w/o.m$m")
-    row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")"
+    # The adaptive code's rows with the portable column too (its loops take no AVX2 path,
+    # so the two should agree).
+    pe= pd=
+    if [ $m -ge 4 ]; then pe=$(portable "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'"); fi
+    row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")" "$pe"
     d=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
     same "$f" "$w/o.b$m" "method $m"
-    row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal"
+    if [ $m -ge 4 ]; then
+      pd=$(median "rm -f '$w/o.b$m'; TXFILE_NO_AVX2=1 '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
+    fi
+    row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal" "$pd"
     # The run-length codes against a plain copy of the same file, both ways.
     if [ $m -le 2 ]; then
       vs_plain "method $m encode" "$e" 0.5

@@ -95,6 +95,17 @@ inline unsigned PlainPairs(const uint64_t *exceptions, const uint8_t *out, unsig
     return taken;
 }
 
+// The input of a run: avail bytes at `at`, after which `padding` more can be read (bytes no
+// step takes); the run gives the bytes it used.
+struct Input {
+    const uint8_t *at;
+    uint16_t avail;
+    ptrdiff_t padding;
+    uint16_t used = 0;
+};
+constexpr ptrdiff_t kPadding = 96;                     // the most a step reads past its start
+constexpr uint16_t kStepStates = SHIFT_EXT_KANJI + 1;  // the reader's states: 0, 1, 3 and 4
+
 // Whole runs straight from the stream buffer into buf[n, count): single bytes below 80h
 // (after the way back to single bytes, when shifted out) and pairs the step takes (after
 // the way into the kanji set, or back from katakana, as Kanji() gives). While 64 bytes of
@@ -103,12 +114,15 @@ inline unsigned PlainPairs(const uint64_t *exceptions, const uint8_t *out, unsig
 // fewer than 32 bytes of input or 38 of room are left, or at a byte no step takes; gives
 // the offset it reached.
 template <class Steps>
-__attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatState *st, uint8_t *buf,
+__attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st, uint8_t *buf,
                                                        uint16_t n, uint16_t count, uint8_t high,
                                                        const uint64_t *exceptions) {
     const Shifts shifts(st);
-    uint8_t *p = s->ptr;
-    const uint8_t *const end = p + s->count;
+    if (st->shiftState >= kStepStates) return n;  // not a state of the reader's
+    const uint8_t *p = in.at;
+    const uint8_t *const end = p + in.avail;
+    // Where the steps stop for want of input: the bytes readable after the end count.
+    const uint8_t *const readable = end + in.padding;
     uint8_t *out = buf + n;
     const uint8_t *const limit = buf + count;
     uint16_t state = st->shiftState;
@@ -135,10 +149,29 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
     constexpr ptrdiff_t kSegmentRoom = 80;   // back (4), singles (32), into (6), pairs (32)
     const uint8_t *window = p;
     Marks marks{0, 0};
+    // The sequences of a step by the state it starts in and whether it starts with single
+    // bytes, looked up rather than branched on: the way back before the single bytes and
+    // the state after it, then the way into pairs after them and the state after that.
+    struct Move {
+        unsigned backLength;
+        uint16_t single;
+        unsigned inLength;
+        uint16_t kanji;
+        const uint8_t *seq;
+    };
+    Move moves[kStepStates][2];
+    for (uint16_t from = 0; from < kStepStates; ++from)
+        for (unsigned singles = 0; singles < 2; ++singles) {
+            Move &m = moves[from][singles];
+            const bool back = singles && from != SHIFT_NONE && shifts.outLength != 0;
+            m.backLength = back ? shifts.outLength : 0;
+            m.single = back ? uint16_t{SHIFT_NONE} : from;
+            m.kanji = into(m.single, &m.seq, &m.inLength);
+        }
     bool fresh = true;
     for (;;) {
         if (fresh || p - window >= 32) {
-            if (end - p < kSegmentInput) break;
+            if (readable - p < kSegmentInput) break;
             window = p;
             marks = Steps::Mark(p);
             fresh = false;
@@ -148,29 +181,26 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         const unsigned k = SinglesAt(marks, at);
         unsigned taken = PairsAt(marks, at + k);
         if (k + taken == 0) break;
-        const bool back = k != 0 && state != SHIFT_NONE && shifts.outLength != 0;
+        const Move &m = moves[state][k != 0];
         uint8_t *o = out;
         std::memcpy(o, shifts.out, 8);
-        o += back ? shifts.outLength : 0;
+        o += m.backLength;
         std::memcpy(o, p, kSjisStepBytes);
         o += k;
-        const uint16_t single = back ? uint16_t{SHIFT_NONE} : state;
-        const uint8_t *seq = nullptr;
-        unsigned length = 0;
-        const uint16_t kanji = into(single, &seq, &length);
-        std::memcpy(o, seq, 8);
-        Steps::ConvertPairs(p + k, o + length, high);
+        std::memcpy(o, m.seq, 8);
+        Steps::ConvertPairs(p + k, o + m.inLength, high);
         if (exceptions) {
-            taken = PlainPairs(exceptions, o + length, taken);
+            taken = PlainPairs(exceptions, o + m.inLength, taken);
             if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
         }
-        state = taken != 0 ? kanji : single;
-        o += taken != 0 ? length + 2 * taken : 0;
+        const unsigned any = taken != 0;
+        state = any ? m.kanji : m.single;
+        o += (m.inLength + 2 * taken) & (0u - any);
         p += k + 2 * taken;
         out = o;
     }
     constexpr ptrdiff_t kRoom = kSjisStepBytes + 6;  // a step's store after a sequence
-    while (end - p >= kSjisStepBytes && limit - out >= kRoom) {
+    while (readable - p >= kSjisStepBytes && p < end && limit - out >= kRoom) {
         if (*p < 0x80) {
             if (state != SHIFT_NONE && shifts.outLength != 0) {
                 std::memcpy(out, shifts.out, 8);
@@ -195,8 +225,7 @@ __attribute__((always_inline)) inline uint16_t StepRun(StreamBuffer *s, XlatStat
         out += length + 2 * taken;
     }
     st->shiftState = state;
-    s->count = static_cast<uint16_t>(end - p);
-    s->ptr = p;
+    in.used = static_cast<uint16_t>(p - in.at);
     return static_cast<uint16_t>(out - buf);
 }
 
@@ -212,9 +241,9 @@ struct BaseSteps {
     }
 };
 
-uint16_t BaseStepRun(StreamBuffer *s, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
+uint16_t BaseStepRun(Input &in, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
                      uint8_t high, const uint64_t *exceptions) {
-    return StepRun<BaseSteps>(s, st, buf, n, count, high, exceptions);
+    return StepRun<BaseSteps>(in, st, buf, n, count, high, exceptions);
 }
 
 #if TXF_HAVE_SJIS_AVX2
@@ -235,15 +264,15 @@ struct Avx2Steps {
     }
 };
 
-__attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(StreamBuffer *s, XlatState *st,
+__attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(Input &in, XlatState *st,
                                                               uint8_t *buf, uint16_t n,
                                                               uint16_t count, uint8_t high,
                                                               const uint64_t *exceptions) {
-    return StepRun<Avx2Steps>(s, st, buf, n, count, high, exceptions);
+    return StepRun<Avx2Steps>(in, st, buf, n, count, high, exceptions);
 }
 #endif
 
-using StepRunFn = uint16_t (*)(StreamBuffer *, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t,
+using StepRunFn = uint16_t (*)(Input &, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t,
                                const uint64_t *);
 
 StepRunFn ChosenStepRun() {
@@ -272,8 +301,20 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     const uint64_t *exceptions = ExceptionsOf(st->target);
     while (n < count) {
         if (st->outQueue.empty() && st->inQueue.empty() && s->count != 0) {
-            if (high >= 0 && s->count >= kSjisStepBytes)
-                n = stepRun(s, st, buf, n, count, static_cast<uint8_t>(high), exceptions);
+            if (high >= 0 && s->count >= 2) {
+                // Short of a window's bytes, the steps go over a copy padded with FFh,
+                // a byte no step takes, so that they run up to the buffer's last pair.
+                alignas(32) uint8_t padded[2 * kPadding];
+                Input in{s->ptr, s->count, 0};
+                if (s->count < kPadding) {
+                    std::memcpy(padded, s->ptr, s->count);
+                    std::memset(padded + s->count, 0xFF, sizeof padded - s->count);
+                    in = Input{padded, s->count, kPadding};
+                }
+                n = stepRun(in, st, buf, n, count, static_cast<uint8_t>(high), exceptions);
+                s->ptr += in.used;
+                s->count = static_cast<uint16_t>(s->count - in.used);
+            }
             if (n >= count || s->count == 0) continue;
             if (int k = PlainHostStep(st, s->ptr, s->count, buf + n, count - n)) {
                 n = static_cast<uint16_t>(n + k);

@@ -15,6 +15,7 @@
 #include "doublebyte/dbcs.h"
 #include "streams/layer_hooks.h"
 #include "streams/text_mode.h"
+#include "streams/write_batch.h"
 #include "txfile.h"
 
 namespace txf {
@@ -349,8 +350,65 @@ bool DbcsWriteFastApplies(const FileObject *fo, const XlatState *st) {
            st->target == kShiftJis && !st->kanaToHalf;
 }
 
+namespace {
+
+// The decoder's state at each deferred flush of a WriteBatch: what the byte path changes
+// between two flushes.
+struct DecoderFields {
+    XlatQueue outQueue;
+    uint16_t shiftState, hostHighCode, hostLowCode;
+};
+struct SavedDecoder {
+    XlatState *st;
+    DecoderFields at[WriteBatch::kBlocks];
+};
+
+void SaveDecoder(void *context, unsigned block) {
+    auto *saved = static_cast<SavedDecoder *>(context);
+    const XlatState *st = saved->st;
+    saved->at[block] = {st->outQueue, st->shiftState, st->hostHighCode, st->hostLowCode};
+}
+
+// Calls shorter than this fill at most a block or two: the batch's copies would cost more
+// than the flushes they save.
+constexpr uint16_t kBatchFrom = 2 * StreamBufferSize;
+
+int16_t WriteRuns(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                  uint16_t *outCount);
+
+}  // namespace
+
+// A big call with no text mode below goes to DOS in writes of many blocks (WriteBatch);
+// where one fails, the decoder is put back as the byte path leaves it at that flush.
 int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
                        uint16_t *outCount) {
+    *outCount = 0;
+    if (count >= kBatchFrom && !(fo->flags & FO_TEXT)) {
+        WriteBatch batch;
+        SavedDecoder saved{st, {}};
+        if (batch.Begin(fo->stream, SaveDecoder, &saved)) {
+            uint16_t done = 0;
+            const int16_t rc = WriteRuns(fo, st, buf, count, &done);
+            unsigned block = 0;
+            if (!batch.End(&block)) {
+                const DecoderFields &at = saved.at[block];
+                st->outQueue = at.outQueue;
+                st->shiftState = at.shiftState;
+                st->hostHighCode = at.hostHighCode;
+                st->hostLowCode = at.hostLowCode;
+                return 0;
+            }
+            *outCount = done;
+            return rc;
+        }
+    }
+    return WriteRuns(fo, st, buf, count, outCount);
+}
+
+namespace {
+
+int16_t WriteRuns(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                  uint16_t *outCount) {
     *outCount = 0;
     const bool euc = st->source == kEuc;
     PairMemo memo;
@@ -409,5 +467,7 @@ int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
     *outCount = n;
     return 1;
 }
+
+}  // namespace
 
 }  // namespace txf

@@ -63,8 +63,11 @@ class DbcsWriteBlock : public txftest::TempDrive {
     // the sizes `cuts` gives in turn.
     // With `results`, each call's result and count (and the close's result) are kept
     // there instead of being expected to succeed.
+    // With `roomAfterFailure`, the drive's limit is lifted after the first failed call, so
+    // that the calls after it show the state that the failure left.
     std::string Write(const std::string &data, uint16_t source, uint16_t textFlags, bool blocks,
-                      const std::vector<size_t> &cuts, std::string *results = nullptr) {
+                      const std::vector<size_t> &cuts, std::string *results = nullptr,
+                      bool roomAfterFailure = false) {
         NameBuf n("OUT.TXT");
         uint16_t h = TXFILECREATE(n.buf, 1);
         EXPECT_NE(h, 0);
@@ -83,6 +86,7 @@ class DbcsWriteBlock : public txftest::TempDrive {
                 blocks ? TXFILEWRITE(h, p, count, &put) : txf::XlatWriteBytes(fo, p, count, &put);
             if (results) {
                 *results += std::to_string(rc) + ":" + std::to_string(put) + " ";
+                if (rc != 1 && roomAfterFailure) txfile_host_set_quota('C', -1);
             } else {
                 EXPECT_EQ(rc, 1);
                 EXPECT_EQ(put, count);
@@ -249,23 +253,29 @@ TEST_F(DbcsWriteBlock, HostTextBehindEveryPrefix) {
 }
 
 // A drive that fills up part way: the same bytes reach the file, and every call and the
-// close give the same results, block path or byte loop.
+// close give the same results, block path or byte loop (whose calls of 61440 bytes go to
+// DOS in writes of many blocks).
 TEST_F(DbcsWriteBlock, AFullDriveStopsBothAlike) {
     const std::vector<size_t> cuts = {61440, 4097, 33};
-    for (uint16_t code : {uint16_t{53}, uint16_t{57}}) {
+    for (uint16_t code : {uint16_t{53}, uint16_t{57}, uint16_t{54}}) {
         const std::string in = HostText(code, code, 150000, true);
-        for (int64_t quota : {0, 100, 4096, 10000, 70000}) {
-            std::string files[2], results[2];
-            for (int blocks = 0; blocks < 2; ++blocks) {
-                std::remove(host("OUT.TXT").c_str());
-                ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
-                files[blocks] = Write(in, code, 0, blocks, cuts, &results[blocks]);
-                ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+        // Within and at the ends of the blocks of a call's batched writes, too.
+        for (int64_t quota : {0, 100, 4096, 8191, 8192, 10000, 40961, 61439, 70000, 90000}) {
+            for (bool roomAfter : {false, true}) {
+                std::string files[2], results[2];
+                for (int blocks = 0; blocks < 2; ++blocks) {
+                    std::remove(host("OUT.TXT").c_str());
+                    ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+                    files[blocks] = Write(in, code, 0, blocks, cuts, &results[blocks], roomAfter);
+                    ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+                }
+                const std::string what = "code " + std::to_string(code) + " quota " +
+                                         std::to_string(quota) + " room after " +
+                                         std::to_string(roomAfter);
+                EXPECT_EQ(files[0], files[1]) << what;
+                EXPECT_EQ(results[0], results[1]) << what;
+                EXPECT_NE(results[0].find("0:0"), std::string::npos) << what << ": no failure";
             }
-            EXPECT_EQ(files[0], files[1]) << "code " << code << " quota " << quota;
-            EXPECT_EQ(results[0], results[1]) << "code " << code << " quota " << quota;
-            EXPECT_NE(results[0].find("0:0"), std::string::npos)
-                << "quota " << quota << ": no failure";
         }
     }
 }

@@ -28,7 +28,8 @@ struct NameBuf {
 };
 
 // Pieces of UTF-8 text: ASCII, Latin, CP1252's own, Greek and Cyrillic, kana and kanji,
-// half-width katakana, NEC and IBM extensions, characters outside the BMP, and
+// half-width katakana, NEC and IBM extensions, the bytes 80h and A0h of Shift-JIS
+// (which a host code takes as they are, a loss), characters outside the BMP, and
 // malformed sequences of each kind.
 const char *const kUtf8Pieces[] = {"abc ",
                                    "word",
@@ -52,6 +53,9 @@ const char *const kUtf8Pieces[] = {"abc ",
                                    "\xE7\xBA\x8A",
                                    "\xE4\xB8\x82",
                                    "\xE2\x94\x80",
+                                   "\xC2\x80",
+                                   "\xEF\xA3\xB0",
+                                   "\xEF\xBF\xA4",
                                    "\xF0\xA0\x80\x8B",
                                    "\xF0\x9F\x98\x80",
                                    "\xEF\xBB\xBF",
