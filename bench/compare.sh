@@ -315,12 +315,14 @@ if want compress; then
     cmd="'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'"
     e=$(median "$cmd")
     size=$(stat -c %s "$w/o.m$m")
+    # Every row with the portable column too (the compression loops take no AVX2 path,
+    # so the two should agree).
     pe=$(portable "$cmd")
     row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")" "$pe"
-    cmd="rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'"
-    d=$(median "$cmd")
+    cmd="'$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'"
+    d=$(median "rm -f '$w/o.b$m'; $cmd")
     same "$f" "$w/o.b$m" "method $m"
-    pd=$(portable "$cmd")
+    pd=$(median "rm -f '$w/o.b$m'; TXFILE_NO_AVX2=1 $cmd")
     same "$f" "$w/o.b$m" "method $m (portable)"
     row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal" "$pd"
     # The run-length codes against a plain copy of the same file, both ways.
