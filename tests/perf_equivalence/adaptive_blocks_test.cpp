@@ -4,6 +4,8 @@
 // every call, and the file at the end. Streams are cut into calls of many sizes and at every
 // offset; END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
 // 255 and halve; the disk fills up and reads fail part way.
+#include <cstring>
+
 #include "compression/adaptive_code.h"
 #include "perf_equivalence/coder_runs.h"
 
@@ -341,6 +343,44 @@ TEST_F(AdaptiveEncodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
         for (const Cuts &cuts : {kWhole, kManySizes, kOneByte})
             ASSERT_NO_FATAL_FAILURE(
                 Check(Text(7, 2000), cuts, "state " + std::to_string(i), 0, kStates[i]));
+}
+
+// A short input read in two calls cut at offsets all through it, and in three.
+TEST_F(AdaptiveEncodeBlocks, EveryCutOfAShortInput) {
+    for (const std::string &data : {Text(5, 700), Runs(5, 900)}) {
+        for (size_t cut = 1; cut < 700; cut += 1 + cut / 8) {
+            ASSERT_NO_FATAL_FAILURE(Check(data, {cut, 61440}, "cut " + std::to_string(cut)));
+            ASSERT_NO_FATAL_FAILURE(
+                Check(data, {cut, 1 + cut % 13, 61440}, "cuts at " + std::to_string(cut)));
+        }
+    }
+}
+
+// Where the loop's stretches end: at the stream buffer's 4 KiB edges (a single space, two
+// spaces, a byte with the eighth bit set on either side), inside runs that the edge cuts
+// (counts of 0 to 251 whose copies go on past it), and in runs of the space code's own
+// bytes (spaces by the hundred), each under every variant.
+TEST_F(AdaptiveEncodeBlocks, StretchesEndingAtTheBufferEdges) {
+    const std::string filler = Text(11, 20000);
+    constexpr size_t kEdge = 4096;
+    std::vector<std::string> inputs;
+    for (size_t at = kEdge - 2; at <= kEdge + 1; ++at) {
+        for (const char *piece : {" x", "  x", "x\xE9y", "\xE9\xE9", " \xE9", "\r\n "}) {
+            std::string s = filler;
+            s.replace(at, std::strlen(piece), piece);
+            inputs.push_back(s.substr(0, kEdge + 600));
+        }
+        for (size_t run : {3, 250, 251, 252, 300}) {
+            std::string s = filler;
+            s.replace(at - run / 2, run, std::string(run, 'q'));
+            inputs.push_back(s.substr(0, kEdge + 600));
+        }
+    }
+    inputs.push_back(std::string(5000, ' ') + "a" + std::string(127, ' ') + "b");
+    inputs.push_back(std::string(70000, '\0') + Noise(3, 3000) + std::string(4095, 'z'));
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const Cuts &cuts : {kWhole, Cuts{13}})
+            ASSERT_NO_FATAL_FAILURE(Check(inputs[i], cuts, "input " + std::to_string(i)));
 }
 
 TEST_F(AdaptiveEncodeBlocks, ReadsOfNoBytes) {
