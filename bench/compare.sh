@@ -323,16 +323,23 @@ if want compress; then
       1 | 2) enc_goal="ratio > 1"; dec_goal="ratio > 1" ;;
       *) enc_goal="ratio >= 4"; dec_goal="ratio >= 3" ;;
     esac
-    e=$(median "'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'")
+    cmd="'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'"
+    e=$(median "$cmd")
     size=$(stat -c %s "$w/o.m$m")
-    row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")"
-    d=$(median "rm -f '$w/o.b$m'; '$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'")
+    # Every row with the portable column too (the compression loops take no AVX2 path,
+    # so the two should agree).
+    pe=$(portable "$cmd")
+    row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")" "$pe"
+    cmd="'$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'"
+    d=$(median "rm -f '$w/o.b$m'; $cmd")
     same "$f" "$w/o.b$m" "method $m"
-    row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal"
+    pd=$(median "rm -f '$w/o.b$m'; TXFILE_NO_AVX2=1 $cmd")
+    same "$f" "$w/o.b$m" "method $m (portable)"
+    row "method $m decode vs gzip -d" "$d" "$gz_d" "$dec_goal" "$pd"
     # The run-length codes against a plain copy of the same file, both ways.
     if [ $m -le 2 ]; then
-      vs_plain "method $m encode" "$e" 0.5
-      vs_plain "method $m decode" "$d" 0.5
+      vs_plain "method $m encode" "$e" 0.5 "$pe"
+      vs_plain "method $m decode" "$d" 0.5 "$pd"
     fi
   done
 fi

@@ -207,6 +207,12 @@ int RunBatch(const TransferOptions &options) {
     o.noProgress = true;  // one bar per file would only scroll
     o.progress = false;
     const char *command = o.direction == Direction::Receive ? "receive" : "send";
+    // A map that could not be written is found out before any file is moved.
+    if (!o.mapFile.empty() && o.direction == Direction::Receive) {
+        FolderDrive drive;
+        WholeFileTarget t;
+        if (int s = ResolveTarget(command, o.mapFile, false, &drive, &t)) return s;
+    }
     BatchPlan plan;
     if (int s = PlanBatch(o, &plan)) return s;
     const size_t n = plan.jobs.size();

@@ -13,6 +13,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "host_names.h"
+#include "local_file.h"
 #include "name_plan.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -314,7 +315,17 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
 
 }  // namespace
 
-int PlanBatch(const TransferOptions &o, BatchPlan *plan) {
+int PlanBatch(const TransferOptions &options, BatchPlan *plan) {
+    // A DOS name of a mounted drive stands for its file or folder on this machine.
+    TransferOptions o = options;
+    for (std::string &source : o.sources) {
+        char host[4096];
+        std::error_code ec;
+        if (IsDosName(source) &&
+            txfile_host_resolve(ToLibraryName(source).c_str(), host, sizeof host) == 0 &&
+            fs::exists(host, ec))
+            source = host;
+    }
     return o.direction == Direction::Receive ? PlanReceive(o, plan) : PlanSend(o, plan);
 }
 

@@ -12,6 +12,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "files_common.h"
+#include "shared_alias.h"
 #include "txfile.h"
 #include "txfile_host.h"
 
@@ -37,6 +38,7 @@ static const char kLsHelp[] =
     "  -l, --long      size, date and time of last write (by the WIN.INI \"intl\" settings)\n"
     "                  and attributes: d directory, r read-only, h hidden, s system,\n"
     "                  a archive; a name shown as an alias is followed by the host's name\n"
+    "                  (a shared one by the names that share it)\n"
     "\n"
     "Example:\n"
     "  $ txfile ls -l '*.TXT' --exclude 'TEMP*.*, OLD*.*' --newer 2024-01-01\n"
@@ -46,6 +48,7 @@ namespace {
 
 struct Entry {
     std::string name;
+    std::string dos;       // as the library gave it (with its directory)
     std::string hostName;  // the host's own name when DOS shows another (an alias)
     MatchInfo info;
 };
@@ -173,6 +176,7 @@ static int RunLs(int argc, char **argv) {
                               (hasOlder && Compare(e.info.date, older) > 0)))
             continue;
         e.name = cli::FromLibraryName(std::strlen(name) >= skip ? name + skip : name);
+        e.dos = name;
         if (longForm) e.hostName = HostNameOf(name, e.name);
         entries.push_back(e);
     }
@@ -190,9 +194,13 @@ static int RunLs(int argc, char **argv) {
     for (size_t i = 0; longForm && i + 1 < entries.size(); ++i) {
         size_t j = i;
         while (j + 1 < entries.size() && entries[j + 1].name == entries[i].name) ++j;
-        if (j > i && entries[i].name.find('~') != std::string::npos)
+        if (j > i && entries[i].name.find('~') != std::string::npos) {
+            std::string alias, names;
+            for (const std::string &n : cli::SharedAliasNames(entries[i].dos, &alias))
+                names += (names.empty() ? ": '" : ", '") + n + "'";
             for (size_t k = i; k <= j; ++k)
-                entries[k].hostName = "shared by " + std::to_string(j - i + 1) + " names";
+                entries[k].hostName = "shared by " + std::to_string(j - i + 1) + " names" + names;
+        }
         i = j;
     }
     for (const Entry &e : entries) {

@@ -340,8 +340,8 @@ int RunReceive(int argc, char **argv) {
     if (!o.hostName.empty()) {
         // The library makes the local name; it is a DOS name from the current directory.
         std::string local;
-        status =
-            MakeLocalNameFor("receive", cli::ToLibraryName(o.hostName), o.keepPath, false, &local);
+        status = MakeLocalNameFor("receive", cli::ToLibraryName(o.hostName), o.keepPath, false,
+                                  &local, true);
         target.kind = cli::WholeFileTarget::Kind::DosName;
         target.dos = local;
         target.shown = cli::FromLibraryName(local);

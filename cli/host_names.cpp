@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli_util.h"
 #include "commands.h"
 #include "files_common.h"
 #include "txfile.h"
 
+const char kNoLocalName[] =
+    "no 8.3 name can be made of it: none of its characters is one a DOS name takes";
+
 int MakeLocalNameFor(const char *command, const std::string &hostName, bool keepPath, bool freeOnly,
-                     std::string *localName) {
+                     std::string *localName, bool sayWhy) {
     char part[TXFILE_NAME_MAX];
     const char *source = hostName.c_str();
     if (!keepPath) {
@@ -21,7 +25,12 @@ int MakeLocalNameFor(const char *command, const std::string &hostName, bool keep
     }
     char local[TXFILE_NAME_MAX] = "";
     TXFILEERRORCLEAR();
-    if (!TXFILEMAKELOCALNAME(source, local)) return NamedFailure(command, hostName);
+    if (!TXFILEMAKELOCALNAME(source, local)) {
+        if (!sayWhy || TXFILEERRORVAL() != 5) return NamedFailure(command, hostName);
+        std::fprintf(stderr, "txfile: %s: '%s': %s\n", command,
+                     cli::FromLibraryName(hostName).c_str(), kNoLocalName);
+        return EXIT_LIBRARY;
+    }
     if (freeOnly) {
         char fresh[TXFILE_NAME_MAX] = "";
         TXFILEERRORCLEAR();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli_util.h"
+#include "host_names.h"
 #include "txfile.h"
 
 namespace cli {
@@ -196,7 +197,7 @@ bool LocalNamePlan::claim(const std::string &dosDir, bool fresh, const std::stri
     const bool ok = TXFILEMAKELOCALNAME(name.c_str(), made) != 0;
     TXFILEERRORCLEAR();
     if (!ok) {
-        *why = "no 8.3 name can be made of it (no letter or digit DOS takes)";
+        *why = kNoLocalName;
         return false;
     }
     *local = made;

@@ -2,14 +2,15 @@
 // reference of its rules (one replacement for each maximal malformed part), then the
 // translating writer and reader of a file into a chosen target, in calls of a chosen
 // size against calls of one byte, with and without strict mode. Unicode output must be
-// well formed, and a strict failure on malformed input names the input's own bytes. The input: the source (bit 0), the target, the options, the call size,
-// then the data.
+// well formed, and a strict failure on malformed input names the input's own bytes. The input: the
+// source (bit 0), the target, the options, the call size, then the data.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "charsets/unicode_codec.h"
 #include "fuzz_drive.h"
+#include "translated_file.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 
@@ -76,62 +77,6 @@ bool WellFormed(const std::string &s, bool utf16) {
     return !txf::UniDecodeEnd(&d);
 }
 
-struct Run {
-    bool ok;
-    std::string bytes;
-    txfile_xlat_report report;
-};
-
-Run Through(bool reading, const uint8_t *data, size_t size, uint16_t from, uint16_t to,
-            uint16_t options, uint16_t chunk) {
-    char name[TXFILE_NAME_MAX] = "C:\\UNI.DAT";
-    const std::string host = txffuzz::DriveRoot() + "/UNI.DAT";
-    Run r{true, {}, {}};
-    uint16_t h;
-    if (reading) {
-        std::FILE *f = std::fopen(host.c_str(), "wb");
-        FUZZ_CHECK(f != nullptr);
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-        h = TXFILEOPEN(name, 0);
-    } else {
-        h = TXFILECREATE(name, 1);
-    }
-    FUZZ_CHECK(h != 0);
-    FUZZ_CHECK(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0) == 0);
-    FUZZ_CHECK(txfile_set_xlat_options(h, options) == 0);
-    std::vector<uint8_t> buf(chunk);
-    if (reading) {
-        for (;;) {
-            uint16_t n = 0;
-            if (!TXFILEREAD(h, buf.data(), chunk, &n)) {
-                r.ok = false;
-                break;
-            }
-            FUZZ_CHECK(n <= chunk);
-            if (n == 0) break;
-            r.bytes.append(reinterpret_cast<const char *>(buf.data()), n);
-        }
-    } else {
-        for (size_t at = 0; at < size && r.ok; at += chunk) {
-            uint16_t n = static_cast<uint16_t>(size - at < chunk ? size - at : chunk);
-            std::memcpy(buf.data(), data + at, n);
-            uint16_t done = 0;
-            r.ok = TXFILEWRITE(h, buf.data(), n, &done) == 1;
-        }
-    }
-    FUZZ_CHECK(txfile_get_xlat_report(h, &r.report) == 1);
-    if (TXFILECLOSE(h) != 1) r.ok = false;
-    if (!reading) {
-        std::FILE *f = std::fopen(host.c_str(), "rb");
-        FUZZ_CHECK(f != nullptr);
-        char b[4096];
-        while (size_t n = std::fread(b, 1, sizeof b, f)) r.bytes.append(b, n);
-        std::fclose(f);
-    }
-    return r;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -163,8 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(got == want);
     }
 
-    const Run one = Through(reading, data, size, from, to, options, 1);
-    const Run some = Through(reading, data, size, from, to, options, chunk);
+    const auto one = txffuzz::Translate(reading, data, size, from, to, XF_ENABLE, 0, options, 1);
+    const auto some =
+        txffuzz::Translate(reading, data, size, from, to, XF_ENABLE, 0, options, chunk);
+    FUZZ_CHECK(one.set && some.set);
     FUZZ_CHECK(one.ok == some.ok);
     if (one.ok) {
         FUZZ_CHECK(one.bytes == some.bytes);

@@ -68,7 +68,9 @@ void KanaToFullWidth(FileObject *fo, XlatState *st, uint8_t *first, uint8_t *sec
     }
     bool voiced = m == 0xDE && (In(k, 0xB6, 0xC4) || In(k, 0xCA, 0xCE) || k == 0xB3);
     bool semiVoiced = m == 0xDF && In(k, 0xCA, 0xCE);
-    if (!voiced && !semiVoiced && m >= 0) st->inQueue.push(m);
+    // A strict failure of the Unicode layer in front waits there to end the read.
+    if (!voiced && !semiVoiced && (m >= 0 || (m == ByteFailed && UnicodeConverts(st))))
+        st->inQueue.push(m);
 
     uint16_t pair = FullWidthKana[k - 0xA1];
     uint8_t lead = static_cast<uint8_t>(pair >> 8), trail = static_cast<uint8_t>(pair);

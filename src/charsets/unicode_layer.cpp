@@ -497,7 +497,8 @@ bool FillMid(FileObject *fo, UnicodeLayer *L, bool least) {
         }
         size_t made = 0;
         size_t taken =
-            least ? 0 : UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
+            least ? 0
+                  : UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
         if (taken == 0) {
             int m = FeedByte(L, *s->ptr, out);
             taken = 1;
@@ -515,6 +516,24 @@ bool FillMid(FileObject *fo, UnicodeLayer *L, bool least) {
     }
     L->midCount = static_cast<uint16_t>(have);
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// PlainHostStep where the reader's byte path would also count nothing: a byte of 80h or
+// above given as it is, and a pair that does not come back from its host form, are a
+// loss to its strict check, and take the byte path.
+int HostStep(const XlatState *st, const uint8_t *p, size_t avail, uint8_t *out, size_t room) {
+    if (p[0] >= 0x80) {
+        if (avail < 2 || !SjisLead(p[0])) return 0;
+        const auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        uint16_t r = code;
+        if (!MicroToHostDbcs(code, &r, st->target) || !RunPairComesBack(code, r, st->target))
+            return 0;
+    }
+    return PlainHostStep(st, p, avail, out, room);
 }
 
 }  // namespace
@@ -561,7 +580,7 @@ int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16
         const bool least = L->run.hostOf || (L->options & TXFILE_XLAT_STRICT);
         if (clear && L->midCount == 0 && !FillMid(fo, L, least)) return 0;
         if (clear && L->midCount != 0) {
-            if (int k = PlainHostStep(st, L->mid + L->midHead, L->midCount, buf + n, count - n)) {
+            if (int k = HostStep(st, L->mid + L->midHead, L->midCount, buf + n, count - n)) {
                 n = static_cast<uint16_t>(n + k);
                 L->midHead = static_cast<uint16_t>(L->midHead + k);
                 L->midCount = static_cast<uint16_t>(L->midCount - k);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charsets/dbcs_stream.h"
+#include "charsets/dbcs_unicode.h"
 #include "charsets/unicode_codec.h"
 #include "charsets/unicode_table.h"
 #include "doublebyte/dbcs.h"
@@ -32,17 +33,22 @@ uint32_t Utf8Entry(uint32_t cp) {
 bool Exact(const uint8_t *bits, size_t cp) { return (bits[cp >> 3] >> (cp & 7)) & 1; }
 
 // What the double-byte reader gives for the Shift-JIS code `code` (below 100h a single
-// byte) in the single-byte state, when it neither shifts nor reads ahead: its entry
-// without the fallback bit, or 0.
+// byte) in the single-byte state, when it neither shifts, nor reads ahead, nor counts a
+// loss of its own (a byte of 80h or above given as it is, a pair that does not convert or
+// come back): its entry without the fallback bit, or 0.
 uint32_t HostEntry(uint16_t code, CharSetId host) {
     if (code < 0x100) {
         if (code >= 0xA1 && code <= 0xDF)  // half-width katakana: EUC's single shift
             return host == 57 ? Entry(0x8Eu | uint32_t{code} << 8, 2, false) : 0;
-        if (SjisLead(code)) return 0;  // the reader would take the next byte with it
+        if (code >= 0x80) return 0;
         return Entry(code, 1, false);
     }
+    const DbcsUnicodeTable *pc = FindDbcsUnicode(kCharSetShiftJis);
+    if (!pc ||
+        DbcsPairUnicode(pc, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)) == 0xFFFF)
+        return 0;
     uint16_t r = code;
-    if (!MicroToHostDbcs(code, &r, host)) return Entry(code >> 8, 1, false);  // the lead alone
+    if (!MicroToHostDbcs(code, &r, host) || !RunPairComesBack(code, r, host)) return 0;
     const uint32_t h = r >> 8, l = r & 0xFF;
     if (host == 57 && !(l & 0x80))  // the supplementary set behind EUC's 8Fh
         return Entry(0x8Fu | (h | 0x80u) << 8 | (l | 0x80u) << 16, 3, false);
@@ -58,6 +64,16 @@ const uint32_t *Permuted(const uint32_t *byChar, uint32_t *out) {
 }
 
 }  // namespace
+
+bool RunPairComesBack(uint16_t code, uint16_t hostPair, CharSetId host) {
+    uint16_t set = host;
+    if (((host == 52 || host == 53) && (hostPair & 0x8000)) || (host == 57 && !(hostPair & 0x80))) {
+        set = 69;
+        hostPair &= 0x7F7F;
+    }
+    uint16_t back = 0;
+    return HostToMicroDbcs(hostPair, &back, set) && back == code;
+}
 
 bool RunHostCodeApplies(CharSetId host) { return host == 55 || host == 56 || host == 57; }
 

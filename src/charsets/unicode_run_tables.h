@@ -47,6 +47,11 @@ struct UniRunTables {
     uint16_t blockId;  // the local-heap block behind them, 0 when none
 };
 
+// The Shift-JIS pair `code` comes back from its form `hostPair` in `host` as itself (the
+// supplementary set of seven-bit JIS and EUC read as JIS X 0212): the reader's strict
+// check counts a loss otherwise.
+bool RunPairComesBack(uint16_t code, uint16_t hostPair, CharSetId host);
+
 // The host codes whose Shift-JIS characters hostOf can hold.
 bool RunHostCodeApplies(CharSetId host);
 

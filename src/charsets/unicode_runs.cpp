@@ -148,18 +148,35 @@ size_t Utf8ToTable(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_
         q += Put(q, e);
         return true;
     };
-    while (pend - p >= 16 && qend - q >= 16) {
+    if (n < 16 || room < 16) {
+        *produced = 0;
+        return 0;
+    }
+    const uint8_t *const plast = pend - 16;
+    const uint8_t *const qlast = qend - 16;
+    const bool ascii = r.ascii;
+    while (p <= plast && q <= qlast) {
         uint32_t w;
         std::memcpy(&w, p, 4);  // little-endian: the lead byte is the lowest
-        if ((w & 0xC0C0F0u) == 0x8080E0u) {
-            if (!take(threeOf[RunThreeIndex(w)])) break;
-            p += 3;
-            continue;
-        }
-        if (!(w & 0x80u) && r.ascii) {
+        if (!(w & 0x80u) && ascii) {
             const size_t k = AsciiStep(p, q);
             p += k;
             q += k;
+            continue;
+        }
+        if ((w & 0xC0C0F0u) == 0x8080E0u) {
+            // A run of three-byte characters (CJK text) in a loop of its own.
+            bool stop = false;
+            do {
+                if (!take(threeOf[RunThreeIndex(w)])) {
+                    stop = true;
+                    break;
+                }
+                p += 3;
+                if (p > plast || q > qlast) break;
+                std::memcpy(&w, p, 4);
+            } while ((w & 0xC0C0F0u) == 0x8080E0u);
+            if (stop) break;
             continue;
         }
         if ((w & 0xC0E0u) == 0x80C0u) {
@@ -199,29 +216,6 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
         return true;
     };
     size_t i = 0, o = 0;
-    if constexpr (From == UniKind::SingleByte && To == UniKind::Utf8) {
-        // Sixteen bytes at a time: a plain copy when they are all ASCII, else one lookup
-        // each (a byte without a character ends the run there).
-        while (n - i >= 16 && room - o >= 16 * 3 + 4) {
-            uint64_t w0, w1;
-            std::memcpy(&w0, in + i, 8);
-            std::memcpy(&w1, in + i + 8, 8);
-            if (!((w0 | w1) & kHigh) && r.ascii) {
-                std::memcpy(out + o, in + i, 16);
-                i += 16;
-                o += 16;
-                continue;
-            }
-            size_t k = 0;
-            for (; k < 16; ++k) {
-                const uint32_t e = utf8Of[in[i + k]];
-                if (e == 0) break;
-                o += Put(out + o, e);
-            }
-            i += k;
-            if (k != 16) break;
-        }
-    }
     while (i < n && o + 4 <= room) {
         if constexpr (From == UniKind::Utf8 && kTableTarget) {
             size_t made = 0;
@@ -239,21 +233,32 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
         if constexpr (From == UniKind::DoubleByte && To == UniKind::Utf8) {
             // One lookup a single byte (ASCII too), two a pair; the UTF-8 bytes come from
             // the table.
+            // ASCII goes sixteen bytes a step where they fit; the pair table holds 0 for
+            // every byte that does not lead a pair.
             const uint32_t *singles = utf8Of + 0x10000;
             const uint8_t *p = in + i, *const pend = in + n - 1;
             uint8_t *q = out + o, *const qend = out + room - 4;
+            const uint8_t *const plast = n >= 16 ? in + n - 16 : in;
+            uint8_t *const qlast = room >= 16 ? out + room - 16 : out;
+            const bool ascii = r.ascii;
             while (p < pend && q <= qend) {
                 const uint8_t c = *p;
-                uint32_t e = singles[c];
-                if (e != 0) {
-                    q += Put(q, e);
-                    ++p;
+                if (c < 0x80 && ascii && p <= plast && q <= qlast && n >= 16 && room >= 16) {
+                    const size_t k = AsciiStep(p, q);
+                    p += k;
+                    q += k;
                     continue;
                 }
-                e = utf8Of[c << 8 | p[1]];
+                uint32_t e = utf8Of[c << 8 | p[1]];
+                if (e != 0) {
+                    q += Put(q, e);
+                    p += 2;
+                    continue;
+                }
+                e = singles[c];
                 if (e == 0) break;
                 q += Put(q, e);
-                p += 2;
+                ++p;
             }
             const size_t from = i;
             i = static_cast<size_t>(p - in);

@@ -229,9 +229,11 @@ int16_t XlatPutByte(FileObject *fo, int16_t c) {
         if (decoded < 0) return decoded;
         if (!decoded) return c;
         while (!st->outQueue.empty()) {
-            if (XlatOutput(fo, st, st->outQueue.pop()) == EndOfFile) {
+            const int16_t r = XlatOutput(fo, st, st->outQueue.pop());
+            // A strict failure of the Unicode layer behind the host code stops the write.
+            if (r == EndOfFile || (r == ByteFailed && Converting(st))) {
                 st->outQueue.clear();
-                return EndOfFile;
+                return r;
             }
         }
         return XlatOutput(fo, st, byte);

@@ -155,14 +155,17 @@ inline unsigned LastByteRest(const uint8_t *buf, const uint8_t *in, unsigned bit
     return (buf[index] << used) & 0xFFu;
 }
 
-// Where the decoder's symbols go. Method 8: straight into the stream buffer, a whole
-// group of codes at a time while it has room for them.
+// Where the decoder's symbols go. Each keeps its write cursor in a member of its own, so
+// that the loop holds it in a register. GroupRoom: room for a group of five symbols put
+// without a check each (and, batched, a batch that need not be drained yet); PutInGroup
+// puts one of them; Put and Run put with a check, false after a failed write.
+
+// Method 8: straight into the stream buffer.
 class StreamOut {
   public:
     static constexpr bool kBatched = false;
     explicit StreamOut(StreamBuffer *s) : s_(s), op_(s->ptr), end_(s->ptr + s->count) {}
-    // Room for five symbols, so that five codes go without a check each.
-    bool RoomForGroup() const { return end_ - op_ >= 5; }
+    bool GroupRoom() const { return end_ - op_ >= 5; }
     void PutInGroup(unsigned symbol) { *op_++ = static_cast<uint8_t>(symbol); }
     // StreamPutByte.
     bool Put(unsigned symbol) {
@@ -181,7 +184,7 @@ class StreamOut {
     }
     static int Save() { return 0; }
     static void Restore(int) {}
-    static void Leave() {}
+    void Leave() {}
 
   private:
     bool Flushed(WriteCursor w) {
@@ -195,111 +198,169 @@ class StreamOut {
     uint8_t *end_;
 };
 
-// Method 8 on a stream in its plain writing state: into an OutputBatch, which goes to
-// DOS many blocks a call. After a write that DOS took only in part, the loop runs again
-// from the state at the batch's start with a limit at the byte whose put the byte loop
-// saw fail, and stops there as the byte loop does.
-class BatchOut {
+// The batched outputs: into an OutputBatch, which goes to DOS many blocks a call. After
+// a write that DOS took only in part, the loop runs again from its place at the batch's
+// start with a limit at the byte whose put the byte loop saw fail, and stops there as
+// the byte loop does. The cursor lives here while the loop runs and in the batch while
+// the batch drains.
+class BatchCursor {
   public:
     static constexpr bool kBatched = true;
-    explicit BatchOut(OutputBatch &batch) : batch_(batch), limit_(batch.End()) {}
+    explicit BatchCursor(OutputBatch &batch)
+        : batch_(batch),
+          op_(batch.Cursor()),
+          limit_(batch.End()),
+          full_(batch.At(OutputBatch::kFull)) {}
     OutputBatch &Batch() { return batch_; }
-    void LimitAt(uint32_t offset) { limit_ = batch_.At(offset); }
-    bool RoomForGroup() const { return limit_ - batch_.Cursor() >= 5; }
-    void PutInGroup(unsigned symbol) { *batch_.Cursor()++ = static_cast<uint8_t>(symbol); }
-    bool Put(unsigned symbol) {
-        uint8_t *&op = batch_.Cursor();
-        if (op == limit_) [[unlikely]]
-            return false;
-        *op++ = static_cast<uint8_t>(symbol);
-        return true;
+    bool Full() const { return op_ >= full_; }
+    // Drain and Finish of the batch, with the cursor handed over and back.
+    bool Drain(uint32_t *failAt) {
+        return Synced([&] { return batch_.Drain(failAt); });
     }
-    bool Run(unsigned symbol, unsigned n) {
-        uint8_t *&op = batch_.Cursor();
-        const auto room = static_cast<unsigned>(limit_ - op);
-        const unsigned k = n < room ? n : room;
-        std::memset(op, static_cast<int>(symbol), k);
-        op += k;
-        return k == n;
+    bool FinishBatch(uint32_t *failAt) {
+        return Synced([&] { return batch_.Finish(failAt); });
+    }
+    uint32_t Length() const { return static_cast<uint32_t>(op_ - batch_.At(0)); }
+    void MoveTo(uint32_t length) { op_ = batch_.At(length); }
+    // No put reaches past the byte at offset, and none gets the batch drained.
+    void LimitAt(uint32_t offset) {
+        limit_ = batch_.At(offset);
+        full_ = batch_.End();
     }
     void Finish() {}
-    static int Save() { return 0; }
-    static void Restore(int) {}
-    static void Leave() {}
 
-  private:
+  protected:
+    template <class Call>
+    bool Synced(Call call) {
+        batch_.Cursor() = op_;
+        const bool ok = call();
+        op_ = batch_.Cursor();
+        return ok;
+    }
+    // n copies of b, as far as the limit lets them.
+    bool Fill(uint8_t b, unsigned n) {
+        const auto room = static_cast<unsigned>(limit_ - op_);
+        const unsigned k = n < room ? n : room;
+        std::memset(op_, b, k);
+        op_ += k;
+        return k == n;
+    }
     OutputBatch &batch_;
+    uint8_t *op_;
     uint8_t *limit_;
+    uint8_t *full_;
+};
+
+// Method 8 on a stream in its plain writing state.
+class BatchOut : public BatchCursor {
+  public:
+    explicit BatchOut(OutputBatch &batch) : BatchCursor(batch) {}
+    bool GroupRoom() const { return op_ < full_ && limit_ - op_ >= 5; }
+    void PutInGroup(unsigned symbol) { *op_++ = static_cast<uint8_t>(symbol); }
+    bool Put(unsigned symbol) {
+        if (op_ == limit_) [[unlikely]]
+            return false;
+        *op_++ = static_cast<uint8_t>(symbol);
+        return true;
+    }
+    bool Run(unsigned symbol, unsigned n) { return Fill(static_cast<uint8_t>(symbol), n); }
+    struct Held {
+        uint32_t length;
+    };
+    Held Save() const { return {Length()}; }
+    void Restore(Held held) { MoveTo(held.length); }
+    void Leave() {}
 };
 
 // Method 4 on a stream in its plain writing state: the space decoder's expansion of each
-// symbol into an OutputBatch, as BatchOut. The space decoder's state and the bytes it has
-// put are held here and saved with the rest of the decoder's place.
-class BatchSpaceOut {
+// symbol, as SpaceDecodePut gives it. Its state (3 after 0xFE) is held here as 0x80, so
+// that one test of symbol | held finds the bytes that pass as they are; the bytes it puts
+// are counted from the cursor's moves.
+class BatchSpaceOut : public BatchCursor {
   public:
-    static constexpr bool kBatched = true;
     BatchSpaceOut(OutputBatch &batch, CompressState &cs)
-        : batch_(batch), limit_(batch.End()), cs_(cs), held_{cs.spaceState, 0} {}
-    OutputBatch &Batch() { return batch_; }
-    void LimitAt(uint32_t offset) { limit_ = batch_.At(offset); }
+        : BatchCursor(batch), cs_(cs), held_(cs.spaceState == 3 ? 0x80 : 0), mark_(op_) {}
     // Five symbols of up to 125 spaces each.
-    bool RoomForGroup() const { return limit_ - batch_.Cursor() >= 5 * 125; }
-    void PutInGroup(unsigned symbol) { Put(symbol); }
-    // SpaceDecodePut of the symbol.
-    bool Put(unsigned symbol) {
-        uint8_t *&op = batch_.Cursor();
-        if (held_.state == 3) {
-            held_.state = 0;
-            return Emit(op, static_cast<uint8_t>(symbol | 0x80), 1);
+    bool GroupRoom() const { return op_ < full_ && limit_ - op_ >= 5 * 125; }
+    void PutInGroup(unsigned symbol) {
+        if ((symbol | held_) < 0x80) [[likely]] {
+            *op_++ = static_cast<uint8_t>(symbol);
+            return;
         }
-        if (symbol < 0x80 || symbol == 0xFF) return Emit(op, static_cast<uint8_t>(symbol), 1);
-        if (symbol == 0xFE) {
-            held_.state = 3;
+        Expand(symbol);
+    }
+    bool Put(unsigned symbol) {
+        if ((symbol | held_) < 0x80 && op_ != limit_) [[likely]] {
+            *op_++ = static_cast<uint8_t>(symbol);
             return true;
         }
-        return Emit(op, 0x20, symbol & 0x7F);
+        return Expand(symbol);
     }
     bool Run(unsigned symbol, unsigned n) {
         for (; n != 0; --n)
             if (!Put(symbol)) return false;
         return true;
     }
-    void Finish() {}
+    bool Drain(uint32_t *failAt) {
+        return Counted([&] { return BatchCursor::Drain(failAt); });
+    }
+    bool FinishBatch(uint32_t *failAt) {
+        return Counted([&] { return BatchCursor::FinishBatch(failAt); });
+    }
     struct Held {
-        uint16_t state;
-        uint32_t put;
+        uint32_t length;
+        unsigned held;
+        uint64_t put;
     };
-    Held Save() const { return held_; }
-    void Restore(Held held) { held_ = held; }
+    Held Save() const { return {Length(), held_, put_ + static_cast<uint64_t>(op_ - mark_)}; }
+    void Restore(Held h) {
+        MoveTo(h.length);
+        held_ = h.held;
+        put_ = h.put;
+        mark_ = op_;
+    }
     void Leave() {
-        cs_.spaceState = held_.state;
-        cs_.bytesOut += held_.put;
+        cs_.spaceState = held_ ? 3 : 0;
+        cs_.bytesOut += put_ + static_cast<uint64_t>(op_ - mark_);
     }
 
   private:
-    // n copies of b, as far as the limit lets them.
-    bool Emit(uint8_t *&op, uint8_t b, unsigned n) {
-        const auto room = static_cast<unsigned>(limit_ - op);
-        const unsigned k = n < room ? n : room;
-        std::memset(op, b, k);
-        op += k;
-        held_.put += k;
-        return k == n;
+    // SpaceDecodePut of a symbol that does not pass as it is, as far as the limit lets it.
+    [[gnu::noinline]] bool Expand(unsigned symbol) {
+        if (held_) {
+            held_ = 0;
+            return Fill(static_cast<uint8_t>(symbol | 0x80), 1);
+        }
+        if (symbol < 0x80 || symbol == 0xFF) return Fill(static_cast<uint8_t>(symbol), 1);
+        if (symbol == 0xFE) {
+            held_ = 0x80;
+            return true;
+        }
+        return Fill(0x20, symbol & 0x7F);
     }
-    OutputBatch &batch_;
-    uint8_t *limit_;
+    // A drain moves the cursor: the bytes put so far are counted before it.
+    template <class Call>
+    bool Counted(Call call) {
+        put_ += static_cast<uint64_t>(op_ - mark_);
+        const bool ok = call();
+        mark_ = op_;
+        return ok;
+    }
     CompressState &cs_;
-    Held held_;
+    unsigned held_;
+    const uint8_t *mark_;  // the cursor when put_ was last brought up to date
+    uint64_t put_ = 0;
 };
 
-// Method 4: each symbol is a byte of the space code, which the space decoder expands
-// into the file's writer chain; it keeps its own fields in the CompressState.
+// Method 4 on any other chain: each symbol is a byte of the space code, which the space
+// decoder expands into the file's writer chain; it keeps its own fields in the
+// CompressState.
 template <class Chain>
 class SpaceOut {
   public:
     static constexpr bool kBatched = false;
     SpaceOut(CompressState &cs, Chain io) : cs_(cs), io_(io) {}
-    static constexpr bool RoomForGroup() { return false; }
+    static constexpr bool GroupRoom() { return false; }
     void PutInGroup(unsigned) {}
     bool Put(unsigned symbol) {
         return SpaceDecodePut(cs_, io_, static_cast<uint8_t>(symbol)) >= 0;
@@ -312,11 +373,21 @@ class SpaceOut {
     void Finish() {}
     static int Save() { return 0; }
     static void Restore(int) {}
-    static void Leave() {}
+    void Leave() {}
 
   private:
     CompressState &cs_;
     Chain io_;
+};
+
+// The decoder's place in its input and its run layer: what the loop keeps in registers.
+struct Place {
+    uint64_t reservoir;  // `bits` valid bits left-aligned; below them zeros or the bits that follow
+    unsigned bits;
+    const uint8_t *in;
+    unsigned runState;
+    unsigned runPrev;
+    unsigned r;  // the position of the last code taken; 256 for none yet
 };
 
 // The decoder's block loop, its symbols put into `out`. As AdaptiveDecodeRawBlock.
@@ -331,50 +402,44 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
         *taken = 0;
         return 1;
     }
-    // The reservoir: `bits` valid bits left-aligned; below them only zeros or the true
-    // bits that follow, so that a refill may OR them in again.
     uint64_t reservoir = heldLength ? static_cast<uint64_t>(held) << (64 - heldLength) : 0;
     unsigned bits = heldLength;
     const uint8_t *in = buf;
     const uint8_t *const end = buf + count;
+    // Input for a whole refill of eight bytes.
+    const uint8_t *const groupEnd = count >= 8 ? end - 8 : buf - 1;
     unsigned runState = cs.runState;
     unsigned runPrev = static_cast<unsigned>(cs.runPrev);
-    unsigned r = 256;  // the position of the last code taken; none yet
+    unsigned r = 256;
     FreqModel model(cs);
     uint16_t *const entry = model.Entries();
+    uint16_t *const start = entry + StartWords;
     int16_t result = 1;
 
-    // Batched output: the decoder's place at the start of the batch, and whether it runs
-    // again from there up to a failed put.
-    struct Place {
-        uint64_t reservoir;
-        unsigned bits;
-        const uint8_t *in;
-        unsigned runState, runPrev, r;
-        uint32_t length;
-    } start{reservoir, bits, in, runState, runPrev, r, 0};
-    FreqModel startModel = model;
-    auto startOut = out.Save();
-    bool again = false;
-    uint32_t failAt = 0;
+    // Batched output: the decoder's place at the start of the batch, to run again from
+    // up to a failed put.
+    [[maybe_unused]] Place startPlace{};
+    [[maybe_unused]] FreqModel startModel = model;
+    [[maybe_unused]] decltype(out.Save()) startOut{};
+    [[maybe_unused]] bool again = false;
+    [[maybe_unused]] uint32_t failAt = 0;
     auto save = [&] {
         if constexpr (Out::kBatched) {
-            start = {reservoir, bits, in, runState, runPrev, r, out.Batch().Length()};
+            startPlace = {reservoir, bits, in, runState, runPrev, r};
             startModel = model;
             startOut = out.Save();
         }
     };
     auto runAgain = [&] {
         if constexpr (Out::kBatched) {
-            reservoir = start.reservoir;
-            bits = start.bits;
-            in = start.in;
-            runState = start.runState;
-            runPrev = start.runPrev;
-            r = start.r;
+            reservoir = startPlace.reservoir;
+            bits = startPlace.bits;
+            in = startPlace.in;
+            runState = startPlace.runState;
+            runPrev = startPlace.runPrev;
+            r = startPlace.r;
             model = startModel;
             out.Restore(startOut);
-            out.Batch().Cursor() = out.Batch().At(start.length);
             out.LimitAt(failAt);
             again = true;
         }
@@ -383,23 +448,36 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
 
     enum Outcome : unsigned { kGo, kRun, kBlockEnd, kEndCode, kFailed };
     // Takes one code from the reservoir. Checked: the code may be unfinished at the end
-    // of the block, and the stream buffer may be full; otherwise the caller has seen to
-    // both. kRun: a repeat count was written, which may have filled the buffer.
-    auto take = [&](bool checked) __attribute__((always_inline)) {
-        const unsigned e = kPeek.entry[reservoir >> 53];
+    // of the block, and the output may have no room; otherwise the caller has seen to
+    // both. kRun: a repeat count was put, which may have used the room up.
+    // The table of codes, next to the model on the stack, so that both are reached
+    // without a register of their own.
+    const PeekTable peek = kPeek;
+    // Takes one code from the reservoir. Checked: the code may be unfinished at the end
+    // of the block, and the output may have no room; otherwise the caller has seen to
+    // both. kRun: a repeat count was put, which may have used the room up. `r` is kept
+    // where a later exit wants it: the last code of a group, a checked code, a count.
+    auto take = [&](bool checked, bool last) __attribute__((always_inline)) {
+        const unsigned e = peek.entry[reservoir >> 53];
         const unsigned length = e & 15;
         if (checked && length > bits) return kBlockEnd;
         reservoir <<= length;
         bits -= length;
-        if ((e >> 4) == EndPosition) [[unlikely]]
+        if (e >= EndPosition << 4) [[unlikely]]
             return kEndCode;
-        r = e >> 4;
-        const unsigned er = entry[r];
+        const unsigned at = e >> 4;
+        if (checked || last) r = at;
+        const unsigned er = entry[at];
         const unsigned symbol = er >> 8;
-        UpdateModel(entry, r, er);
-        if ((er & 0xFF) == 254) [[unlikely]]  // a count reached 255
+        const unsigned c = er & 0xFF;
+        const unsigned t = start[c];
+        entry[at] = entry[t];
+        entry[t] = static_cast<uint16_t>(er + 1);
+        start[c] = static_cast<uint16_t>(t + 1);
+        if (c == 254) [[unlikely]]  // a count reached 255
             HalveModel(entry);
         if (runState == 3) [[unlikely]] {  // the symbol is a repeat count
+            r = at;
             runState = 0;
             return out.Run(runPrev, symbol) ? kRun : kFailed;
         }
@@ -412,44 +490,45 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
         out.PutInGroup(symbol);
         return kGo;
     };
-    auto refill = [&]() __attribute__((always_inline)) {
-        reservoir |= LoadBigEndian64(in) >> bits;
-        in += (63 - bits) >> 3;
-        bits |= 56;
-    };
 
     Outcome why;
     // Once more from the batch's start when the last write of a call fails.
     for (bool finished = false; !finished;) {
         for (;;) {
-            if constexpr (Out::kBatched) {
-                if (!again && out.Batch().Full()) {
-                    if (out.Batch().Drain(&failAt))
-                        save();
-                    else
-                        runAgain();
-                }
-            }
-            if (end - in >= 8 && out.RoomForGroup()) {
+            if (in <= groupEnd && out.GroupRoom()) {
                 // 56 bits or more: five whole codes, and room for five symbols.
-                refill();
-                if ((why = take(false)) || (why = take(false)) || (why = take(false)) ||
-                    (why = take(false)) || (why = take(false))) {
+                reservoir |= LoadBigEndian64(in) >> bits;
+                in += (63 - bits) >> 3;
+                bits |= 56;
+                if ((why = take(false, false)) || (why = take(false, false)) ||
+                    (why = take(false, false)) || (why = take(false, false)) ||
+                    (why = take(false, true))) {
                     if (why != kRun) break;
                 }
                 continue;
             }
-            if (end - in >= 8) {
-                refill();
+            if constexpr (Out::kBatched) {
+                if (out.Full()) {
+                    if (out.Drain(&failAt))
+                        save();
+                    else
+                        runAgain();
+                    continue;
+                }
+            }
+            if (in <= groupEnd) {
+                reservoir |= LoadBigEndian64(in) >> bits;
+                in += (63 - bits) >> 3;
+                bits |= 56;
             } else {
                 for (; bits <= 56 && in < end; bits += 8)
                     reservoir |= static_cast<uint64_t>(*in++) << (56 - bits);
             }
-            if ((why = take(true)) > kRun) break;
+            if ((why = take(true, true)) > kRun) break;
         }
         finished = true;
         if constexpr (Out::kBatched) {
-            if (why != kFailed && !again && !out.Batch().Finish(&failAt)) {
+            if (why != kFailed && !again && !out.FinishBatch(&failAt)) {
                 runAgain();
                 finished = false;
             }

@@ -97,7 +97,7 @@ class ByteSet {
 // Scan32Avx2 the one for processors with AVX2; both give the same masks.
 class Scan32 {
   public:
-    static constexpr unsigned kMax = 5;
+    static constexpr unsigned kMax = 5;  // Mask compares with exactly five
     // values[0, n), 1 <= n <= kMax.
     Scan32(const uint8_t *values, unsigned n) {
         for (unsigned k = 0; k < kMax; ++k) {
@@ -124,8 +124,10 @@ class Scan32 {
 #if defined(__SSE2__)
     uint32_t Half(const uint8_t *p) const {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i hit = _mm_cmpeq_epi8(x, v_[0]);
-        for (unsigned k = 1; k < kMax; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, v_[k]));
+        // Written out, so that every build keeps the five values in registers.
+        const __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, v_[0]), _mm_cmpeq_epi8(x, v_[1]));
+        const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(x, v_[2]), _mm_cmpeq_epi8(x, v_[3]));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(a, b), _mm_cmpeq_epi8(x, v_[4]));
         return static_cast<uint32_t>(_mm_movemask_epi8(hit));
     }
     __m128i v_[kMax];
@@ -144,8 +146,9 @@ class Scan32Avx2 {
     }
     __attribute__((target("avx2"))) uint32_t Mask(const uint8_t *p) const {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        __m256i hit = _mm256_cmpeq_epi8(x, v_[0]);
-        for (unsigned k = 1; k < kMax; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(x, v_[k]));
+        const __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(x, v_[0]), _mm256_cmpeq_epi8(x, v_[1]));
+        const __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(x, v_[2]), _mm256_cmpeq_epi8(x, v_[3]));
+        const __m256i hit = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_cmpeq_epi8(x, v_[4]));
         return static_cast<uint32_t>(_mm256_movemask_epi8(hit));
     }
     __attribute__((target("avx2"))) static void Copy32(uint8_t *out, const uint8_t *p) {

@@ -83,6 +83,17 @@ bool PutRun(TextState *ts, StreamBuffer *s, const uint8_t *p, size_t len) {
 
 #define TXF_ALWAYS_INLINE inline __attribute__((always_inline))
 
+// The column where steps from `in` stopped at p: lineStart is just after the last CR or
+// LF they took (nullptr: none), and every byte since moved the column on by one.
+void ColumnAfterSteps(TextState *ts, const uint8_t *in, const uint8_t *p,
+                      const uint8_t *lineStart) {
+    if (lineStart) {
+        ts->column = 0;
+        in = lineStart;
+    }
+    ts->column = ColumnAfter(ts, static_cast<uint32_t>(p - in));
+}
+
 // What the reader's steps do: CR dropped or passed on, LF made a line end, dropped or
 // passed on; any other stop (Ctrl-Z, a tab, the marked 255) ends the steps before it.
 struct ReaderPlan {
@@ -162,12 +173,7 @@ TXF_ALWAYS_INLINE uint32_t ReadStepsOf(TextState *ts, StreamBuffer *s, uint8_t *
         o += chunk + 32 - p;
         p = chunk + 32;
     }
-    if (lineStart) {
-        ts->column = 0;
-        ts->column = ColumnAfter(ts, static_cast<uint32_t>(p - lineStart));
-    } else {
-        ts->column = ColumnAfter(ts, static_cast<uint32_t>(p - in));
-    }
+    ColumnAfterSteps(ts, in, p, lineStart);
     s->count = static_cast<uint16_t>(s->count - (p - in));
     s->ptr = const_cast<uint8_t *>(p);
     return static_cast<uint32_t>(o - out);
@@ -239,12 +245,7 @@ TXF_ALWAYS_INLINE uint32_t WriteStepsOf(TextState *ts, StreamBuffer *s, const ui
         o += chunk + 32 - p;
         p = chunk + 32;
     }
-    if (lineStart) {
-        ts->column = 0;
-        ts->column = ColumnAfter(ts, static_cast<uint32_t>(p - lineStart));
-    } else {
-        ts->column = ColumnAfter(ts, static_cast<uint32_t>(p - in));
-    }
+    ColumnAfterSteps(ts, in, p, lineStart);
     ts->inQuote = inQuote;
     if (o != start) {
         // What the writer remembers of the last byte written.

@@ -174,6 +174,7 @@ constexpr ShapedCase kWriting[] = {
      "3021"},
     {"a line end in katakana mode", kJis, kSjis, kOn, 0, "1b2849310a", M, 4, 0, "0a"},
     {"EUC into UTF-8", kEuc, kUtf8, kOn, 0, "b0a180", M, 2, 0, "80"},
+    {"a bad pair behind a released escape", 52, kUtf8, kOn, 0, "41e41b1b", M, 1, 0, "e4"},
     {"a dead key that composes nothing", 6, kLatin1, kNatIn, 5, "5e617e78", U, 2, 0xA8, "7e"},
 };
 

@@ -26,20 +26,26 @@ const char kWestern[] =
     "\u2554\u2550\u2557 \u2502 \u03b1\u03c0 \u00b1\u00b2 \u2591\u2592\u2593\r\n"
     "plain ASCII line\r\n";
 
+// Sends `text` from UTF-8 as a DOS host's CP437, under strict (every character is held),
+// and checks the stream against iconv and unix2dos; gives iconv's stream.
+std::string ExpectSendIsIconvThenUnix2dos(const txftest::TempDir &dir, const std::string &text) {
+    const std::string f = (dir.path() / "text.txt").string();
+    std::ofstream(f, std::ios::binary) << text;
+    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(f) + " | unix2dos");
+    EXPECT_EQ(ref.status, 0);
+    CliRun ours =
+        Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 --host=dos " + Q(f));
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, ref.out);
+    return ref.out;
+}
+
 TEST(UnicodeCommand, SendFromUtf8IsIconvThenUnix2dos) {
     txftest::TempDir dir;
-    const std::string crlf = (dir.path() / "crlf.txt").string();
-    std::ofstream(crlf, std::ios::binary) << kWestern;
-    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(crlf) + " | unix2dos");
-    ASSERT_EQ(ref.status, 0);
-    CliRun ours =
-        Shell(Cli() + " send --no-progress --from=UTF-8 --to=CP437 --host=dos " + Q(crlf));
-    ASSERT_EQ(ours.status, 0) << ours.err;
-    EXPECT_EQ(ours.out, ref.out);
+    const std::string stream = ExpectSendIsIconvThenUnix2dos(dir, kWestern);
     // And back: receive into UTF-8 gives the text again.
     const std::string back = (dir.path() / "back.txt").string();
-    CliRun rec =
-        Shell(Cli() + " receive --no-progress --from=CP437 --to=UTF-8 " + Q(back), ref.out);
+    CliRun rec = Shell(Cli() + " receive --no-progress --from=CP437 --to=UTF-8 " + Q(back), stream);
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_EQ(txftest::ReadWholeFile(back), kWestern);
 }
@@ -68,14 +74,7 @@ TEST(UnicodeCommand, SendEveryCp437CharacterIsIconvThenUnix2dos) {
     }
     text += "\n";
     txftest::TempDir dir;
-    const std::string f = (dir.path() / "all.txt").string();
-    std::ofstream(f, std::ios::binary) << text;
-    CliRun ref = Shell("iconv -f UTF-8 -t CP437 " + Q(f) + " | unix2dos");
-    ASSERT_EQ(ref.status, 0);
-    CliRun ours =
-        Shell(Cli() + " send --no-progress --strict --from=UTF-8 --to=CP437 --host=dos " + Q(f));
-    ASSERT_EQ(ours.status, 0) << ours.err;
-    EXPECT_EQ(ours.out, ref.out);
+    ExpectSendIsIconvThenUnix2dos(dir, text);
     // The exception: the no-break space.
     EXPECT_EQ(Shell(Cli() + " xlat --from=UTF-8 --to=CP437", nbsp).out, " ");
     EXPECT_EQ(Shell(Cli() + " xlat --from=CP1252 --to=CP437", "\xa0").out, " ");

@@ -236,7 +236,10 @@ TEST_F(CliFiles, ReceiveUnderAHostName) {
 
     Result r = Txfile(work, "receive -i '" + in + "' --host-name '?*'");
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("txfile: receive: ?*: Invalid file name (error 5)\n", r.out);
+    EXPECT_EQ(
+        "txfile: receive: '?*': no 8.3 name can be made of it: none of its characters is "
+        "one a DOS name takes\n",
+        r.out);
     EXPECT_EQ(2, Txfile(work, "receive -i '" + in + "' OUT.TXT --host-name A.TXT").status);
     EXPECT_EQ(2, Txfile(work, "receive -i '" + in + "' OUT.TXT --keep-path").status);
 }

@@ -138,6 +138,14 @@ TEST_F(Batch, ATreeRoundTripsThroughItsNameMap) {
                 ++rows;
             }
             EXPECT_EQ(files.size(), rows);
+            // One file deep in the tree, named alone, takes its host name too.
+            std::string row = text.substr(text.find('\n') + 1);
+            row = row.substr(0, row.find('\n'));
+            const std::string host = row.substr(0, row.find('\t'));
+            std::string local = row.substr(host.size() + 1);
+            local = local.substr(0, local.find('\t'));
+            ok("txfile send -d ONE --host=unix --map names.tsv " + Quote("LOCAL/" + local));
+            EXPECT_EQ(files[host], get("ONE/" + host)) << host;
         }
     }
 }
@@ -173,6 +181,15 @@ TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
         SCOPED_TRACE(line);
         EXPECT_EQ(2, sh(line).status);
     }
+    // DOS names of the mounted drives name files and folders too.
+    ok("txfile send -r -d DOSOUT 'C:\\IN\\SUB' 'C:\\IN\\BAD.REC'");
+    EXPECT_EQ("c\n", get("DOSOUT/sub/inner file.txt"));
+    EXPECT_TRUE(has("DOSOUT/bad.rec"));
+    // A map that cannot be written stops the run before any file moves.
+    r = sh("txfile receive -d NEW --map nodir/m.tsv in/good\\ one.txt");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("txfile: receive: 'nodir/m.tsv': no such folder\n", r.err);
+    EXPECT_FALSE(has("NEW/GOODONE.TXT"));
     // Two files that would make one stream: the second is not sent, and says why.
     put("other/good one.txt", "other\n");
     r = sh("txfile send -d SAME 'in/good one.txt' 'other/good one.txt'");

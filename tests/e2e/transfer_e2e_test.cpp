@@ -208,6 +208,8 @@ TEST_F(Transfer, MistakesGetAClearMessage) {
         {"txfile receive -d OUT missing.txt", 1, "txfile: receive: 'missing.txt': not found"},
         {"txfile receive nodir/B.TXT", 1, "txfile: receive: 'nodir/B.TXT': no such folder"},
         {"txfile receive IN/", 1, "txfile: receive: 'IN/' is a directory"},
+        {"txfile receive --host-name '+.+'", 1,
+         "txfile: receive: '+.+': no 8.3 name can be made of it: none of its characters"},
         {"txfile send --from=KLINGON --to=CP437 A.TXT", 2, "unknown character set 'KLINGON'"},
         {"txfile receive --to=NOPE B.TXT", 2, "unknown character set 'NOPE'"},
         {"txfile xlat --from=CP1252 --to=MARTIAN", 2, "unknown character set 'MARTIAN'"},

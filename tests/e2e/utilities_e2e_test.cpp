@@ -89,6 +89,10 @@ TEST_F(Utilities, ASharedAliasIsNamedAsOne) {
     }
     EXPECT_EQ("a", get(a));
     EXPECT_EQ("b", get(b));
+    // The long listing names them too.
+    EXPECT_NE(std::string::npos,
+              ok("txfile ls -l 'LON~88B7.TXT'")
+                  .find("LON~88B7.TXT  (shared by 2 names: '" + a + "', '" + b + "')\n"));
     // An alias of one name, and an alias of none, are as before.
     EXPECT_NE(std::string::npos, ok("txfile date 'LON~C358.TXT'").find("LON~C358.TXT: "));
     Result none = sh("txfile date 'NOSUCH~1.TXT'");

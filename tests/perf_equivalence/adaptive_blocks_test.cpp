@@ -4,6 +4,8 @@
 // every call, and the file at the end. Streams are cut into calls of many sizes and at every
 // offset; END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
 // 255 and halve; the disk fills up and reads fail part way.
+#include <cstring>
+
 #include "compression/adaptive_code.h"
 #include "perf_equivalence/coder_runs.h"
 
@@ -180,6 +182,48 @@ TEST_F(AdaptiveDecodeBlocks, DiskFullAtManyPoints) {
     EXPECT_EQ(full.calls.front().error, 12u);
 }
 
+// Method 4's symbols that its space code expands: 0xFE and the byte it marks (held over
+// the end of a call, a group and a drained batch), runs of 0 to 125 spaces (0x80 to
+// 0xFD), 0xFF, and repeat counts of each, at the limit of a drive that fills up.
+TEST_F(AdaptiveDecodeBlocks, SpaceCodeSymbolsAcrossCallsAndBatches) {
+    std::string symbols;
+    std::mt19937 rng(12);
+    while (symbols.size() < 300000) {
+        switch (rng() % 8) {
+            case 0:
+                symbols.append(1 + rng() % 6, '\xFE');
+                break;
+            case 1:
+                symbols.append(1 + rng() % 5, static_cast<char>(0x80 + rng() % 126));
+                break;
+            case 2:
+                symbols.append(1 + rng() % 5, '\xFF');
+                break;
+            case 3:
+                symbols += Text(rng(), 1 + rng() % 40);
+                break;
+            case 4:
+                symbols += "\xFD\xFD";
+                break;
+            default:
+                symbols += "\xFE" + std::string(1, static_cast<char>(rng()));
+                break;
+        }
+    }
+    const Bytes stream = Coded(symbols);
+    for (const Cuts &cuts : {kManySizes, kWhole, Cuts{1, 4096, 7}})
+        ASSERT_NO_FATAL_FAILURE(Check(stream, cuts, "symbols"));
+    for (int64_t quota : {4095, 61439, 61441, 65536, 100000, 122881, 150001, 200000, 333333})
+        for (const Cuts &cuts : {kManySizes, kWhole})
+            ASSERT_NO_FATAL_FAILURE(
+                Check(stream, cuts, "symbols, quota " + std::to_string(quota), quota));
+    // A drive that fills in the second batch, at many places: the loop runs again from
+    // the batch's start, where a 0xFE may be held.
+    for (int64_t quota = 61441 + 4096; quota < 122881; quota += 1999)
+        ASSERT_NO_FATAL_FAILURE(
+            Check(stream, kWhole, "symbols, quota " + std::to_string(quota), quota));
+}
+
 // States the byte loop never leaves between bytes (some left by the encoder, since both
 // directions share fields) go to the byte loop, which refuses what it refuses.
 TEST_F(AdaptiveDecodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
@@ -299,6 +343,44 @@ TEST_F(AdaptiveEncodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
         for (const Cuts &cuts : {kWhole, kManySizes, kOneByte})
             ASSERT_NO_FATAL_FAILURE(
                 Check(Text(7, 2000), cuts, "state " + std::to_string(i), 0, kStates[i]));
+}
+
+// A short input read in two calls cut at offsets all through it, and in three.
+TEST_F(AdaptiveEncodeBlocks, EveryCutOfAShortInput) {
+    for (const std::string &data : {Text(5, 700), Runs(5, 900)}) {
+        for (size_t cut = 1; cut < 700; cut += 1 + cut / 8) {
+            ASSERT_NO_FATAL_FAILURE(Check(data, {cut, 61440}, "cut " + std::to_string(cut)));
+            ASSERT_NO_FATAL_FAILURE(
+                Check(data, {cut, 1 + cut % 13, 61440}, "cuts at " + std::to_string(cut)));
+        }
+    }
+}
+
+// Where the loop's stretches end: at the stream buffer's 4 KiB edges (a single space, two
+// spaces, a byte with the eighth bit set on either side), inside runs that the edge cuts
+// (counts of 0 to 251 whose copies go on past it), and in runs of the space code's own
+// bytes (spaces by the hundred), each under every variant.
+TEST_F(AdaptiveEncodeBlocks, StretchesEndingAtTheBufferEdges) {
+    const std::string filler = Text(11, 20000);
+    constexpr size_t kEdge = 4096;
+    std::vector<std::string> inputs;
+    for (size_t at = kEdge - 2; at <= kEdge + 1; ++at) {
+        for (const char *piece : {" x", "  x", "x\xE9y", "\xE9\xE9", " \xE9", "\r\n "}) {
+            std::string s = filler;
+            s.replace(at, std::strlen(piece), piece);
+            inputs.push_back(s.substr(0, kEdge + 600));
+        }
+        for (size_t run : {3, 250, 251, 252, 300}) {
+            std::string s = filler;
+            s.replace(at - run / 2, run, std::string(run, 'q'));
+            inputs.push_back(s.substr(0, kEdge + 600));
+        }
+    }
+    inputs.push_back(std::string(5000, ' ') + "a" + std::string(127, ' ') + "b");
+    inputs.push_back(std::string(70000, '\0') + Noise(3, 3000) + std::string(4095, 'z'));
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const Cuts &cuts : {kWhole, Cuts{13}})
+            ASSERT_NO_FATAL_FAILURE(Check(inputs[i], cuts, "input " + std::to_string(i)));
 }
 
 TEST_F(AdaptiveEncodeBlocks, ReadsOfNoBytes) {

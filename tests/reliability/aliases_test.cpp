@@ -151,7 +151,9 @@ TEST_F(Aliases, AlikeAliasesNameNeither) {
     auto r = txftest::RunBash(txftest::WithoutTxfileSettings() + TXFILE_CLI + " --drive C=" +
                               txftest::ShellQuote(root().string()) + " ls -l 'C:\\COL*.*'");
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("COL~7C23.TXT  (shared by 2 names)")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("COL~7C23.TXT  (shared by 2 names: 'collide-300.txt', "
+                                            "'collide-339.txt')"))
+        << r.out;
 
     // One goes: the other is reachable again.
     fs::remove(host("collide-300.txt"));
