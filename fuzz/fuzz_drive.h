@@ -56,6 +56,23 @@ inline bool InsideRoot(const std::string &hostPath) {
             hostPath[root.size()] == '/');
 }
 
+// A file in the drive's folder written with the given bytes, and read back whole.
+inline void WriteDriveFile(const std::string &name, const std::string &bytes) {
+    std::FILE *f = std::fopen((DriveRoot() + "/" + name).c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+}
+
+inline std::string ReadDriveFile(const std::string &name) {
+    std::FILE *f = std::fopen((DriveRoot() + "/" + name).c_str(), "rb");
+    if (!f) std::abort();
+    std::string bytes;
+    char b[4096];
+    while (size_t n = std::fread(b, 1, sizeof b, f)) bytes.append(b, n);
+    std::fclose(f);
+    return bytes;
+}
+
 // The input as a NUL-terminated name of at most `max` bytes in a buffer of `size` bytes
 // (the rest zero), cut at its first NUL.
 inline std::vector<char> NameBuffer(const uint8_t *data, size_t n, size_t max = 127,

@@ -56,13 +56,7 @@ void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
 
 Outcome Run(const Pair &p, uint16_t options, uint16_t call, const std::string &data, bool blocks) {
     char name[TXFILE_NAME_MAX] = "C:\\UNI.IN";
-    const std::string host = txffuzz::DriveRoot() + "/UNI.IN";
-    if (p.read) {
-        std::FILE *f = std::fopen(host.c_str(), "wb");
-        FUZZ_CHECK(f != nullptr);
-        FUZZ_CHECK(std::fwrite(data.data(), 1, data.size(), f) == data.size());
-        std::fclose(f);
-    }
+    if (p.read) txffuzz::WriteDriveFile("UNI.IN", data);
     const uint16_t h = p.read ? TXFILEOPEN(name, 0) : TXFILECREATE(name, 1);
     FUZZ_CHECK(h != 0);
     FUZZ_CHECK(TXFILESETCHARSETFLAGS(h, p.from, p.to, XF_ENABLE, 0) == 0);
@@ -93,13 +87,7 @@ Outcome Run(const Pair &p, uint16_t options, uint16_t call, const std::string &d
         }
     }
     out.calls += " close " + std::to_string(TXFILECLOSE(h));
-    if (!p.read) {
-        std::FILE *f = std::fopen(host.c_str(), "rb");
-        FUZZ_CHECK(f != nullptr);
-        char b[4096];
-        while (size_t n = std::fread(b, 1, sizeof b, f)) out.bytes.append(b, n);
-        std::fclose(f);
-    }
+    if (!p.read) out.bytes = txffuzz::ReadDriveFile("UNI.IN");
     return out;
 }
 

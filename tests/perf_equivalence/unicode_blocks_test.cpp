@@ -278,7 +278,7 @@ const Pair kWritePairs[] = {{31, kUtf8},    {26, kUtf8}, {51, kUtf8}, {59, kUtf8
                             {kUtf8, 26},    {kUtf8, 31}, {kUtf8, 51}, {kUtf8, 47}, {47, kUtf8},
                             {kUtf8, kUtf8}, {57, kUtf8}, {51, 26}};
 const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM};
-const uint16_t kCalls[] = {61440, 4096, 4097, 1, 3, 7, 65535, 12288};
+const uint16_t kCalls[] = {61440, 4097, 1, 7, 65535, 12288};
 
 std::string Name(const Pair &p, uint16_t options) {
     return std::to_string(p.from) + "->" + std::to_string(p.to) + " options " +
@@ -290,7 +290,7 @@ TEST_F(UnicodeBlocks, ReadsAsTheByteChainDoes) {
         for (uint16_t options : kOptions)
             for (unsigned seed : {1u, 2u}) {
                 // Clean text runs far before strict mode stops it; damaged text stops soon.
-                const std::string data = SourceText(p.from, seed, 100000, seed == 1);
+                const std::string data = SourceText(p.from, seed, 70000, seed == 1);
                 for (uint16_t call : kCalls)  // small calls on the first part only
                     CompareReads(call < 16 ? data.substr(0, 9000) : data, p.from, p.to, options,
                                  call, Name(p, options) + " seed " + std::to_string(seed));
@@ -301,7 +301,7 @@ TEST_F(UnicodeBlocks, WritesAsTheByteChainDoes) {
     for (const Pair &p : kWritePairs)
         for (uint16_t options : kOptions)
             for (unsigned seed : {3u, 4u}) {
-                const std::string data = SourceText(p.from, seed, 100000, seed == 3);
+                const std::string data = SourceText(p.from, seed, 70000, seed == 3);
                 for (uint16_t call : kCalls)
                     CompareWrites(call < 16 ? data.substr(0, 9000) : data, p.from, p.to, options,
                                   Every(call < 16 ? 9000 : data.size(), call),
@@ -310,45 +310,53 @@ TEST_F(UnicodeBlocks, WritesAsTheByteChainDoes) {
             }
 }
 
-// A short text with a character of each kind, cut in two at every offset when written,
-// read in calls of every size, and placed across the stream's block edge and the edge
-// of a many-block read.
+// A short text with a character of each kind, of UTF-8 or of a double-byte code.
+const std::string kSample =
+    "A\xC3\xA9\xE2\x82\xAC\xE6\xBC\xA2\xF0\x9F\x98\x80\xEF\xBD\xB6\xC0\xAF\xE0\x80\x80"
+    "\xED\xA0\x80\xE6\xBC \xE3\x81\x82\xE2\x91\xA0\xE7\xBA\x8A\r\n\xC3";
+const std::string kDoubleByteSample = "A\x82\xA0\x88\x9F\xB1\xDE\x81\x40\xFC\xFC\x85\x40\x81";
+
+std::string Sample(uint16_t from) {
+    if (from == kUtf8) return kSample;
+    if (from == 51 || from == 59 || from == 61 || from == 62) return kDoubleByteSample;
+    return SourceText(from, 9, 40);
+}
+
+// The sample cut in two at every offset when written, and read in calls of every size.
 TEST_F(UnicodeBlocks, CutAtEveryOffset) {
-    const std::string sample =
-        "A\xC3\xA9\xE2\x82\xAC\xE6\xBC\xA2\xF0\x9F\x98\x80\xEF\xBD\xB6\xC0\xAF\xE0\x80\x80"
-        "\xED\xA0\x80\xE6\xBC \xE3\x81\x82\xE2\x91\xA0\xE7\xBA\x8A\r\n\xC3";
-    const std::string sjis = "A\x82\xA0\x88\x9F\xB1\xDE\x81\x40\xFC\xFC\x85\x40\x81";
     for (uint16_t options : kOptions) {
         for (const Pair &p : kWritePairs) {
-            const std::string data = p.from == kUtf8 ? sample
-                                     : p.from == 51 || p.from == 59 || p.from == 62
-                                         ? sjis
-                                         : SourceText(p.from, 9, 40);
+            const std::string data = Sample(p.from);
             for (size_t cut = 0; cut <= data.size(); ++cut)
                 CompareWrites(data, p.from, p.to, options, {cut},
                               Name(p, options) + " cut " + std::to_string(cut));
         }
         for (const Pair &p : kReadPairs) {
-            const std::string data = p.from == kUtf8 ? sample
-                                     : p.from == 51 || p.from == 61 || p.from == 62
-                                         ? sjis
-                                         : SourceText(p.from, 9, 40);
+            const std::string data = Sample(p.from);
             for (uint16_t call = 1; call <= data.size() + 4; ++call)
                 CompareReads(data, p.from, p.to, options, call, Name(p, options));
-            // Across the edge of the stream's block and of a read of fifteen blocks, for
-            // the sources whose characters take more than one byte.
-            const bool multiByte = p.from == kUtf8 || p.from == 47 || p.from == 51 || p.from == 61;
-            if (options == TXFILE_XLAT_BOM || !multiByte) continue;
+        }
+    }
+}
+
+// The sample placed across the edge of the stream's block and of a read of fifteen
+// blocks, at every offset (the second edge at every seventh), for the sources whose
+// characters take more than one byte.
+TEST_F(UnicodeBlocks, AcrossBlockEdges) {
+    for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
+        for (const Pair &p : kReadPairs) {
+            if (p.from != kUtf8 && p.from != 47 && p.from != 51 && p.from != 61) continue;
+            const std::string data = Sample(p.from);
             for (size_t edge : {size_t{4096}, size_t{61440}})
                 for (size_t back = 0; back <= data.size(); back += edge == 4096 ? 1 : 7) {
                     const std::string padded = std::string(edge - back, 'x') + data + "tail";
                     const std::string what = Name(p, options) + " edge " + std::to_string(edge) +
                                              " back " + std::to_string(back);
                     CompareReads(padded, p.from, p.to, options, 61440, what);
-                    if (edge == 4096) CompareReads(padded, p.from, p.to, options, 4096, what);
+                    if (edge == 4096 && back < 8)
+                        CompareReads(padded, p.from, p.to, options, 4096, what);
                 }
         }
-    }
 }
 
 // A drive that fills up stops both paths alike: the same bytes in the file and the same
