@@ -257,6 +257,17 @@ if want dbcs; then
     done
     vs_plain "dbcs $3->$4 ($1)" "$o" 0.5 "$po"
   done
+  # The other host codes of the send path, which none of the peers speaks (the 1978
+  # orderings, the eight-bit form, the ESC K code): against cat alone, the AVX2 and the
+  # portable form giving the same bytes.
+  for t in JIS-C6226-1978 JIS-8BIT JIS-8BIT-1978 JIS-ESC-K; do
+    cmd="'$X' send --no-progress --from=SHIFT_JIS --to=$t '$w/in.sjis' -o '$w/o.dbcs'"
+    o=$(median "$cmd")
+    cp "$w/o.dbcs" "$w/o.avx2"
+    po=$(portable "$cmd")
+    same "$w/o.avx2" "$w/o.dbcs" "SHIFT_JIS->$t (AVX2 and portable)"
+    vs_plain "dbcs SHIFT_JIS->$t (send)" "$o" 0.5 "$po"
+  done
 fi
 
 if want unicode; then

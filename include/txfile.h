@@ -405,7 +405,8 @@ TXFILE_API int16_t TXFILEEXTRACTFILENAME(const char *name, char *dest);
  * 1, or 0 when there is no separator or a pointer is null; no code is recorded. */
 TXFILE_API int16_t TXFILEEXTRACTPATH(const char *name, char *dest);
 /* dest = the full drive-and-directory form of name ("..", "." resolved; ".." at a root
- * stays there), upper-cased; 1, or 0: dest NULL or the same buffer as name, or the name
+ * stays there); the typed components and drive letter keep their case, at most 127
+ * bytes; 1, or 0: dest NULL or the same buffer as name, or the name
  * refused (code recorded: 5, 18, 19; 3 no such drive). The file need not exist. */
 TXFILE_API int16_t TXFILEGETFULLNAME(const char *name, char *dest);
 /* dest = the current drive and directory, ending in "\" (C:\ at a root); 1, or 0 with

@@ -3,9 +3,9 @@
 // byte, in calls of one size, must give the same file and the same result of every call
 // and of the close, also on a drive that fills up part way (and, when asked, gets room
 // again after the first failed call, so that the calls after it show the state the
-// failure left). The input: host code, call size and text mode, repeat count and the
-// drive's room, then the stream (repeated, so that runs cross the stream buffer's end at
-// many offsets).
+// failure left). The input: host code, call size and text mode, repeat count, the drive's
+// room and whether it comes back, then the stream (repeated, so that runs cross the stream buffer's
+// end at many offsets).
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ const uint16_t kCodes[] = {53, 57, 52, 54, 55, 56, 73};
 const uint16_t kCalls[] = {61440, 4096, 4097, 97, 96, 95, 33, 17, 16, 1, 8192, 12289};
 // The drive's room in bytes (-1: no limit): within and at the ends of the 4 KB blocks
 // that a call's batched writes carry.
-const int64_t kQuotas[] = {-1, -1, -1, 0, 100, 4096, 8191, 20000};
+const int64_t kQuotas[] = {-1, -1, 0, 100, 8191, 20000, 40000, 70001};
 
 std::string WriteAll(const std::vector<uint8_t> &data, uint16_t code, uint16_t call, bool text,
                      bool blocks, int64_t quota, bool roomAfter) {
@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t code = kCodes[data[0] % std::size(kCodes)];
     const uint16_t call = kCalls[data[1] % std::size(kCalls)];
     const bool text = data[1] & 0x80;
-    const unsigned repeat = 1 + data[2] % 16;
+    // Up to 226 times, so that calls of 8192 bytes and more (which write in batches) and
+    // the drive's limits within them are reached.
+    const unsigned repeat = 1 + (data[2] % 16) * (data[2] % 16);
     const int64_t quota = kQuotas[(data[2] >> 4) % std::size(kQuotas)];
     const bool roomAfter = data[2] & 0x80;
     std::vector<uint8_t> stream;

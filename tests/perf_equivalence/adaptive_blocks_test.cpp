@@ -182,6 +182,48 @@ TEST_F(AdaptiveDecodeBlocks, DiskFullAtManyPoints) {
     EXPECT_EQ(full.calls.front().error, 12u);
 }
 
+// Method 4's symbols that its space code expands: 0xFE and the byte it marks (held over
+// the end of a call, a group and a drained batch), runs of 0 to 125 spaces (0x80 to
+// 0xFD), 0xFF, and repeat counts of each, at the limit of a drive that fills up.
+TEST_F(AdaptiveDecodeBlocks, SpaceCodeSymbolsAcrossCallsAndBatches) {
+    std::string symbols;
+    std::mt19937 rng(12);
+    while (symbols.size() < 300000) {
+        switch (rng() % 8) {
+            case 0:
+                symbols.append(1 + rng() % 6, '\xFE');
+                break;
+            case 1:
+                symbols.append(1 + rng() % 5, static_cast<char>(0x80 + rng() % 126));
+                break;
+            case 2:
+                symbols.append(1 + rng() % 5, '\xFF');
+                break;
+            case 3:
+                symbols += Text(rng(), 1 + rng() % 40);
+                break;
+            case 4:
+                symbols += "\xFD\xFD";
+                break;
+            default:
+                symbols += "\xFE" + std::string(1, static_cast<char>(rng()));
+                break;
+        }
+    }
+    const Bytes stream = Coded(symbols);
+    for (const Cuts &cuts : {kManySizes, kWhole, Cuts{1, 4096, 7}})
+        ASSERT_NO_FATAL_FAILURE(Check(stream, cuts, "symbols"));
+    for (int64_t quota : {4095, 61439, 61441, 65536, 100000, 122881, 150001, 200000, 333333})
+        for (const Cuts &cuts : {kManySizes, kWhole})
+            ASSERT_NO_FATAL_FAILURE(
+                Check(stream, cuts, "symbols, quota " + std::to_string(quota), quota));
+    // A drive that fills in the second batch, at many places: the loop runs again from
+    // the batch's start, where a 0xFE may be held.
+    for (int64_t quota = 61441 + 4096; quota < 122881; quota += 1999)
+        ASSERT_NO_FATAL_FAILURE(
+            Check(stream, kWhole, "symbols, quota " + std::to_string(quota), quota));
+}
+
 // States the byte loop never leaves between bytes (some left by the encoder, since both
 // directions share fields) go to the byte loop, which refuses what it refuses.
 TEST_F(AdaptiveDecodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
@@ -303,11 +345,14 @@ TEST_F(AdaptiveEncodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
                 Check(Text(7, 2000), cuts, "state " + std::to_string(i), 0, kStates[i]));
 }
 
-// A short input read in two calls cut at offsets all through it, and in three.
+// A short input read in two calls cut at every offset of its stream, and in three at a
+// sample.
 TEST_F(AdaptiveEncodeBlocks, EveryCutOfAShortInput) {
-    for (const std::string &data : {Text(5, 700), Runs(5, 900)}) {
-        for (size_t cut = 1; cut < 700; cut += 1 + cut / 8) {
+    for (const std::string &data : {Text(5, 240), Runs(5, 600)}) {
+        const size_t size = Encode(data, kWhole, false).file.size();
+        for (size_t cut = 1; cut < size; ++cut) {
             ASSERT_NO_FATAL_FAILURE(Check(data, {cut, 61440}, "cut " + std::to_string(cut)));
+            if (cut % 7 != 0) continue;
             ASSERT_NO_FATAL_FAILURE(
                 Check(data, {cut, 1 + cut % 13, 61440}, "cuts at " + std::to_string(cut)));
         }
