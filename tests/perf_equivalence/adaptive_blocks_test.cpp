@@ -345,11 +345,14 @@ TEST_F(AdaptiveEncodeBlocks, StatesTheBlockLoopLeavesToTheByteLoop) {
                 Check(Text(7, 2000), cuts, "state " + std::to_string(i), 0, kStates[i]));
 }
 
-// A short input read in two calls cut at offsets all through it, and in three.
+// A short input read in two calls cut at every offset of its stream, and in three at a
+// sample.
 TEST_F(AdaptiveEncodeBlocks, EveryCutOfAShortInput) {
-    for (const std::string &data : {Text(5, 700), Runs(5, 900)}) {
-        for (size_t cut = 1; cut < 700; cut += 1 + cut / 8) {
+    for (const std::string &data : {Text(5, 240), Runs(5, 600)}) {
+        const size_t size = Encode(data, kWhole, false).file.size();
+        for (size_t cut = 1; cut < size; ++cut) {
             ASSERT_NO_FATAL_FAILURE(Check(data, {cut, 61440}, "cut " + std::to_string(cut)));
+            if (cut % 7 != 0) continue;
             ASSERT_NO_FATAL_FAILURE(
                 Check(data, {cut, 1 + cut % 13, 61440}, "cuts at " + std::to_string(cut)));
         }
