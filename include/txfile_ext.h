@@ -61,11 +61,10 @@ TXFILE_API uint16_t txfile_charset_parse(const char *text);
 #define TXFILE_CHARSET_UTF8 100
 
 /* Options of a translating file, given after TXFILESETCHARSETFLAGS (which clears them). */
-#define TXFILE_XLAT_STRICT                                                                \
-    0x0001                       /* a fallback, the default byte or malformed input fails \
-                                    the read or write with error 9 */
-#define TXFILE_XLAT_BOM 0x0002   /* a Unicode target starts with a byte-order mark */
-#define TXFILE_XLAT_COUNT 0x0004 /* count fallbacks on a plain table translation too */
+#define TXFILE_XLAT_STRICT 0x0001 /* a fallback, the default byte or malformed input fails \
+                                     the read or write with error 9 */
+#define TXFILE_XLAT_BOM 0x0002    /* a Unicode target starts with a byte-order mark */
+#define TXFILE_XLAT_COUNT 0x0004  /* count fallbacks on a plain table translation too */
 
 /* 0, 11 for a handle without a translation, 10 when the local heap is exhausted. */
 TXFILE_API int16_t txfile_set_xlat_options(uint16_t hFile, uint16_t options);
@@ -84,9 +83,9 @@ typedef struct txfile_xlat_report {
     uint32_t character; /* the character of an unmappable failure */
     uint8_t bytes[4];   /* the bytes of a malformed failure */
     uint16_t byteCount;
-    uint16_t holding;    /* bytes of a cut sequence still held: at close they become
-                            one malformed character (a strict close fails) */
-    uint32_t holdOffset; /* the offset of its first byte */
+    uint16_t holding;     /* bytes of a cut sequence still held: at close they become
+                             one malformed character (a strict close fails) */
+    uint32_t holdOffset;  /* the offset of its first byte */
 } txfile_xlat_report;
 
 /* What each byte of a single-byte or PC double-byte set `id` becomes in a Unicode set
@@ -144,18 +143,17 @@ TXFILE_API uint16_t txfile_detect_text(const void *data, size_t size);
  * While a writer lives it holds a lock on its staged file; the first staged write of a
  * process in a folder removes the staged files there that are older than the process
  * and whose writer is gone (a killed run's). A name of a device (NUL, PRN, LPT1..3) is
- * opened as TXFILECREATE opens it, with nothing staged. */
-#define TXFILE_STAGED_APPEND 0x0001          /* start from a copy of the target, at its end */
+ * opened as TXFILECREATE opens it, with nothing staged.
+ * With TXFILE_STAGED_NEW the staged file has no name at all until the commit links it
+ * in under the name it claims (where the folder's file system allows): nothing shows
+ * in the folder before, and a killed writer leaves nothing behind. */
+#define TXFILE_STAGED_APPEND 0x0001        /* start from a copy of the target, at its end */
 #define TXFILE_STAGED_TAKE_BACK_CTRLZ 0x0002 /* with APPEND: a final Ctrl-Z is written over */
-#define TXFILE_STAGED_NEW                                              \
-    0x0004 /* a new name the commit claims (NO_REPLACE, NUMBERED) in a \
-              folder whose names are all upper case: only the folder   \
-              is resolved, so that many files made in one folder do    \
-              not each read it; a name that differs from one there     \
-              only in letter case is not seen. The staged file has no  \
-              name until the commit links it in under the one it       \
-              claims (where the folder's file system allows): nothing  \
-              shows before, and a killed writer leaves nothing */
+#define TXFILE_STAGED_NEW 0x0004 /* a new name the commit claims (NO_REPLACE, NUMBERED) in a \
+                                    folder whose names are all upper case: only the folder \
+                                    is resolved, so that many files made in one folder do \
+                                    not each read it; a name that differs from one there \
+                                    only in letter case is not seen */
 
 /* `name` as for TXFILECREATE (a base name over 8 bytes is shortened in the copy used).
  * A new handle, or 0 with the error recorded (1 for a read-only or non-regular target,
@@ -167,10 +165,9 @@ TXFILE_API uint16_t txfile_staged_create_in(const char *folder, const char *host
                                             uint16_t flags);
 
 #define TXFILE_STAGED_NO_REPLACE 0x0001 /* claim the name only when it is free (error 2) */
-#define TXFILE_STAGED_NUMBERED                                                     \
-    0x0002                        /* taken: claim the first free numbered name, as \
-                                     TXFILEMAKENEWNAME numbers it (DOS names only) */
-#define TXFILE_STAGED_SYNC 0x0004 /* flush file and folder to the disk first */
+#define TXFILE_STAGED_NUMBERED 0x0002   /* taken: claim the first free numbered name, as \
+                                           TXFILEMAKENEWNAME numbers it (DOS names only) */
+#define TXFILE_STAGED_SYNC 0x0004       /* flush file and folder to the disk first */
 
 /* Closes the handle (as TXFILECLOSE) and renames the staged file over the target. The
  * claim of NO_REPLACE and NUMBERED is atomic (RENAME_NOREPLACE, or a link): of two
