@@ -34,6 +34,17 @@ namespace {
 
 constexpr int8_t Z = -1;  // a shuffle index that gives 0
 
+// The table entries of eight indexes, by eight loads: on the processors measured they
+// take less time than one gather instruction.
+TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, __m256i index) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(at), index);
+    return _mm256_setr_epi32(static_cast<int>(table[at[0]]), static_cast<int>(table[at[1]]),
+                             static_cast<int>(table[at[2]]), static_cast<int>(table[at[3]]),
+                             static_cast<int>(table[at[4]]), static_cast<int>(table[at[5]]),
+                             static_cast<int>(table[at[6]]), static_cast<int>(table[at[7]]));
+}
+
 // One character of UTF-8 at p (four bytes readable) into its table entry, as the scalar
 // loop takes it: false where that loop stops.
 template <bool Strict>
@@ -94,22 +105,28 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint32_t *cpOf, const uint32_t *threeOf, b
     const __m256i pack = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 4,
                                           5, 8, 9, 12, 13, Z, Z, Z, Z, Z, Z, Z, Z);
     const __m256i lowFour = _mm256_set1_epi32(0x0F);
-    const __m256i midSix = _mm256_set1_epi32(0x3F0);
-    const __m256i highSix = _mm256_set1_epi32(0xFC00);
+    const __m256i midSix = _mm256_set1_epi32(0x3F00);
+    const __m256i lowSix = _mm256_set1_epi32(0x3F0000);
+    const __m256i surrogateBits = _mm256_set1_epi32(0xF800);
+    const __m256i surrogates = _mm256_set1_epi32(0xD800);
+    const __m256i lastTwoByte = _mm256_set1_epi32(0x7FF);
     const __m256i lengthBits =
         _mm256_set1_epi32(static_cast<int>(kRunLengthMask | (Strict ? kRunFallback : 0u)));
     const __m256i lengthTwo = _mm256_set1_epi32(2 << 24);
     while (p <= plast && q <= qlast) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (!(high & 1u)) {
-            if (!ascii) break;
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), v);
-            const unsigned k = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
-            p += k;
-            q += k;
-            continue;
+        // Each step takes the ASCII up to the first high byte, then the three-byte forms
+        // after it: text that changes between the two often costs no mispredicted branch.
+        unsigned skipped = 0;
+        if (ascii) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), a);
+            const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(a));
+            skipped = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
+            p += skipped;
+            q += skipped;
+            if (skipped == 32 || p > plast || q > qlast) continue;
         }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         // How many whole three-byte forms lead the window (at most eight are taken).
         const unsigned good = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, formMask), formWant)));
@@ -120,30 +137,48 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint32_t *cpOf, const uint32_t *threeOf, b
             const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 12));
             const __m256i w = _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
-            const __m256i index =
-                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(w, lowFour),
-                                                _mm256_and_si256(_mm256_srli_epi32(w, 4), midSix)),
-                                _mm256_and_si256(_mm256_srli_epi32(w, 6), highSix));
-            const __m256i e =
-                _mm256_i32gather_epi32(reinterpret_cast<const int *>(threeOf), index, 4);
+            // The characters, looked up by themselves: the table by character keeps the
+            // kanji of a text closer together than the permuted one the scalar loop uses.
+            const __m256i cp =
+                _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, lowFour), 12),
+                                                _mm256_srli_epi32(_mm256_and_si256(w, midSix), 2)),
+                                _mm256_srli_epi32(_mm256_and_si256(w, lowSix), 16));
+            // Overlong forms and surrogates are no characters (the permuted table holds 0
+            // for them).
+            const __m256i formed = _mm256_andnot_si256(
+                _mm256_cmpeq_epi32(_mm256_and_si256(cp, surrogateBits), surrogates),
+                _mm256_cmpgt_epi32(cp, lastTwoByte));
+            const __m256i e = Lookup8(cpOf, cp);
             // Lanes whose entry is two bytes (and, strict, no fallback).
-            const unsigned two = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
-                _mm256_cmpeq_epi32(_mm256_and_si256(e, lengthBits), lengthTwo))));
-            unsigned take = static_cast<unsigned>(__builtin_ctz(~two | 0x100u));
-            if (take > forms) take = forms;
+            const unsigned two =
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
+                    formed, _mm256_cmpeq_epi32(_mm256_and_si256(e, lengthBits), lengthTwo)))));
+            const __m256i bytes =
+                _mm256_permute4x64_epi64(_mm256_shuffle_epi8(e, pack), 0x08);  // lanes 0, 2
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes));
+            // Every form found gives two bytes, nearly always: the next step's place then
+            // depends on the forms alone, not on the lookups (only the branch does).
+            const unsigned want = (1u << forms) - 1;
+            const unsigned fell = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_castsi256_ps(e)));  // the fallback bits
+            if ((two & want) == want) [[likely]] {
+                if constexpr (!Strict)
+                    fallbacks += static_cast<uint32_t>(__builtin_popcount(fell & want));
+                p += 3 * forms;
+                q += 2 * forms;
+                continue;
+            }
+            const unsigned take = static_cast<unsigned>(__builtin_ctz(~two));
             if (take != 0) {
                 if constexpr (!Strict)
-                    fallbacks += static_cast<uint32_t>(__builtin_popcount(
-                        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(e))) &
-                        ((1u << take) - 1)));
-                const __m256i bytes =
-                    _mm256_permute4x64_epi64(_mm256_shuffle_epi8(e, pack), 0x08);  // lanes 0, 2
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes));
+                    fallbacks +=
+                        static_cast<uint32_t>(__builtin_popcount(fell & ((1u << take) - 1)));
                 p += 3 * take;
                 q += 2 * take;
                 continue;
             }
         }
+        if (skipped != 0) continue;
         if (!Utf8Step<Strict>(cpOf, threeOf, p, q, fallbacks)) break;
     }
     *fallbacksOut += fallbacks;
@@ -167,33 +202,48 @@ TXF_AVX2 size_t PairsToUtf8Loop(const uint32_t *utf8Of, bool ascii, const uint8_
                                           2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
     const __m256i lengthBits = _mm256_set1_epi32(static_cast<int>(kRunLengthMask));
     while (p <= plast && q <= qlast) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (!(high & 1u) && ascii) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), v);
-            const unsigned k = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
-            p += k;
-            q += k;
-            continue;
+        // Each step takes the ASCII up to the first high byte, then the pairs after it.
+        unsigned skipped = 0;
+        if (ascii) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), a);
+            const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(a));
+            skipped = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
+            p += skipped;
+            q += skipped;
+            if (skipped == 32 || p > plast || q > qlast) continue;
         }
+        const unsigned high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
         // Eight pairs at once: a lane whose pair has a three-byte entry is a pair the
         // scalar loop would take (it tries the pair first, and a byte that leads no pair
-        // has none), so the lanes up to the first other one follow each other.
+        // has none), so the lanes up to the first other one follow each other. Every lead
+        // byte has its high bit set, so the lanes that lead with one bound them; nearly
+        // always all of those are taken, and the next step's place depends on that bound
+        // alone, not on the lookups (only the branch does).
+        const unsigned leads =
+            static_cast<unsigned>(__builtin_ctz((~high & 0x5555u) | 0x10000u)) >> 1;
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m256i index = _mm256_cvtepu16_epi32(_mm_shuffle_epi8(x, swap));
-        const __m256i e = _mm256_i32gather_epi32(reinterpret_cast<const int *>(utf8Of), index, 4);
+        const __m256i e = Lookup8(utf8Of, index);
         const unsigned three = static_cast<unsigned>(_mm256_movemask_ps(
             _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(e, lengthBits), lengthBits))));
+        const __m256i bytes = _mm256_shuffle_epi8(e, pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 12), _mm256_extracti128_si256(bytes, 1));
+        const unsigned want = (1u << leads) - 1;
+        if (leads != 0 && (three & want) == want) [[likely]] {
+            p += 2 * leads;
+            q += 3 * leads;
+            continue;
+        }
         const unsigned take = static_cast<unsigned>(__builtin_ctz(~three | 0x100u));
         if (take != 0) {
-            const __m256i bytes = _mm256_shuffle_epi8(e, pack);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 12),
-                             _mm256_extracti128_si256(bytes, 1));
             p += 2 * take;
             q += 3 * take;
             continue;
         }
+        if (skipped != 0) continue;
         // One character as the scalar loop takes it: the pair first, then the single byte.
         uint32_t entry = utf8Of[p[0] << 8 | p[1]];
         unsigned len = 2;
