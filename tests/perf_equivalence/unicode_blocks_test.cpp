@@ -247,12 +247,21 @@ class UnicodeBlocks : public txftest::TempDrive {
         return cuts;
     }
 
+    // The pairs of sets with AVX2 loops of their own: UTF-8 and a double-byte code.
+    static bool Vector(uint16_t from, uint16_t to) {
+        const auto dbcs = [](uint16_t id) {
+            return id == 51 || id == 53 || id == 55 || id == 57 || id == 59 || id == 61 || id == 62;
+        };
+        return (from == kUtf8 && dbcs(to)) || (dbcs(from) && to == kUtf8);
+    }
+
     // The block path with its AVX2 loops and in its portable form against the chain.
     void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                       uint16_t call, const std::string &what) {
         const Outcome chain = Read(data, from, to, options, false, call);
         const bool shifts = to == 52 || to == 53 || to == 54 || to == 73;
         for (bool portable : {false, true}) {
+            if (portable && !Vector(from, to)) continue;
             txf::Host().noAvx2 = portable;
             const Outcome fast = Read(data, from, to, options, true, call);
             txf::Host().noAvx2 = false;
@@ -266,6 +275,7 @@ class UnicodeBlocks : public txftest::TempDrive {
                        const std::vector<size_t> &cuts, const std::string &what) {
         const Outcome chain = Write(data, from, to, options, false, cuts);
         for (bool portable : {false, true}) {
+            if (portable && !Vector(from, to)) continue;
             txf::Host().noAvx2 = portable;
             const Outcome fast = Write(data, from, to, options, true, cuts);
             txf::Host().noAvx2 = false;
