@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -239,9 +241,14 @@ int RunBatch(const TransferOptions &options) {
         // Processes, each with a library of its own: the library's one lock never makes
         // one file wait for another.
         std::vector<pid_t> pids;
+        const pid_t parent = getpid();
         for (size_t w = 0; w < workers; ++w) {
             pid_t pid = fork();
             if (pid == 0) {
+                // A job ends with the command, however it ends (kill -9 too): SIGTERM
+                // removes what it staged, as it does for the command itself.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent) _exit(1);
                 Work(plan.jobs, o, board);
                 std::fflush(nullptr);
                 _exit(0);

@@ -307,6 +307,37 @@ TEST_F(Batch, EmptyFoldersComeThroughBothWays) {
         << get("odd.tsv");
 }
 
+// A many-file receive killed part way leaves only whole files: each is linked into its
+// folder once complete, and nothing staged shows before or stays after.
+TEST_F(Batch, AKilledRunLeavesOnlyWholeFiles) {
+    const std::string body = [] {
+        std::string b;
+        for (int i = 0; i < 4000; ++i) b += "line " + std::to_string(i) + " of a long file\n";
+        return b;
+    }();
+    std::string dos;
+    for (char c : body) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (int i = 0; i < 400; ++i) put("in/file " + std::to_string(1000 + i) + ".txt", body);
+    // The binary itself, not the shell function, so that $! is its process.
+    Result r = sh("{ " + Quote(TXFILE_CLI) +
+                  " receive -r -j 2 -d LOCAL --text=dos in & pid=$!; "
+                  "for i in $(seq 1000); do [ $(ls LOCAL/IN 2>/dev/null | wc -l) -ge 20 ] && "
+                  "break; sleep 0.002; done; kill -9 $pid; wait $pid; echo \"status $?\"; }");
+    EXPECT_NE(std::string::npos, r.out.find("status 137")) << r.out << r.err;
+    size_t whole = 0;
+    for (const auto &e : fs::directory_iterator(dir() / "LOCAL/IN")) {
+        const std::string leaf = e.path().filename().string();
+        EXPECT_NE(0u, leaf.rfind(".txfile-", 0)) << leaf;
+        EXPECT_TRUE(dos == get("LOCAL/IN/" + leaf)) << leaf << " is not whole";
+        ++whole;
+    }
+    EXPECT_GE(whole, 20u);
+    EXPECT_LT(whole, 400u) << "the run ended before the kill";
+    // Its jobs ended with it: no file comes after.
+    ok("sleep 0.5");
+    EXPECT_EQ(whole, size_t(std::distance(fs::directory_iterator(dir() / "LOCAL/IN"), {})));
+}
+
 TEST_F(Batch, MapsKeepAwkwardNames) {
     // Tabs, quotes, backslashes and non-ASCII letters survive both map forms.
     const std::string name = "we\tird \"name\" \\ \xc3\xa9t\xc3\xa9.txt";
