@@ -57,6 +57,24 @@ TEST_F(Batch, FiltersInPipelinesMatchThePeers) {
     EXPECT_EQ(ok(stream + " | unix2dos | md5sum"), big.out);
 }
 
+// --compress=raw over the text mode and the character sets streams too: the two passes
+// meet in a pipe, so a stream far larger than the files the command may write (ulimit -f,
+// 1 MiB) goes through, as the passes alone give it.
+TEST_F(Batch, StackedMethod8StreamsWithoutACopy) {
+    const std::string stream =
+        "head -c 30000000 /dev/zero | tr '\\0' '\\351' | fold -w 79";
+    const std::string limit = "ulimit -f 1024; ";
+    // Send: converted, then coded; expanded alone it is the converted stream.
+    EXPECT_EQ(ok(stream + " | txfile send --host=unix --from=CP1252 --to=CP437 | md5sum"),
+              ok(stream + " | (" + limit +
+                 "txfile send --host=unix --from=CP1252 --to=CP437 --compress=raw) | "
+                 "txfile receive --compress=raw | md5sum"));
+    // Receive: expanded, then converted.
+    EXPECT_EQ(ok(stream + " | txfile receive --text=dos --from=CP1252 --to=CP437 | md5sum"),
+              ok(stream + " | txfile send --compress=raw | (" + limit +
+                 "txfile receive --compress=raw --text=dos --from=CP1252 --to=CP437) | md5sum"));
+}
+
 // Real-looking long host names, a few hundred of them in nested folders, with names
 // that collide once cut to 8.3.
 void MakeTree(Batch *t, std::map<std::string, std::string> *files,
