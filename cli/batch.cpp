@@ -68,13 +68,6 @@ uint64_t SizeOf(const std::string &path) {
 int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     int in = open(j.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return HostOpenFailure("receive", j.source, errno);
-    if (o.layers.crNeedsLf) {
-        int converted = -1;
-        int status = GiveEachCrItsLf("receive", in, &converted);
-        close(in);
-        if (status != EXIT_OK) return status;
-        in = converted;
-    }
     struct stat st {};
     uint64_t total =
         fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;

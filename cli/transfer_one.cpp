@@ -222,6 +222,20 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
 }
 
 int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    if (o.layers.crNeedsLf) {
+        // --host=mac: the library's text reader gives each CR its LF first, in a pass of
+        // its own; the rest of the receive reads what it gives.
+        PipedPass lines;
+        int fd = -1;
+        if (int s = lines.start(
+                "receive", [&](int writeFd) { return GiveEachCrItsLf(in, writeFd); }, &fd))
+            return s;
+        TransferOptions rest = o;
+        rest.layers.crNeedsLf = false;
+        int status = ReceiveOne(fd, 0, h, rest);
+        close(fd);
+        return Either(lines.finish("receive"), status);
+    }
     if (StacksRaw(o.layers)) return ReceiveStackedRaw(in, total, h, o);
     // --detect: the start of the stream is held back until the detector decides, and
     // then written first.

@@ -57,12 +57,12 @@ TEST_F(Batch, FiltersInPipelinesMatchThePeers) {
     EXPECT_EQ(ok(stream + " | unix2dos | md5sum"), big.out);
 }
 
-// --compress=raw over the text mode and the character sets streams too: the two passes
-// meet in a pipe, so a stream far larger than the files the command may write (ulimit -f,
-// 1 MiB) goes through, as the passes alone give it.
-TEST_F(Batch, StackedMethod8StreamsWithoutACopy) {
-    const std::string stream =
-        "head -c 30000000 /dev/zero | tr '\\0' '\\351' | fold -w 79";
+// The transfers of two passes stream too: --compress=raw over the text mode and the
+// character sets, and a --host=mac receive (the library's text reader first). The passes
+// meet in a pipe, so a stream far larger than the files the command may write (ulimit
+// -f, 1 MiB) goes through, as the passes alone give it.
+TEST_F(Batch, TwoPassTransfersStreamWithoutACopy) {
+    const std::string stream = "head -c 8000000 /dev/zero | tr '\\0' '\\351' | fold -w 79";
     const std::string limit = "ulimit -f 1024; ";
     // Send: converted, then coded; expanded alone it is the converted stream.
     EXPECT_EQ(ok(stream + " | txfile send --host=unix --from=CP1252 --to=CP437 | md5sum"),
@@ -73,6 +73,9 @@ TEST_F(Batch, StackedMethod8StreamsWithoutACopy) {
     EXPECT_EQ(ok(stream + " | txfile receive --text=dos --from=CP1252 --to=CP437 | md5sum"),
               ok(stream + " | txfile send --compress=raw | (" + limit +
                  "txfile receive --compress=raw --text=dos --from=CP1252 --to=CP437) | md5sum"));
+    // Mac lines: each CR becomes CR LF.
+    EXPECT_EQ(ok(stream + " | unix2dos | md5sum"),
+              ok(stream + " | tr '\\n' '\\r' | (" + limit + "txfile receive --host=mac) | md5sum"));
 }
 
 // Real-looking long host names, a few hundred of them in nested folders, with names
