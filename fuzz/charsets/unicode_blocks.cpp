@@ -1,15 +1,17 @@
 // The Unicode layer's block paths against the byte chain on any bytes: the same file read
 // through TXFILEREAD and through XlatReadBytes (one value at a time), or the same bytes
-// written through TXFILEWRITE and through XlatWriteBytes, in calls of one size, must give
-// the same bytes, the same result of every call and the same report after it (counts,
-// strict failure and its offset, the bytes held of a cut sequence). The input: the pair
-// of sets and the direction, the options, the call size, the repeat count, then the data
-// (repeated, so that characters cross the stream's block edges at many offsets).
+// written through TXFILEWRITE and through XlatWriteBytes, in calls of one size, with the
+// block paths in their AVX2 or their portable form, must give the same bytes, the same
+// result of every call and the same report after it (counts, strict failure and its
+// offset, the bytes held of a cut sequence). The input: the pair of sets and the
+// direction, the options (80h: the portable form), the call size, the repeat count, then
+// the data (repeated, so that characters cross the stream's block edges at many offsets).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "frame/host_config.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
 #include "txfile.h"
@@ -25,13 +27,37 @@ struct Pair {
 };
 // Sending: UTF-8 into single-byte, PC double-byte and host codes (with and without
 // shifts) and UTF-16; receiving: single-byte, double-byte and UTF-16 into UTF-8, and back.
-const Pair kPairs[] = {
-    {kUtf8, 26, true},    {kUtf8, 31, true},  {kUtf8, 51, true},  {kUtf8, 57, true},
-    {kUtf8, 55, true},    {kUtf8, 53, true},  {kUtf8, 61, true},  {kUtf8, 47, true},
-    {31, kUtf8, true},    {51, kUtf8, true},  {62, kUtf8, true},  {47, kUtf8, true},
-    {31, kUtf8, false},   {51, kUtf8, false}, {59, kUtf8, false}, {kUtf8, 26, false},
-    {kUtf8, 51, false},   {kUtf8, 47, false}, {47, kUtf8, false}, {kUtf8, kUtf8, false},
-    {kUtf8, kUtf8, true}, {44, kUtf8, false}};
+const Pair kPairs[] = {{kUtf8, 26, true},
+                       {kUtf8, 31, true},
+                       {kUtf8, 51, true},
+                       {kUtf8, 57, true},
+                       {kUtf8, 55, true},
+                       {kUtf8, 53, true},
+                       {kUtf8, 61, true},
+                       {kUtf8, 47, true},
+                       {31, kUtf8, true},
+                       {51, kUtf8, true},
+                       {62, kUtf8, true},
+                       {47, kUtf8, true},
+                       {31, kUtf8, false},
+                       {51, kUtf8, false},
+                       {59, kUtf8, false},
+                       {kUtf8, 26, false},
+                       {kUtf8, 51, false},
+                       {kUtf8, 47, false},
+                       {47, kUtf8, false},
+                       {kUtf8, kUtf8, false},
+                       {kUtf8, kUtf8, true},
+                       {44, kUtf8, false},
+                       // The window loops of the single-byte sets.
+                       {kUtf8, 15, true},
+                       {kUtf8, 25, true},
+                       {26, kUtf8, true},
+                       {15, kUtf8, true},
+                       {26, kUtf8, false},
+                       {kUtf8, 31, false},
+                       {kUtf8, 27, false},
+                       {67, kUtf8, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 81, 17, 7, 3, 2, 1};
 
 // The bytes given (read) or stored (written), each call's result and count with the
@@ -101,12 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // agree at every call; without it they may run a stretch ahead (compared at the end).
     const uint16_t options =
         static_cast<uint16_t>(data[1] & (TXFILE_XLAT_STRICT | TXFILE_XLAT_BOM));
+    // The block paths' portable form, or the AVX2 one where the processor has it.
+    const bool portable = (data[1] & 0x80) != 0;
     const uint16_t call = kCalls[data[2] % std::size(kCalls)];
     const unsigned repeat = 1 + data[3] % 24;
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
         input.append(reinterpret_cast<const char *>(data + 4), size - 4);
+    txf::Host().noAvx2 = portable;
     const Outcome blocks = Run(p, options, call, input, true);
+    txf::Host().noAvx2 = false;
     const Outcome chain = Run(p, options, call, input, false);
     FUZZ_CHECK(blocks.bytes == chain.bytes);
     FUZZ_CHECK(blocks.calls == chain.calls);

@@ -18,9 +18,9 @@ namespace txf {
 
 namespace {
 
-// The bits set in a mask of sixteen (or seventeen) bits, without the population count
-// instruction, which the baseline x86-64 does not have.
-inline unsigned CountBits16(uint32_t x) {
+// The bits set in a mask of 32 bits, without the population count instruction, which the
+// baseline x86-64 does not have.
+inline unsigned CountBits32(uint32_t x) {
     x = x - (x >> 1 & 0x55555555u);
     x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
     x = (x + (x >> 4)) & 0x0F0F0F0Fu;
@@ -34,29 +34,35 @@ struct Marks {
 };
 
 #if defined(__SSE2__)
-// Sixteen bytes by SSE2, which every x86-64 processor has. Signed compares: C2h..DFh are
-// -62..-33, 80h..BFh are -128..-65.
+// Thirty-two bytes by SSE2, which every x86-64 processor has, in two halves. Signed compares:
+// C2h..DFh are -62..-33, 80h..BFh are -128..-65.
 struct Sse2Window {
-    static constexpr unsigned kWidth = 16;
-    static constexpr unsigned kSlots = 2;
+    static constexpr unsigned kWidth = 32;
+    static constexpr unsigned kSlots = 3;
+    static uint64_t Lead(__m128i v) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), v))));
+    }
+    static uint64_t Cont(__m128i v) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)));
+    }
+    static uint64_t High(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
     static Marks Mark(const uint8_t *p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
-                                           _mm_cmpgt_epi8(_mm_set1_epi8(-32), v));
-        const __m128i cont = _mm_cmpgt_epi8(_mm_set1_epi8(-64), v);
-        return {static_cast<uint32_t>(_mm_movemask_epi8(v)),
-                static_cast<uint32_t>(_mm_movemask_epi8(lead)),
-                static_cast<uint32_t>(_mm_movemask_epi8(cont))};
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+        return {High(a) | High(b) << 16, Lead(a) | Lead(b) << 16, Cont(a) | Cont(b) << 16};
     }
     static uint64_t High(const uint8_t *p) {
-        return static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+        return High(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) |
+               High(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16))) << 16;
     }
     static void Copy(uint8_t *q, const uint8_t *p) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(q),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 16), b);
     }
-    static unsigned Count(uint64_t m) { return CountBits16(static_cast<uint32_t>(m)); }
+    static unsigned Count(uint64_t m) { return CountBits32(static_cast<uint32_t>(m)); }
 };
 using BaseWindow = Sse2Window;
 #else
@@ -76,7 +82,7 @@ struct PortableWindow {
     }
     static uint64_t High(const uint8_t *p) { return Mark(p).high; }
     static void Copy(uint8_t *q, const uint8_t *p) { std::memmove(q, p, kWidth); }
-    static unsigned Count(uint64_t m) { return CountBits16(static_cast<uint32_t>(m)); }
+    static unsigned Count(uint64_t m) { return CountBits32(static_cast<uint32_t>(m)); }
 };
 
 using BaseWindow = PortableWindow;
@@ -113,6 +119,15 @@ struct Avx2Window {
 
 inline unsigned Lowest(uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
 
+// The twoOf index of the two bytes at p.
+inline uint32_t TwoIndex(const uint8_t *p) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        w = static_cast<uint16_t>(w >> 8 | w << 8);
+    return RunTwoIndex(w);
+}
+
 // One whole, well-formed UTF-8 character of two to four bytes at p (n bytes there) into
 // *cp; its length, or 0 when it is not one.
 inline unsigned OneChar(const uint8_t *p, size_t n, uint32_t *cp) {
@@ -146,8 +161,8 @@ inline bool Takes(uint32_t e) {
 // set), where what it stores lies beyond the output and is stored over by the next window.
 // Characters past the slots take a loop.
 template <class V, bool Strict>
-size_t Utf8ToSingle(const uint32_t *bytesOf, const uint8_t *in, size_t n, uint8_t *out, size_t room,
-                    size_t *produced, uint32_t *fallbacks) {
+size_t Utf8ToSingle(const uint32_t *bytesOf, const uint32_t *twoOf, const uint8_t *in, size_t n,
+                    uint8_t *out, size_t room, size_t *produced, uint32_t *fallbacks) {
     constexpr unsigned W = V::kWidth;
     // A window reads W bytes at p, and a slot W more from up to W + kSlots + 2 bytes on;
     // it stores as far.
@@ -176,7 +191,7 @@ size_t Utf8ToSingle(const uint32_t *bytesOf, const uint8_t *in, size_t n, uint8_
             // lead byte is the window's last is carried to the next.
             V::Copy(q, p);
             if (carry) {
-                const uint32_t e = bytesOf[(p[-1] & 0x1Fu) << 6 | (p[0] & 0x3Fu)];
+                const uint32_t e = twoOf[TwoIndex(p - 1)];
                 if constexpr (Strict) {
                     if (e & kRunFallback) return fail(p - 1, q);
                 } else {
@@ -191,12 +206,13 @@ size_t Utf8ToSingle(const uint32_t *bytesOf, const uint8_t *in, size_t n, uint8_
                 const unsigned j = Lowest(l);
                 l &= l - 1;
                 const uint8_t *a = p + j;
-                const uint32_t e = bytesOf[(a[0] & 0x1Fu) << 6 | (a[1] & 0x3Fu)];
-                const uint32_t real = j < W;
+                const uint32_t e = twoOf[TwoIndex(a)];
+                // Bit 31 set for a character of the window, clear for a slot past it.
+                const uint32_t real = j - W;
                 if constexpr (Strict) {
-                    if ((e & kRunFallback) && real) return false;
+                    if (e & real & kRunFallback) return false;
                 } else {
-                    counted += (e >> 31) & real;
+                    counted += (e & real) >> 31;
                 }
                 uint8_t *d = q + j - s;
                 *d = static_cast<uint8_t>(e);
@@ -312,7 +328,8 @@ size_t SingleToUtf8(const uint32_t *utf8Of, const uint8_t *in, size_t n, uint8_t
         const auto slot = [&]() {
             const unsigned j = Lowest(l);
             l &= l - 1;
-            const uint32_t keep = 0u - static_cast<uint32_t>(j < W);
+            // All ones for a byte of the window, none for a slot past it.
+            const uint32_t keep = static_cast<uint32_t>(static_cast<int32_t>(j - W) >> 31);
             const uint32_t e = utf8Of[(p[j] & keep) | (0x20u & ~keep)];
             if (e == 0) return false;
             uint8_t *d = q + j + grown;
@@ -343,18 +360,23 @@ size_t SingleToUtf8(const uint32_t *utf8Of, const uint8_t *in, size_t n, uint8_t
     return static_cast<size_t>(p - in);
 }
 
-size_t BaseUtf8ToSingle(const uint32_t *bytesOf, bool strict, const uint8_t *in, size_t n,
-                        uint8_t *out, size_t room, size_t *produced, uint32_t *fallbacks) {
-    return strict ? Utf8ToSingle<BaseWindow, true>(bytesOf, in, n, out, room, produced, fallbacks)
-                  : Utf8ToSingle<BaseWindow, false>(bytesOf, in, n, out, room, produced, fallbacks);
+size_t BaseUtf8ToSingle(const uint32_t *bytesOf, const uint32_t *twoOf, bool strict,
+                        const uint8_t *in, size_t n, uint8_t *out, size_t room, size_t *produced,
+                        uint32_t *fallbacks) {
+    return strict ? Utf8ToSingle<BaseWindow, true>(bytesOf, twoOf, in, n, out, room, produced,
+                                                   fallbacks)
+                  : Utf8ToSingle<BaseWindow, false>(bytesOf, twoOf, in, n, out, room, produced,
+                                                    fallbacks);
 }
 
 #if TXF_HAVE_SBCS_AVX2
 __attribute__((target("avx2,popcnt"), flatten)) size_t Avx2Utf8ToSingle(
-    const uint32_t *bytesOf, bool strict, const uint8_t *in, size_t n, uint8_t *out, size_t room,
-    size_t *produced, uint32_t *fallbacks) {
-    return strict ? Utf8ToSingle<Avx2Window, true>(bytesOf, in, n, out, room, produced, fallbacks)
-                  : Utf8ToSingle<Avx2Window, false>(bytesOf, in, n, out, room, produced, fallbacks);
+    const uint32_t *bytesOf, const uint32_t *twoOf, bool strict, const uint8_t *in, size_t n,
+    uint8_t *out, size_t room, size_t *produced, uint32_t *fallbacks) {
+    return strict ? Utf8ToSingle<Avx2Window, true>(bytesOf, twoOf, in, n, out, room, produced,
+                                                   fallbacks)
+                  : Utf8ToSingle<Avx2Window, false>(bytesOf, twoOf, in, n, out, room, produced,
+                                                    fallbacks);
 }
 
 __attribute__((target("avx2,popcnt"), flatten)) size_t Avx2SingleToUtf8(const uint32_t *utf8Of,
@@ -367,13 +389,14 @@ __attribute__((target("avx2,popcnt"), flatten)) size_t Avx2SingleToUtf8(const ui
 
 }  // namespace
 
-size_t Utf8ToSingleRun(const uint32_t *bytesOf, bool strict, const uint8_t *in, size_t n,
-                       uint8_t *out, size_t room, size_t *produced, uint32_t *fallbacks) {
+size_t Utf8ToSingleRun(const uint32_t *bytesOf, const uint32_t *twoOf, bool strict,
+                       const uint8_t *in, size_t n, uint8_t *out, size_t room, size_t *produced,
+                       uint32_t *fallbacks) {
 #if TXF_HAVE_SBCS_AVX2
     if (Avx2Enabled())
-        return Avx2Utf8ToSingle(bytesOf, strict, in, n, out, room, produced, fallbacks);
+        return Avx2Utf8ToSingle(bytesOf, twoOf, strict, in, n, out, room, produced, fallbacks);
 #endif
-    return BaseUtf8ToSingle(bytesOf, strict, in, n, out, room, produced, fallbacks);
+    return BaseUtf8ToSingle(bytesOf, twoOf, strict, in, n, out, room, produced, fallbacks);
 }
 
 size_t SingleToUtf8Run(const uint32_t *utf8Of, const uint8_t *in, size_t n, uint8_t *out,
