@@ -270,7 +270,18 @@ int RunBatch(const TransferOptions &options) {
     }
     munmap(mem, bytes);
     if (plan.drive) txfile_host_unmount(plan.drive);
-    int status = failed ? EXIT_LIBRARY : EXIT_OK;
+    // Folders that hold nothing have rows of their own (their names end in "/"); one
+    // that could not be made fails the command as a file does.
+    size_t foldersFailed = 0;
+    for (const BatchJob &f : plan.emptyFolders) {
+        MapRow r;
+        r.host = f.hostRel;
+        r.local = f.failure.empty() ? f.localRel : "";
+        r.result = f.failure.empty() ? "ok" : f.failure;
+        if (!f.failure.empty()) ++foldersFailed;
+        if (o.direction == Direction::Receive) rows.push_back(std::move(r));
+    }
+    int status = failed || foldersFailed ? EXIT_LIBRARY : EXIT_OK;
     if (!o.mapFile.empty() && o.direction == Direction::Receive)
         if (int s = WriteMap(o, rows)) status = s;
     if (failed) std::fprintf(stderr, "txfile: %s: %zu of %zu files failed\n", command, failed, n);
