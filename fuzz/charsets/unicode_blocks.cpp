@@ -1,11 +1,11 @@
 // The Unicode layer's block paths against the byte chain on any bytes: the same file read
 // through TXFILEREAD and through XlatReadBytes (one value at a time), or the same bytes
-// written through TXFILEWRITE and through XlatWriteBytes, in calls of one size, with the
-// block paths in their AVX2 or their portable form, must give the same bytes, the same
-// result of every call and the same report after it (counts, strict failure and its
-// offset, the bytes held of a cut sequence). The input: the pair of sets and the
-// direction, the options (80h: the portable form), the call size, the repeat count, then
-// the data (repeated, so that characters cross the stream's block edges at many offsets).
+// written through TXFILEWRITE and through XlatWriteBytes, in calls of one size, must give
+// the same bytes, the same result of every call and the same report after it (counts,
+// strict failure and its offset, the bytes held of a cut sequence). The input: the pair
+// of sets and the direction, the options, the call size, the repeat count, then the data
+// (repeated, so that characters cross the stream's block edges at many offsets). Each
+// input runs the block path twice, with its AVX2 loops and in its portable form.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,21 +127,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // agree at every call; without it they may run a stretch ahead (compared at the end).
     const uint16_t options =
         static_cast<uint16_t>(data[1] & (TXFILE_XLAT_STRICT | TXFILE_XLAT_BOM));
-    // The block paths' portable form, or the AVX2 one where the processor has it.
-    const bool portable = (data[1] & 0x80) != 0;
     const uint16_t call = kCalls[data[2] % std::size(kCalls)];
     const unsigned repeat = 1 + data[3] % 24;
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
         input.append(reinterpret_cast<const char *>(data + 4), size - 4);
-    txf::Host().noAvx2 = portable;
-    const Outcome blocks = Run(p, options, call, input, true);
-    txf::Host().noAvx2 = false;
     const Outcome chain = Run(p, options, call, input, false);
-    FUZZ_CHECK(blocks.bytes == chain.bytes);
-    FUZZ_CHECK(blocks.calls == chain.calls);
-    FUZZ_CHECK(blocks.last == chain.last);
-    if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
-        FUZZ_CHECK(blocks.reports == chain.reports);
+    // The block path with its AVX2 loops (where the processor has them) and in its
+    // portable form.
+    for (bool portable : {false, true}) {
+        txf::Host().noAvx2 = portable;
+        const Outcome blocks = Run(p, options, call, input, true);
+        txf::Host().noAvx2 = false;
+        FUZZ_CHECK(blocks.bytes == chain.bytes);
+        FUZZ_CHECK(blocks.calls == chain.calls);
+        FUZZ_CHECK(blocks.last == chain.last);
+        if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
+            FUZZ_CHECK(blocks.reports == chain.reports);
+    }
     return 0;
 }
