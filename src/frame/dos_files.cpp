@@ -276,9 +276,14 @@ uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint
     return TakeHandle(f, handle);
 }
 
-uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
-    ExportLock lock;
+namespace {
+
+// DosRead, and with `at` the view form: where the whole count waits in the read-ahead,
+// *at points at it there and nothing is copied; else *at is buf, which holds the bytes.
+uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
+                    const uint8_t **at) {
     if (got) *got = 0;
+    if (at) *at = static_cast<const uint8_t *>(buf);
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
@@ -288,8 +293,8 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     auto *out = static_cast<uint8_t *>(buf);
     if (f->aheadAt != f->aheadEnd && f->aheadStale && !f->aheadKept && !DropReadAhead(f))
         return DosErrorFromErrno(errno);
-    // A run of small reads is served from one read of the descriptor of 64 KB at a time:
-    // the same bytes, with a twelfth of the system calls for the stream's refills.
+    // A run of small reads is served from one read of the descriptor of kReadAhead bytes
+    // at a time: the same bytes, with a fraction of the system calls for the refills.
     f->smallReads = count <= kSmallRead ? f->smallReads + 1 : 0;
     if (f->smallReads >= 2 && !f->ahead) {
         f->ahead = new (std::nothrow) uint8_t[kReadAhead];
@@ -297,6 +302,24 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
         KnowFile(f);
     }
     const bool readAhead = f->smallReads >= 2 && f->ahead;
+    if (at && readAhead) {
+        // The same first fill as the loop below would make; the count read from where it
+        // lies when it is there whole.
+        if (f->aheadAt == f->aheadEnd) {
+            ssize_t n;
+            do {
+                n = FillReadAhead(f);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) return DosErrorFromErrno(errno);
+            if (n == 0) return DOS_OK;
+        }
+        if (f->aheadEnd - f->aheadAt >= count) {
+            *at = f->ahead + f->aheadAt;
+            f->aheadAt += count;
+            if (got) *got = count;
+            return DOS_OK;
+        }
+    }
     size_t total = 0;
     while (total < count) {
         if (f->aheadAt != f->aheadEnd) {
@@ -317,6 +340,19 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     }
     if (got) *got = static_cast<uint16_t>(total);
     return DOS_OK;
+}
+
+}  // namespace
+
+uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
+    ExportLock lock;
+    return ReadHandle(handle, buf, count, got, nullptr);
+}
+
+uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
+                     const uint8_t **at) {
+    ExportLock lock;
+    return ReadHandle(handle, buf, count, got, at);
 }
 
 uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written) {
