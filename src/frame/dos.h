@@ -49,8 +49,7 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got);
 // where the whole count already waits in the handle's read-ahead, *at points at those
 // bytes there and buf is left alone; else *at is buf, which holds them. The bytes at *at
 // stay until the next call on the handle.
-uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
-                     const uint8_t **at);
+uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at);
 // count 0 cuts the file at the current position. A full disk gives a short count.
 uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written);
 // A move whose new position would not fit in 32 bits gives 25 (seek error) and leaves

@@ -280,8 +280,7 @@ namespace {
 
 // DosRead, and with `at` the view form: where the whole count waits in the read-ahead,
 // *at points at it there and nothing is copied; else *at is buf, which holds the bytes.
-uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
-                    const uint8_t **at) {
+uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at) {
     if (got) *got = 0;
     if (at) *at = static_cast<const uint8_t *>(buf);
     if (uint16_t fault = CountDosCall()) return fault;
