@@ -2,6 +2,7 @@
 // device information and file times. Devices NUL and PRN/LPT1..LPT3 are handles too.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -354,16 +355,19 @@ uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
     return ReadHandle(handle, buf, count, got, at);
 }
 
-uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written) {
-    ExportLock lock;
-    if (written) *written = 0;
+namespace {
+
+// DosWrite of the pieces one after the other as one call (count 0 in all cuts the file).
+uint16_t WriteHandle(uint16_t handle, const struct iovec *pieces, int n, size_t count,
+                     size_t *written) {
+    *written = 0;
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
     if (!f->canWrite) return DOS_ACCESS_DENIED;
     if (f->device != DeviceKind::None) {
         if (f->fd < 0 || count == 0) {
-            if (written) *written = count;
+            *written = count;
             return DOS_OK;
         }
     } else if (!DropReadAhead(f)) {
@@ -374,28 +378,69 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
         return DOS_OK;
     }
-    if (!buf) return DOS_INVALID_FUNCTION;
+    for (int k = 0; k < n; ++k)
+        if (!pieces[k].iov_base && pieces[k].iov_len) return DOS_INVALID_FUNCTION;
     size_t allowed = count;
     int64_t *quota =
         f->device == DeviceKind::None && f->drive >= 0 ? &Host().drives[f->drive].quota : nullptr;
     if (quota && *quota >= 0 && static_cast<int64_t>(allowed) > *quota)
         allowed = static_cast<size_t>(*quota);
+    // The pieces cut to what may be written, then written on from where each write ends.
+    struct iovec v[2];
+    int pieceCount = 0;
+    for (size_t left = allowed; pieceCount < n && left != 0; ++pieceCount) {
+        v[pieceCount] = pieces[pieceCount];
+        v[pieceCount].iov_len = std::min(v[pieceCount].iov_len, left);
+        left -= v[pieceCount].iov_len;
+    }
     size_t total = 0;
+    int at = 0;
     while (total < allowed) {
-        ssize_t n = write(f->fd, static_cast<const uint8_t *>(buf) + total, allowed - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+        while (v[at].iov_len == 0) ++at;
+        ssize_t got = pieceCount - at == 1 ? write(f->fd, v[at].iov_base, v[at].iov_len)
+                                           : writev(f->fd, v + at, pieceCount - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
             // A full disk gives a short count, as DOS does.
             if (errno == ENOSPC || errno == EDQUOT || total) break;
             return DosErrorFromErrno(errno);
         }
-        if (n == 0) break;
-        total += static_cast<size_t>(n);
+        if (got == 0) break;
+        total += static_cast<size_t>(got);
+        for (auto left = static_cast<size_t>(got); left != 0;) {
+            const size_t k = std::min(left, v[at].iov_len);
+            v[at].iov_base = static_cast<uint8_t *>(v[at].iov_base) + k;
+            v[at].iov_len -= k;
+            left -= k;
+            if (v[at].iov_len == 0 && at + 1 < pieceCount) ++at;
+        }
     }
     if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
     if (total && f->device == DeviceKind::None) StaleReadAheads(f);
-    if (written) *written = static_cast<uint16_t>(total);
+    *written = total;
     return DOS_OK;
+}
+
+}  // namespace
+
+uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written) {
+    ExportLock lock;
+    struct iovec one = {const_cast<void *>(buf), count};
+    size_t done = 0;
+    uint16_t rc = WriteHandle(handle, &one, 1, count, &done);
+    if (written) *written = static_cast<uint16_t>(done);
+    return rc;
+}
+
+uint16_t DosWriteTwo(uint16_t handle, const void *first, uint16_t firstCount, const void *second,
+                     uint16_t secondCount, uint32_t *written) {
+    ExportLock lock;
+    struct iovec pieces[2] = {{const_cast<void *>(first), firstCount},
+                              {const_cast<void *>(second), secondCount}};
+    size_t done = 0;
+    uint16_t rc = WriteHandle(handle, pieces, 2, size_t{firstCount} + secondCount, &done);
+    if (written) *written = static_cast<uint32_t>(done);
+    return rc;
 }
 
 uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *newPos) {

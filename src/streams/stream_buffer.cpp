@@ -77,6 +77,35 @@ bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length) {
     return true;
 }
 
+bool DirectWriteAfterBlock(StreamBuffer *s, const uint8_t *src, uint16_t length) {
+    uint32_t written = 0;
+    uint16_t rc = DosWriteTwo(s->dosHandle, s->buffer, StreamBufferSize, src, length, &written);
+    const uint32_t all = uint32_t{StreamBufferSize} + length;
+    if (written > all) written = all;
+    s->writeTotal += written;
+    if (rc == DOS_OK && written == all) {
+        s->ptr = s->buffer;
+        s->count = StreamBufferSize;
+        return true;
+    }
+    SetError(rc != DOS_OK ? MapDosError(rc) : uint16_t{ERR_DISK_FULL});
+    s->mode |= SB_ERROR;
+    s->count = 0;
+    if (written < StreamBufferSize) {
+        // As after the failed flush of the waiting block: what the file did not take waits.
+        const auto rest = static_cast<uint16_t>(StreamBufferSize - written);
+        std::memmove(s->buffer, s->buffer + written, rest);
+        s->ptr = s->buffer + rest;
+        return false;
+    }
+    // As after a failed DirectWrite of src: the rest of the block it stopped in waits.
+    const uint32_t at = written - StreamBufferSize;
+    const auto rest = static_cast<uint16_t>((at / StreamBufferSize + 1) * StreamBufferSize - at);
+    std::memcpy(s->buffer, src + at, rest);
+    s->ptr = s->buffer + rest;
+    return false;
+}
+
 int16_t StreamFill(StreamBuffer *s) {
     if (!s) {
         SetError(ERR_INVALID_HANDLE);

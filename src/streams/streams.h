@@ -29,6 +29,9 @@ bool StreamCanRefill(const StreamBuffer *s);
 // flushes would have: false after recording a failure as a refill or flush does.
 bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got);
 bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length);
+// The full block waiting in the buffer, then whole blocks of src, in one DOS call: the
+// stream as the flush of that block and DirectWrite of src would have left it.
+bool DirectWriteAfterBlock(StreamBuffer *s, const uint8_t *src, uint16_t length);
 // The refill of StreamFill for a block loop that reads from s->ptr itself: the same DOS
 // read and the same state after it, but the first byte is not taken, and the block may be
 // left where the host layer holds it (*view is then its start, else nullptr); the loop
