@@ -4,12 +4,14 @@
 // the same bytes, the same result of every call and the same report after it (counts,
 // strict failure and its offset, the bytes held of a cut sequence). The input: the pair
 // of sets and the direction, the options, the call size, the repeat count, then the data
-// (repeated, so that characters cross the stream's block edges at many offsets).
+// (repeated, so that characters cross the stream's block edges at many offsets). Each
+// input runs the block path twice, with its AVX2 loops and in its portable form.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "frame/host_config.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
 #include "txfile.h"
@@ -106,12 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
         input.append(reinterpret_cast<const char *>(data + 4), size - 4);
-    const Outcome blocks = Run(p, options, call, input, true);
     const Outcome chain = Run(p, options, call, input, false);
-    FUZZ_CHECK(blocks.bytes == chain.bytes);
-    FUZZ_CHECK(blocks.calls == chain.calls);
-    FUZZ_CHECK(blocks.last == chain.last);
-    if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
-        FUZZ_CHECK(blocks.reports == chain.reports);
+    // The block path with its AVX2 loops (where the processor has them) and in its
+    // portable form.
+    for (bool portable : {false, true}) {
+        txf::Host().noAvx2 = portable;
+        const Outcome blocks = Run(p, options, call, input, true);
+        txf::Host().noAvx2 = false;
+        FUZZ_CHECK(blocks.bytes == chain.bytes);
+        FUZZ_CHECK(blocks.calls == chain.calls);
+        FUZZ_CHECK(blocks.last == chain.last);
+        if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
+            FUZZ_CHECK(blocks.reports == chain.reports);
+    }
     return 0;
 }

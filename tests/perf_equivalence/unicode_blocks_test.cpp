@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "frame/host_config.h"
 #include "streams/file_object.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
@@ -246,20 +247,40 @@ class UnicodeBlocks : public txftest::TempDrive {
         return cuts;
     }
 
+    // The pairs of sets with AVX2 loops of their own: UTF-8 and a double-byte code.
+    static bool Vector(uint16_t from, uint16_t to) {
+        const auto dbcs = [](uint16_t id) {
+            return id == 51 || id == 53 || id == 55 || id == 57 || id == 59 || id == 61 || id == 62;
+        };
+        return (from == kUtf8 && dbcs(to)) || (dbcs(from) && to == kUtf8);
+    }
+
+    // The block path with its AVX2 loops and in its portable form against the chain.
     void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                       uint16_t call, const std::string &what) {
-        const Outcome fast = Read(data, from, to, options, true, call);
         const Outcome chain = Read(data, from, to, options, false, call);
         const bool shifts = to == 52 || to == 53 || to == 54 || to == 73;
-        ExpectSame(fast, chain, what + " read call " + std::to_string(call),
-                   shifts && !(options & TXFILE_XLAT_STRICT));
+        for (bool portable : {false, true}) {
+            if (portable && !Vector(from, to)) continue;
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = Read(data, from, to, options, true, call);
+            txf::Host().noAvx2 = false;
+            ExpectSame(fast, chain,
+                       what + " read call " + std::to_string(call) + (portable ? " portable" : ""),
+                       shifts && !(options & TXFILE_XLAT_STRICT));
+        }
     }
 
     void CompareWrites(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                        const std::vector<size_t> &cuts, const std::string &what) {
-        const Outcome fast = Write(data, from, to, options, true, cuts);
         const Outcome chain = Write(data, from, to, options, false, cuts);
-        ExpectSame(fast, chain, what);
+        for (bool portable : {false, true}) {
+            if (portable && !Vector(from, to)) continue;
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = Write(data, from, to, options, true, cuts);
+            txf::Host().noAvx2 = false;
+            ExpectSame(fast, chain, what + (portable ? " portable" : ""));
+        }
     }
 };
 
@@ -356,6 +377,91 @@ TEST_F(UnicodeBlocks, AcrossBlockEdges) {
                     if (edge == 4096 && back < 8)
                         CompareReads(padded, p.from, p.to, options, 4096, what);
                 }
+        }
+}
+
+// Japanese text as it comes: runs of 1 to 20 kana and kanji between ASCII words, broken now
+// and then by a character the vector loops leave to the scalar step (a two-byte form,
+// half-width katakana, fallbacks of one byte and of two, one the target lacks) or by a malformed
+// sequence, so that the eight-character steps stop at every lane. In UTF-8 toward Shift-JIS,
+// EUC-JP, the locking-shift code 55 and CP936; in Shift-JIS toward UTF-8 (read and written).
+std::string JapaneseUtf8(unsigned seed, size_t size, bool damaged) {
+    static const char *const kBreaks[] = {"\xC2\xA7",     "\xC3\x97",
+                                          "\xEF\xBD\xB6", "\xE2\x91\xA0",
+                                          "\xE3\x80\x80", "\xE2\x82\xAC",
+                                          "\xC3\xA9",     "\xEF\xBD\x9E",
+                                          "\xEA\xB0\x80", "\xE2\x95\x90",
+                                          "\xE2\x95\x94", "word ",
+                                          "\r\n",         "x"};
+    static const char *const kDamage[] = {"\xE3\x81", "\xED\xA0\x80", "\xE0\x80\xAF", "\x80"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 20;
+        if (kind < 14) {
+            for (unsigned k = 1 + rng() % 20; k; --k) {
+                // hiragana U+3041..3093 or kanji U+4E00..6FFF
+                const uint32_t cp = rng() % 2 ? 0x3041 + rng() % 0x53 : 0x4E00 + rng() % 0x2200;
+                s.push_back(static_cast<char>(0xE0 | cp >> 12));
+                s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            }
+        } else if (kind < 19 || !damaged) {
+            s += kBreaks[rng() % std::size(kBreaks)];
+        } else {
+            s += kDamage[rng() % std::size(kDamage)];
+        }
+    }
+    return s;
+}
+
+// The same kind of text in Shift-JIS: runs of kana and kanji pairs, pairs that give two
+// UTF-8 bytes, half-width katakana, ASCII, and (damaged) pairs without a character.
+std::string JapaneseSjis(unsigned seed, size_t size, bool damaged) {
+    static const char *const kBreaks[] = {"\x81\x98", "\x81\x7E", "\xB6", "\x87\x40",
+                                          "\x81\x40", "word ",    "\r\n", "x"};
+    static const char *const kDamage[] = {"\x85\x40", "\xFC\xFC", "\x80", "\xA0", "\x82"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 20;
+        if (kind < 14) {
+            for (unsigned k = 1 + rng() % 20; k; --k) {
+                if (rng() % 2) {  // hiragana
+                    s += '\x82';
+                    s.push_back(static_cast<char>(0x9F + rng() % 0x53));
+                } else {  // level-1 kanji, rows 88h..97h
+                    s.push_back(static_cast<char>(0x89 + rng() % 0x0F));
+                    const unsigned t = 0x40 + rng() % 0xBC;
+                    s.push_back(static_cast<char>(t == 0x7F ? 0x80 : t));
+                }
+            }
+        } else if (kind < 19 || !damaged) {
+            s += kBreaks[rng() % std::size(kBreaks)];
+        } else {
+            s += kDamage[rng() % std::size(kDamage)];
+        }
+    }
+    return s;
+}
+
+TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
+    for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
+        for (bool damaged : {false, true}) {
+            const std::string utf8 = JapaneseUtf8(damaged ? 7 : 8, 40000, damaged);
+            const std::string sjis = JapaneseSjis(damaged ? 9 : 10, 40000, damaged);
+            const std::string what =
+                " options " + std::to_string(options) + (damaged ? " damaged" : " clean");
+            for (uint16_t call : {uint16_t{61440}, uint16_t{4097}, uint16_t{33}}) {
+                for (uint16_t to : {51, 57, 55, 61})
+                    CompareReads(utf8, kUtf8, to, options, call,
+                                 "UTF-8->" + std::to_string(to) + what);
+                CompareReads(sjis, 51, kUtf8, options, call, "51->UTF-8" + what);
+                CompareWrites(sjis, 51, kUtf8, options, Every(sjis.size(), call),
+                              "51->UTF-8 write call " + std::to_string(call) + what);
+                CompareWrites(utf8, kUtf8, 51, options, Every(utf8.size(), call),
+                              "UTF-8->51 write call " + std::to_string(call) + what);
+            }
         }
 }
 
