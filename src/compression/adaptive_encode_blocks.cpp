@@ -92,12 +92,31 @@ struct SymbolModel {
         return r;
     }
 
-    // HalveCounts: every count halved, countStart rebuilt from the entries that keep a
-    // count above 0 (those of count 2 or more).
+    // HalveCounts: every count halved. countStart[c] is the number of entries whose
+    // count exceeds c, for every c; after the halving those exceed h whose count exceeded
+    // 2h + 1 before, and none exceeds 128 or more. So the new starts are the old ones at
+    // the odd counts, and the list's order stays.
     [[gnu::noinline]] void Halve() {
-        const unsigned n = start[1];
+#if defined(__SSE2__)
+        const __m128i low7 = _mm_set1_epi8(0x7F);
+        for (unsigned s = 0; s < 256; s += 16) {
+            auto *p = reinterpret_cast<__m128i *>(cnt + s);
+            _mm_store_si128(p, _mm_and_si128(_mm_srli_epi16(_mm_load_si128(p), 1), low7));
+        }
+        for (unsigned h = 0; h < 128; h += 8) {
+            const auto *p = reinterpret_cast<const __m128i *>(start + 2 * h);
+            // The odd words of 16 starts, each below 257, packed into 8.
+            const __m128i odd = _mm_packs_epi32(_mm_srli_epi32(_mm_load_si128(p), 16),
+                                                _mm_srli_epi32(_mm_load_si128(p + 1), 16));
+            _mm_store_si128(reinterpret_cast<__m128i *>(start + h), odd);
+        }
+        for (unsigned h = 128; h < 256; h += 8)
+            _mm_store_si128(reinterpret_cast<__m128i *>(start + h), _mm_setzero_si128());
+#else
         for (unsigned s = 0; s < 256; ++s) cnt[s] = static_cast<uint8_t>(cnt[s] >> 1);
-        FillCountStarts(start, n, [&](unsigned i) { return cnt[sym[i]]; });
+        for (unsigned h = 0; h < 128; ++h) start[h] = start[2 * h + 1];
+        for (unsigned h = 128; h < 256; ++h) start[h] = 0;
+#endif
     }
 };
 
@@ -200,24 +219,42 @@ struct Coder {
     }
 };
 
+// The code of each position right-aligned above its length (the low byte), for the
+// symbols' loop, which shifts its accumulator left by the length and puts the code in.
+constexpr PackedCodes BuildRightCodes() {
+    PackedCodes t{};
+    for (unsigned r = 0; r < 256; ++r) {
+        const unsigned length = kPosCodes.length[r];
+        t.code[r] = (static_cast<uint32_t>(kPosCodes.word[r]) >> (16 - length)) << 8 | length;
+    }
+    return t;
+}
+constexpr PackedCodes kRight = BuildRightCodes();
+
 // Symbols of states 0 to 2 from q up to end, until one takes the run to state 3 (a
 // count comes next) or one's count reaches 255: the loop that carries nearly all of the
 // work, each value a symbol, its code and its update, with every local in a register (the
 // halving, a call, is left to the caller). Gives where it stopped.
+//
+// The codes gather right-aligned in `acc` (the `bits` low bits hold them, what lies
+// above is scratch) and go out eight bytes a store after every four symbols: four codes
+// of 11 bits at most over 7 bits left make 51. Run states other than 1 come only after a
+// symbol equal to the one before, a branch that is seldom taken.
 [[gnu::noinline]] const uint8_t *RunSymbols(SymbolModel &m, Coder &coder, const uint8_t *q,
                                             const uint8_t *end) {
-    uint64_t acc = coder.acc;
     unsigned bits = coder.bits;
+    uint64_t acc = bits ? coder.acc >> (64 - bits) : 0;
     uint8_t *out = coder.out;
     unsigned runState = coder.runState;
-    int prev = coder.runPrev;
-    for (;;) {
-        if (q == end) break;
-        const unsigned s = *q++;
-        // A symbol equal to the one before moves the run on; any other starts it at 1.
-        const unsigned further = runState + 1;
-        runState = static_cast<int>(s) == prev ? further : 1;
-        prev = static_cast<int>(s);
+    auto prev = static_cast<unsigned>(coder.runPrev);  // a negative one matches no symbol
+    bool stop = false;
+    const auto symbol = [&](unsigned s) __attribute__((always_inline)) {
+        if (s == prev) [[unlikely]] {
+            if (++runState == 3) stop = true;
+        } else {
+            runState = 1;
+        }
+        prev = s;
         // SymbolModel::Count.
         const unsigned r = m.pos[s];
         const unsigned c = m.cnt[s];
@@ -229,21 +266,50 @@ struct Coder {
         m.pos[s] = static_cast<uint8_t>(t);
         m.cnt[s] = static_cast<uint8_t>(c + 1);
         m.start[c] = static_cast<uint16_t>(t + 1);
-        const uint32_t code = kPacked.code[r];
-        acc |= static_cast<uint64_t>(code >> 16) << (48 - bits);
-        bits += code & 0xFF;
-        const uint64_t be = __builtin_bswap64(acc);
+        if (c == 254) [[unlikely]]
+            stop = true;
+        const uint32_t code = kRight.code[r];
+        const unsigned length = code & 0xFF;
+        acc = acc << length | code >> 8;
+        bits += length;
+    };
+    // The whole bytes out; bits is above 0 here.
+    const auto flush = [&]() __attribute__((always_inline)) {
+        const uint64_t be = __builtin_bswap64(acc << (64 - bits));
         std::memcpy(out, &be, sizeof be);
         out += bits >> 3;
-        acc <<= bits & ~7u;
         bits &= 7;
-        if ((runState == 3) | (c == 254)) break;
+    };
+    while (end - q >= 4 && !stop) {
+        symbol(q[0]);
+        if (stop) {
+            q += 1;
+            break;
+        }
+        symbol(q[1]);
+        if (stop) {
+            q += 2;
+            break;
+        }
+        symbol(q[2]);
+        if (stop) {
+            q += 3;
+            break;
+        }
+        symbol(q[3]);
+        q += 4;
+        flush();
     }
-    coder.acc = acc;
+    while (q != end && !stop) {
+        symbol(*q++);
+        if (bits >= 32) flush();
+    }
+    if (bits) flush();
+    coder.acc = bits ? acc << (64 - bits) : 0;
     coder.bits = bits;
     coder.out = out;
     coder.runState = runState;
-    coder.runPrev = prev;
+    coder.runPrev = static_cast<int>(prev);
     return q;
 }
 
