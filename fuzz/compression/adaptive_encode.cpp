@@ -4,6 +4,7 @@
 // must give the same result, count, error, caller's buffer (all of it) and state.
 #include "block_fuzz.h"
 #include "compression/adaptive_code.h"
+#include "frame/host_config.h"
 
 namespace {
 
@@ -82,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const uint8_t b : c.data) spaced.insert(spaced.end(), {b, 0x20});
         c.data = std::move(spaced);
     }
-    FUZZ_CHECK(Run(c, true) == Run(c, false));
+    // The block loop's symbols in their x86-64 form or the portable one.
+    txf::Host().noAvx2 = (data[0] / 3) % 2 != 0;
+    const std::string blocks = Run(c, true);
+    txf::Host().noAvx2 = false;
+    FUZZ_CHECK(blocks == Run(c, false));
     return 0;
 }

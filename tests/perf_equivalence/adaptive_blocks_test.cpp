@@ -8,6 +8,7 @@
 #include <random>
 
 #include "compression/adaptive_code.h"
+#include "frame/host_config.h"
 #include "perf_equivalence/coder_runs.h"
 
 namespace {
@@ -269,13 +270,20 @@ TEST_F(AdaptiveDecodeBlocks, ThroughTheExport) {
 
 // ---- encoding ----------------------------------------------------------------------------
 
+// Each case with the block loop's symbols in both forms: the x86-64 one and the
+// portable one that the portable setting chooses.
 class AdaptiveEncodeBlocks : public AdaptiveBlocks {
   protected:
     void Check(const std::string &data, const Cuts &cuts, const std::string &what,
                unsigned long failAt = 0, Prepare prepare = AsItIs) {
         ForEachVariant(what, [&](const std::string &w) {
-            ExpectSame(Encode(data, cuts, true, failAt, prepare),
-                       Encode(data, cuts, false, failAt, prepare), w);
+            const Transcript bytes = Encode(data, cuts, false, failAt, prepare);
+            for (const bool portable : {false, true}) {
+                txf::Host().noAvx2 = portable;
+                const Transcript blocks = Encode(data, cuts, true, failAt, prepare);
+                txf::Host().noAvx2 = false;
+                ExpectSame(blocks, bytes, w + (portable ? ", portable" : ""));
+            }
         });
     }
 };
