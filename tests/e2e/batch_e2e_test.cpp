@@ -263,6 +263,50 @@ TEST_F(Batch, NumberedNamesRunOutLoudly) {
     EXPECT_EQ("99\n", ok("grep -c '\tno free 8.3 name is left' m.tsv"));
 }
 
+// Folders that hold nothing come through both ways: a receive makes them under 8.3
+// names and gives each a row of its own (names ending in "/"), and a send makes them
+// again under their host names, with a map or without one.
+TEST_F(Batch, EmptyFoldersComeThroughBothWays) {
+    put("in/Full folder/a file.txt", "a\n");
+    for (const char *empty :
+         {"in/Empty folder/", "in/Full folder/nothing in here/",
+          "in/Only folders inside/empty one/", "in/Only folders inside/empty two/"})
+        ok(std::string("mkdir -p ") + Quote(empty));
+    for (const char *map : {"m.tsv", "m.json"}) {
+        SCOPED_TRACE(map);
+        sh("rm -rf LOCAL OUT PLAIN");
+        ok(std::string("txfile receive -r -j 2 -d LOCAL --map ") + map + " in");
+        EXPECT_EQ(
+            "LOCAL/IN/EMPTYFOL\nLOCAL/IN/FULLFOLD/NOTHINGI\nLOCAL/IN/ONLYFOLD/EMPTYONE\n"
+            "LOCAL/IN/ONLYFOLD/EMPTYTWO\n",
+            ok("find LOCAL -type d -empty | sort"));
+        if (std::string(map) == "m.tsv") {
+            EXPECT_EQ("in/Empty folder/\tIN/EMPTYFOL/\t0\tok\n", ok("grep '^in/Empty' m.tsv"));
+            EXPECT_EQ("4\n", ok("grep -c '/\t0\tok$' m.tsv"));
+        }
+        // A folder made here after the receive goes under its parent's host name.
+        ok("mkdir LOCAL/IN/FULLFOLD/LATER");
+        ok(std::string("txfile send -r -j 2 -d OUT --map ") + map + " LOCAL/IN");
+        EXPECT_EQ(
+            "OUT/in/Empty folder\nOUT/in/Full folder/LATER\nOUT/in/Full folder/nothing in "
+            "here\nOUT/in/Only folders inside/empty one\nOUT/in/Only folders inside/empty "
+            "two\n",
+            ok("find OUT -type d -empty | sort"));
+        EXPECT_EQ("a\n", get("OUT/in/Full folder/a file.txt"));
+        // Without a map the names stay as they are here.
+        ok("txfile send -r -d PLAIN LOCAL/IN");
+        EXPECT_EQ(ok("cd LOCAL && find IN -type d | sort"),
+                  ok("cd PLAIN && find IN -type d | sort"));
+    }
+    // A folder that no 8.3 name can be made of fails the command, and says so in the map.
+    ok("mkdir -p 'odd/+++'");
+    Result r = sh("txfile receive -r -d ODD --map odd.tsv odd");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("'odd/+++': no 8.3 name can be made of it")) << r.err;
+    EXPECT_NE(std::string::npos, get("odd.tsv").find("odd/+++/\t\t0\t'odd/+++': no 8.3 name"))
+        << get("odd.tsv");
+}
+
 TEST_F(Batch, MapsKeepAwkwardNames) {
     // Tabs, quotes, backslashes and non-ASCII letters survive both map forms.
     const std::string name = "we\tird \"name\" \\ \xc3\xa9t\xc3\xa9.txt";

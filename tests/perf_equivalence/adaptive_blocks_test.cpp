@@ -82,11 +82,18 @@ class AdaptiveDecodeBlocks : public AdaptiveBlocks {
         Transcript r = Encode(data, kWhole, false);
         return AsBytes(r.file);
     }
+    // Both forms of the block loop (the groups of codes by the x86-64 loop where the
+    // processor has it, and the portable one) against the byte loop.
     void Check(const Bytes &stream, const Cuts &cuts, const std::string &what, int64_t quota = -1,
                Prepare prepare = AsItIs) {
         ForEachVariant(what, [&](const std::string &w) {
-            ExpectSame(Decode(stream, cuts, true, quota, prepare),
-                       Decode(stream, cuts, false, quota, prepare), w);
+            const Transcript bytes = Decode(stream, cuts, false, quota, prepare);
+            for (bool portable : {false, true}) {
+                txf::Host().noAvx2 = portable;
+                const Transcript blocks = Decode(stream, cuts, true, quota, prepare);
+                txf::Host().noAvx2 = false;
+                ExpectSame(blocks, bytes, w + (portable ? ", portable" : ""));
+            }
         });
     }
 };
