@@ -80,9 +80,9 @@ bool FastDecodeEnabled();
 // The loop around four codes: one refill, the codes, the limits; then the stops. It
 // starts a 64-byte line: where the compiler happened to place it, method 8's copy ran 12%
 // slower than method 4's on the same stream.
-#define TXFILE_FAST_LOOP(TEXT_TEST) \
-    ".p2align 6\n"                  \
-    "1:\n\t"                        \
+#define TXFILE_FAST_LOOP(TEXT_TEST)                                                  \
+    ".p2align 6\n"                                                                   \
+    "1:\n\t"                                                                         \
     "movq (%[in]), %[E]\n\t"                                                         \
     "bswapq %[E]\n\t"                                                                \
     "shrxq %[bits], %[E], %[E]\n\t"                                                  \
