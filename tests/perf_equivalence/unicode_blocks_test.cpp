@@ -393,7 +393,10 @@ std::string JapaneseUtf8(unsigned seed, size_t size, bool damaged) {
                                           "\xEA\xB0\x80", "\xE2\x95\x90",
                                           "\xE2\x95\x94", "word ",
                                           "\r\n",         "x"};
-    static const char *const kDamage[] = {"\xE3\x81", "\xED\xA0\x80", "\xE0\x80\xAF", "\x80"};
+    // cut, a surrogate, overlong forms of '/', of U+00A7 and of U+03B1 (both pairs in
+    // Shift-JIS), a stray continuation byte
+    static const char *const kDamage[] = {"\xE3\x81",     "\xED\xA0\x80", "\xE0\x80\xAF",
+                                          "\xE0\x82\xA7", "\xE0\x8E\xB1", "\x80"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < size) {
