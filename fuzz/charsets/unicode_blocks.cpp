@@ -27,13 +27,37 @@ struct Pair {
 };
 // Sending: UTF-8 into single-byte, PC double-byte and host codes (with and without
 // shifts) and UTF-16; receiving: single-byte, double-byte and UTF-16 into UTF-8, and back.
-const Pair kPairs[] = {
-    {kUtf8, 26, true},    {kUtf8, 31, true},  {kUtf8, 51, true},  {kUtf8, 57, true},
-    {kUtf8, 55, true},    {kUtf8, 53, true},  {kUtf8, 61, true},  {kUtf8, 47, true},
-    {31, kUtf8, true},    {51, kUtf8, true},  {62, kUtf8, true},  {47, kUtf8, true},
-    {31, kUtf8, false},   {51, kUtf8, false}, {59, kUtf8, false}, {kUtf8, 26, false},
-    {kUtf8, 51, false},   {kUtf8, 47, false}, {47, kUtf8, false}, {kUtf8, kUtf8, false},
-    {kUtf8, kUtf8, true}, {44, kUtf8, false}};
+const Pair kPairs[] = {{kUtf8, 26, true},
+                       {kUtf8, 31, true},
+                       {kUtf8, 51, true},
+                       {kUtf8, 57, true},
+                       {kUtf8, 55, true},
+                       {kUtf8, 53, true},
+                       {kUtf8, 61, true},
+                       {kUtf8, 47, true},
+                       {31, kUtf8, true},
+                       {51, kUtf8, true},
+                       {62, kUtf8, true},
+                       {47, kUtf8, true},
+                       {31, kUtf8, false},
+                       {51, kUtf8, false},
+                       {59, kUtf8, false},
+                       {kUtf8, 26, false},
+                       {kUtf8, 51, false},
+                       {kUtf8, 47, false},
+                       {47, kUtf8, false},
+                       {kUtf8, kUtf8, false},
+                       {kUtf8, kUtf8, true},
+                       {44, kUtf8, false},
+                       // The window loops of the single-byte sets.
+                       {kUtf8, 15, true},
+                       {kUtf8, 25, true},
+                       {26, kUtf8, true},
+                       {15, kUtf8, true},
+                       {26, kUtf8, false},
+                       {kUtf8, 31, false},
+                       {kUtf8, 27, false},
+                       {67, kUtf8, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 81, 17, 7, 3, 2, 1};
 
 // The bytes given (read) or stored (written), each call's result and count with the

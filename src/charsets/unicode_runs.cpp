@@ -10,6 +10,7 @@
 
 #include "charsets/unicode_dbcs_runs.h"
 #include "charsets/unicode_layer.h"
+#include "charsets/unicode_sbcs_runs.h"
 #include "charsets/unicode_table.h"
 #include "txfile_ext.h"
 
@@ -219,6 +220,19 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
     };
     size_t i = 0, o = 0;
     while (i < n && o + 4 <= room) {
+        if constexpr ((From == UniKind::Utf8 && To == UniKind::SingleByte) ||
+                      (From == UniKind::SingleByte && To == UniKind::Utf8)) {
+            // The window loops of a single-byte set, where ASCII stays itself.
+            if (r.ascii && (From == UniKind::SingleByte || L->run.twoOf)) {
+                size_t made = 0;
+                i += From == UniKind::Utf8
+                         ? Utf8ToSingleRun(bytesOf, L->run.twoOf, Strict, in + i, n - i, out + o,
+                                           room - o, &made, &r.fallbacks)
+                         : SingleToUtf8Run(utf8Of, in + i, n - i, out + o, room - o, &made);
+                o += made;
+                if (i >= n || o + 4 > room) break;
+            }
+        }
         if constexpr (From == UniKind::Utf8 && kTableTarget) {
             size_t made = 0;
             if constexpr (To == UniKind::DoubleByte) {

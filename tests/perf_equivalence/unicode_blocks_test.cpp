@@ -81,6 +81,58 @@ std::string Utf8Text(unsigned seed, size_t size, bool clean) {
     return s;
 }
 
+// Western text in UTF-8 as the window loops of the single-byte sets see it: ASCII runs of
+// every length between two-byte letters (dense or sparse, some the targets lack), now and
+// then a three-byte character (one the targets hold, one they lack), a four-byte one, or a
+// malformed form: a lead byte before ASCII, a stray continuation byte, an overlong form, a
+// three-byte form cut short. damaged = 0 gives none of the last kinds.
+std::string WesternUtf8(unsigned seed, size_t size, unsigned damaged) {
+    std::mt19937 rng(seed);
+    static const char *const kLetters[] = {
+        "\xC3\xA9", "\xC3\xBC", "\xC3\x9F", "\xC2\xA0", "\xC2\xB5", "\xC3\x80",
+        "\xC3\xBF", "\xC2\xAB", "\xC6\x92", "\xC5\x93", "\xC5\xA0", "\xCE\xB1",
+        "\xD0\x96", "\xD7\x90", "\xC2\x80", "\xC2\x9F", "\xDF\xBF", "\xC4\x80"};
+    static const char *const kOthers[] = {"\xE2\x82\xAC", "\xE2\x80\x9C", "\xE2\x94\x80",
+                                          "\xE6\xBC\xA2", "\xF0\x9F\x98\x80"};
+    static const char *const kDamage[] = {
+        "\xC3"
+        "a",
+        "\x80",
+        "\xC0\xAF",
+        "\xE2\x82"
+        "b",
+        "\xC3\xC3",
+        "\xED\xA0\x80",
+        "\xFF",
+        "\xC1\xBF"};
+    std::string s;
+    while (s.size() < size) {
+        const unsigned run = rng() % 4 == 0 ? rng() % 3 : rng() % 40;
+        for (unsigned k = 0; k < run; ++k) s.push_back(static_cast<char>(0x20 + rng() % 0x5F));
+        if (rng() % 16 == 0) s += "\r\n";
+        const unsigned kind = rng() % 100;
+        if (kind < 4)
+            s += kOthers[rng() % std::size(kOthers)];
+        else if (kind < 4 + damaged)
+            s += kDamage[rng() % std::size(kDamage)];
+        else
+            s += kLetters[rng() % std::size(kLetters)];
+    }
+    return s;
+}
+
+// Single-byte text of the same shape: ASCII runs of every length between high bytes.
+std::string WesternSingle(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned run = rng() % 4 == 0 ? rng() % 3 : rng() % 40;
+        for (unsigned k = 0; k < run; ++k) s.push_back(static_cast<char>(0x20 + rng() % 0x5F));
+        s.push_back(static_cast<char>(0x80 + rng() % 0x80));
+    }
+    return s;
+}
+
 // Bytes of a PC double-byte code: ASCII, pairs with any trail, stray high bytes.
 std::string DoubleByteText(unsigned seed, size_t size) {
     std::mt19937 rng(seed);
@@ -247,12 +299,15 @@ class UnicodeBlocks : public txftest::TempDrive {
         return cuts;
     }
 
-    // The pairs of sets with AVX2 loops of their own: UTF-8 and a double-byte code.
+    // The pairs of sets with AVX2 loops of their own: UTF-8 and a double-byte code, UTF-8
+    // and a single-byte set.
     static bool Vector(uint16_t from, uint16_t to) {
         const auto dbcs = [](uint16_t id) {
             return id == 51 || id == 53 || id == 55 || id == 57 || id == 59 || id == 61 || id == 62;
         };
-        return (from == kUtf8 && dbcs(to)) || (dbcs(from) && to == kUtf8);
+        const auto single = [&](uint16_t id) { return id != kUtf8 && id != 47 && !dbcs(id); };
+        return (from == kUtf8 && (dbcs(to) || single(to))) ||
+               ((dbcs(from) || single(from)) && to == kUtf8);
     }
 
     // The block path with its AVX2 loops and in its portable form against the chain.
@@ -380,6 +435,53 @@ TEST_F(UnicodeBlocks, AcrossBlockEdges) {
         }
 }
 
+// The window loops of the single-byte sets (UTF-8 into Latin, Greek, Cyrillic and Hebrew
+// sets and PC code pages, and those sets into UTF-8): Western text with its characters at
+// every place in a window, clean and damaged, in calls of many sizes and cut at every
+// offset of a sample a few windows long (each in the AVX2 form and the portable one).
+const uint16_t kWesternSets[] = {26, 31, 15, 32, 25, 27, 29, 67};
+
+TEST_F(UnicodeBlocks, WesternTextAsTheByteChainDoes) {
+    for (uint16_t set : kWesternSets)
+        for (uint16_t options : kOptions)
+            for (unsigned damaged : {0u, 3u}) {
+                const std::string utf8 = WesternUtf8(set + damaged, 70000, damaged);
+                const std::string single = WesternSingle(set + damaged, 70000);
+                for (uint16_t call : kCalls) {
+                    const std::string what =
+                        std::to_string(set) + " options " + std::to_string(options) + " damaged " +
+                        std::to_string(damaged) + " call " + std::to_string(call);
+                    const std::string u = call < 16 ? utf8.substr(0, 9000) : utf8;
+                    const std::string b = call < 16 ? single.substr(0, 9000) : single;
+                    CompareReads(u, kUtf8, set, options, call, "UTF-8->" + what);
+                    CompareReads(b, set, kUtf8, options, call, "->UTF-8 " + what);
+                    CompareWrites(u, kUtf8, set, options, Every(u.size(), call), "UTF-8->" + what);
+                    CompareWrites(b, set, kUtf8, options, Every(b.size(), call), "->UTF-8 " + what);
+                }
+            }
+}
+
+// Writes cut in two at every offset; reads in calls of every size up to a window and a
+// half, then every seventh.
+TEST_F(UnicodeBlocks, WesternSampleCutAtEveryOffset) {
+    for (uint16_t set : {uint16_t{26}, uint16_t{31}})
+        for (uint16_t options : kOptions) {
+            const std::string utf8 = WesternUtf8(11, 150, 3);
+            const std::string single = WesternSingle(11, 150);
+            const std::string what = std::to_string(set) + " options " + std::to_string(options);
+            for (size_t cut = 0; cut <= utf8.size(); ++cut)
+                CompareWrites(utf8, kUtf8, set, options, {cut},
+                              "UTF-8->" + what + " cut " + std::to_string(cut));
+            for (size_t cut = 0; cut <= single.size(); ++cut)
+                CompareWrites(single, set, kUtf8, options, {cut},
+                              what + "->UTF-8 cut " + std::to_string(cut));
+            for (uint16_t call = 1; call <= utf8.size() + 4; call += call < 48 ? 1 : 7) {
+                CompareReads(utf8, kUtf8, set, options, call, "UTF-8->" + what);
+                CompareReads(single, set, kUtf8, options, call, what + "->UTF-8");
+            }
+        }
+}
+
 // Japanese text as it comes: runs of 1 to 20 kana and kanji between ASCII words, broken now
 // and then by a character the vector loops leave to the scalar step (a two-byte form,
 // half-width katakana, fallbacks of one byte and of two, one the target lacks) or, when
@@ -469,8 +571,14 @@ TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
 // A drive that fills up stops both paths alike: the same bytes in the file and the same
 // results of the calls.
 TEST_F(UnicodeBlocks, AFullDriveStopsBothAlike) {
-    for (const Pair &p : {Pair{51, kUtf8}, Pair{31, kUtf8}, Pair{kUtf8, 26}, Pair{kUtf8, 51}}) {
-        const std::string data = SourceText(p.from, 5, 300000, true);
+    // The first four on the mixed text, the last four on Western text (the window loops).
+    const Pair pairs[] = {{51, kUtf8}, {31, kUtf8}, {kUtf8, 26}, {kUtf8, 51},
+                          {31, kUtf8}, {kUtf8, 31}, {26, kUtf8}, {kUtf8, 26}};
+    for (size_t k = 0; k < std::size(pairs); ++k) {
+        const Pair &p = pairs[k];
+        const std::string data = k < 4             ? SourceText(p.from, 5, 300000, true)
+                                 : p.from == kUtf8 ? WesternUtf8(5, 300000, 0)
+                                                   : WesternSingle(5, 300000);
         for (int64_t quota : {0, 100, 4096, 10000, 70000, 200000}) {
             Outcome runs[2];
             for (int blocks = 0; blocks < 2; ++blocks) {
