@@ -517,6 +517,38 @@ TEST_F(DbcsReadSteps, EveryCommonPairInRuns) {
         ExpectAlike(in, target, {61440, 4097, 37}, "target " + std::to_string(target));
 }
 
+// The pairs the 1978 orderings move (the exchanged pairs, row 74h and the codes that go
+// there, the box-drawing row of the eight-bit form) back to back, one to a step among
+// kana, and sixteen to a step: a step swaps each where it stands, whatever its place.
+TEST_F(DbcsReadSteps, MovedPairsInEveryPlaceOfAStep) {
+    std::vector<uint16_t> moved = {0x3033, 0x724D, 0x3229, 0x7274, 0x3342, 0x695A, 0x3349, 0x5978,
+                                   0x3376, 0x635E, 0x3443, 0x5E75, 0x3452, 0x6B5D, 0x375B, 0x7074,
+                                   0x395C, 0x6268, 0x3C49, 0x6922, 0x3F59, 0x7057, 0x4128, 0x6C4D,
+                                   0x445B, 0x5464, 0x4557, 0x626A, 0x456E, 0x5B6D, 0x4573, 0x5E39,
+                                   0x4676, 0x6D6E, 0x4768, 0x6A24, 0x4930, 0x5B58, 0x4B79, 0x5056,
+                                   0x4C79, 0x692E, 0x4F36, 0x6446, 0x3465, 0x352B, 0x3540, 0x3622};
+    for (uint16_t cell = 0x21; cell <= 0x26; ++cell) moved.push_back(0x7400 | cell);
+    for (uint16_t cell = 0x21; cell <= 0x40; ++cell) moved.push_back(0x2800 | cell);
+    const auto sjis = [](uint16_t jis) {
+        const uint16_t c = txf::JisToSjis(jis);
+        return std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    };
+    std::string backToBack, amongKana, sixteens;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        backToBack += sjis(moved[i]);
+        amongKana +=
+            sjis(static_cast<uint16_t>(0x2422 + i % 80)) + sjis(moved[i]) + std::string(i % 3, 'k');
+        sixteens += sjis(moved[i]);
+        if (i % 16 == 15) sixteens += "ab";
+    }
+    for (uint16_t target : {uint16_t{54}, uint16_t{56}, uint16_t{73}})
+        for (const std::string &body : {backToBack, amongKana, sixteens})
+            for (size_t prefix : {0, 1, 2, 5, 31, 33})
+                ExpectAlike(
+                    std::string(prefix, 'p') + body + body + body, target, {61440, 4097, 37, 80, 1},
+                    "target " + std::to_string(target) + " prefix " + std::to_string(prefix));
+}
+
 // A read of the file that fails part way: the same calls fail, after the same bytes.
 TEST_F(DbcsReadSteps, AFailingReadStopsBothAlike) {
     const std::string in = JapaneseText(5, 70000, false);
