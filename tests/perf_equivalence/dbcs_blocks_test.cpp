@@ -163,22 +163,26 @@ TEST_F(DbcsWriteBlock, LongRunsAcrossTheStreamBuffer) {
     }
 }
 
-// Every pair of graphic bytes, both halves and mixed, as whole runs: the pairs the block
-// path converts by arithmetic and those it looks up.
+// Every pair of graphic bytes, both halves and mixed, as whole runs, the seven-bit ones
+// after ESC $ B and after the code's own way into its pairs (ESC $ @, ESC K): the pairs
+// the block path converts by arithmetic and those it looks up (for the 1978 orderings,
+// the pairs they move).
 TEST_F(DbcsWriteBlock, EveryPairInRuns) {
-    std::string in;
-    for (unsigned form = 0; form < 4; ++form) {
-        if (form == 0) in += "\x1B$B";
-        for (unsigned lead = 0x20; lead <= 0x7F; ++lead)
-            for (unsigned trail = 0x20; trail <= 0x7F; ++trail) {
-                in.push_back(static_cast<char>(lead | (form & 1 ? 0x80 : 0)));
-                in.push_back(static_cast<char>(trail | (form & 2 ? 0x80 : 0)));
-            }
-    }
-    const std::vector<size_t> cuts = {61440, 4097};
+    const std::vector<size_t> cuts = {61440, 4097, 33};
     for (uint16_t code : kHostCodes)
-        ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
-            << "code " << code;
+        for (const char *kanjiIn : {"\x1B$B", code == 54 ? "\x1B$@" : code == 73 ? "\x1BK" : ""}) {
+            std::string in;
+            for (unsigned form = 0; form < 4; ++form) {
+                if (form == 0) in += kanjiIn;
+                for (unsigned lead = 0x20; lead <= 0x7F; ++lead)
+                    for (unsigned trail = 0x20; trail <= 0x7F; ++trail) {
+                        in.push_back(static_cast<char>(lead | (form & 1 ? 0x80 : 0)));
+                        in.push_back(static_cast<char>(trail | (form & 2 ? 0x80 : 0)));
+                    }
+            }
+            ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
+                << "code " << code << " " << kanjiIn + 1;
+        }
 }
 
 // Host text as a terminal sends it: words of kanji and kana between ASCII words and
