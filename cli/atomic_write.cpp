@@ -64,6 +64,7 @@ int AtomicFile::open(const char *command, const WholeFileTarget &t, bool append,
                     Wanted::NewFile);
         return EXIT_LIBRARY;
     }
+    // A staged file without a name ("") leaves nothing to remove.
     char path[sizeof g_stagedFile];
     if (staged_ && txfile_staged_host_path(handle_, path, sizeof path) == 0)
         std::memcpy(g_stagedFile, path, sizeof path);

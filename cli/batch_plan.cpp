@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -86,7 +87,8 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
         if (ec) return HostError(command, Quoted(arg) + ": " + ec.message());
         std::sort(inner.begin(), inner.end(),
                   [](const Found &a, const Found &b) { return a.rel < b.rel; });
-        out->insert(out->end(), inner.begin(), inner.end());
+        out->insert(out->end(), std::make_move_iterator(inner.begin()),
+                    std::make_move_iterator(inner.end()));
     }
     return EXIT_OK;
 }
@@ -103,6 +105,18 @@ std::string Leaf(const std::string &rel) {
     for (char &c : leaf)
         if (c == '\\' || c == ':') c = '_';
     return leaf;
+}
+
+// The parts of a "/"-separated name, without empty ones.
+std::vector<std::string> Parts(const std::string &rel) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < rel.size();) {
+        size_t end = rel.find('/', at);
+        if (end == std::string::npos) end = rel.size();
+        if (end > at) parts.push_back(rel.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
 }
 
 std::set<std::string> Entries(const fs::path &dir) {
@@ -148,7 +162,10 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     };
     std::map<std::string, LocalDir> dirs;
     dirs[""] = {"", "", "", rootFresh};
+    std::set<std::string> holders;  // folders that hold something
+    for (const Found &f : found) holders.insert(Parent(f.rel));
     LocalNamePlan names;
+    plan->jobs.reserve(plan->jobs.size() + found.size());
     for (const Found &f : found) {
         if (!f.folder) continue;
         const LocalDir parent = dirs[Parent(f.rel)];
@@ -191,6 +208,13 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
             if (!d.failure.empty()) HostError("receive", d.failure);
         }
         dirs[f.rel] = d;
+        if (!holders.count(f.rel)) {
+            BatchJob e;
+            e.hostRel = f.rel + "/";
+            e.localRel = d.rel;
+            e.failure = d.failure;
+            plan->emptyFolders.push_back(e);
+        }
     }
     for (const Found &f : found) {
         if (f.folder) continue;
@@ -210,7 +234,7 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
                 HostError("receive", Quoted(f.rel) + ": " + why);
             }
         }
-        plan->jobs.push_back(j);
+        plan->jobs.push_back(std::move(j));
     }
     return EXIT_OK;
 }
@@ -274,7 +298,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
             for (size_t depth = 0; depth <= above[a].size(); ++depth) {
                 size_t hits = 0;
                 for (const Found &f : found)
-                    if (f.arg == a && !f.folder && hostOf.count(keyOf(f, depth))) ++hits;
+                    if (f.arg == a && hostOf.count(keyOf(f, depth) + (f.folder ? "/" : ""))) ++hits;
                 if (hits > best || (hits == best && hits != 0 && depth == 1)) {
                     best = hits;
                     depthOf[a] = depth;
@@ -282,8 +306,60 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
             }
         }
     }
+    // The host name of each local folder the map shows: a folder's own row ("A/B/"), or
+    // the folders above a file, part for part.
+    std::map<std::string, std::string> hostDir;  // local folder (upper case) -> host folder
+    for (const auto &[local, host] : hostOf) {
+        std::vector<std::string> l = Parts(local), h = Parts(host);
+        if (l.size() != h.size()) continue;
+        std::string lk, hk;
+        const size_t folders = local.back() == '/' ? l.size() : l.size() - 1;
+        for (size_t i = 0; i < folders; ++i) {
+            lk += (i ? "/" : "") + l[i];
+            hk += (i ? "/" : "") + h[i];
+            hostDir.emplace(lk, hk);
+        }
+    }
+    std::set<std::string> holders;  // folders that hold something
+    for (const Found &f : found) holders.insert(Parent(f.rel));
     std::map<std::string, std::string> streams;  // stream path -> the file it comes from
     for (const Found &f : found) {
+        if (f.folder && !holders.count(f.rel)) {
+            // A folder that holds nothing is made as it is: under the host name of the
+            // nearest folder above it that the map names, the rest as it is here.
+            BatchJob e;
+            e.source = f.path;
+            const std::string local = relFrom(f, depthOf[f.arg]);
+            if (local.empty()) continue;  // the output folder itself
+            const std::vector<std::string> l = Parts(local);
+            const std::string key = keyOf(f, depthOf[f.arg]);
+            std::string host = local;
+            for (size_t n = l.size(), cut = key.size(); n > 0; --n) {
+                auto it = hostDir.find(key.substr(0, cut));
+                if (it != hostDir.end()) {
+                    host = it->second;
+                    for (size_t i = n; i < l.size(); ++i) host += "/" + l[i];
+                    break;
+                }
+                cut = key.rfind('/', cut - 1);
+                if (cut == std::string::npos) break;
+            }
+            e.localRel = local + "/";
+            e.hostRel = host + "/";
+            fs::path rel = fs::path(host).lexically_normal();
+            if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") {
+                e.failure =
+                    "the host name " + Quoted(host) + " leads out of " + Quoted(o.outputDir);
+            } else {
+                const fs::path made = fs::path(o.outputDir) / rel;
+                fs::create_directories(made, ec);
+                if (!fs::is_directory(made, ec))
+                    e.failure = "cannot make the folder " + Quoted(made.string());
+            }
+            if (!e.failure.empty()) HostError("send", Quoted(f.path) + ": " + e.failure);
+            plan->emptyFolders.push_back(e);
+            continue;
+        }
         if (f.folder) continue;
         BatchJob j;
         j.source = f.path;
@@ -308,7 +384,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
                 fs::create_directories(fs::path(j.outPath).parent_path(), ec);
             }
         }
-        plan->jobs.push_back(j);
+        plan->jobs.push_back(std::move(j));
     }
     return EXIT_OK;
 }

@@ -23,6 +23,10 @@ struct BatchJob {
 
 struct BatchPlan {
     std::vector<BatchJob> jobs;
+    // Folders that hold nothing, made by the plan: hostRel and localRel end in "/",
+    // failure says why one could not be made. Their names reach the map through these
+    // rows alone.
+    std::vector<BatchJob> emptyFolders;
     char drive = 0;  // receive: the spare drive mounted on the output folder
 };
 

@@ -143,7 +143,10 @@ TXFILE_API uint16_t txfile_detect_text(const void *data, size_t size);
  * While a writer lives it holds a lock on its staged file; the first staged write of a
  * process in a folder removes the staged files there that are older than the process
  * and whose writer is gone (a killed run's). A name of a device (NUL, PRN, LPT1..3) is
- * opened as TXFILECREATE opens it, with nothing staged. */
+ * opened as TXFILECREATE opens it, with nothing staged.
+ * With TXFILE_STAGED_NEW the staged file has no name at all until the commit links it
+ * in under the name it claims (where the folder's file system allows): nothing shows
+ * in the folder before, and a killed writer leaves nothing behind. */
 #define TXFILE_STAGED_APPEND 0x0001        /* start from a copy of the target, at its end */
 #define TXFILE_STAGED_TAKE_BACK_CTRLZ 0x0002 /* with APPEND: a final Ctrl-Z is written over */
 #define TXFILE_STAGED_NEW 0x0004 /* a new name the commit claims (NO_REPLACE, NUMBERED) in a \
@@ -176,8 +179,9 @@ TXFILE_API int16_t txfile_staged_commit(uint16_t handle, uint16_t flags, char *f
 /* Closes the handle and removes the staged file; 1, or 0 for a handle not open. */
 TXFILE_API int16_t txfile_staged_abort(uint16_t handle);
 /* The host path of the staged file (informational: for a signal handler that removes it
- * before the process dies); 0 on success, -1 when the handle is not staged or `size`
- * is too small. */
+ * before the process dies), "" for one that has no name yet (TXFILE_STAGED_NEW: it goes
+ * with the process); 0 on success, -1 when the handle is not staged or `size` is too
+ * small. */
 TXFILE_API int txfile_staged_host_path(uint16_t handle, char *path, size_t size);
 
 /* ---- Streams on descriptors ------------------------------------------------------- */

@@ -4,12 +4,14 @@
 // the same bytes, the same result of every call and the same report after it (counts,
 // strict failure and its offset, the bytes held of a cut sequence). The input: the pair
 // of sets and the direction, the options, the call size, the repeat count, then the data
-// (repeated, so that characters cross the stream's block edges at many offsets).
+// (repeated, so that characters cross the stream's block edges at many offsets). Each
+// input runs the block path twice, with its AVX2 loops and in its portable form.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "frame/host_config.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
 #include "txfile.h"
@@ -25,13 +27,37 @@ struct Pair {
 };
 // Sending: UTF-8 into single-byte, PC double-byte and host codes (with and without
 // shifts) and UTF-16; receiving: single-byte, double-byte and UTF-16 into UTF-8, and back.
-const Pair kPairs[] = {
-    {kUtf8, 26, true},    {kUtf8, 31, true},  {kUtf8, 51, true},  {kUtf8, 57, true},
-    {kUtf8, 55, true},    {kUtf8, 53, true},  {kUtf8, 61, true},  {kUtf8, 47, true},
-    {31, kUtf8, true},    {51, kUtf8, true},  {62, kUtf8, true},  {47, kUtf8, true},
-    {31, kUtf8, false},   {51, kUtf8, false}, {59, kUtf8, false}, {kUtf8, 26, false},
-    {kUtf8, 51, false},   {kUtf8, 47, false}, {47, kUtf8, false}, {kUtf8, kUtf8, false},
-    {kUtf8, kUtf8, true}, {44, kUtf8, false}};
+const Pair kPairs[] = {{kUtf8, 26, true},
+                       {kUtf8, 31, true},
+                       {kUtf8, 51, true},
+                       {kUtf8, 57, true},
+                       {kUtf8, 55, true},
+                       {kUtf8, 53, true},
+                       {kUtf8, 61, true},
+                       {kUtf8, 47, true},
+                       {31, kUtf8, true},
+                       {51, kUtf8, true},
+                       {62, kUtf8, true},
+                       {47, kUtf8, true},
+                       {31, kUtf8, false},
+                       {51, kUtf8, false},
+                       {59, kUtf8, false},
+                       {kUtf8, 26, false},
+                       {kUtf8, 51, false},
+                       {kUtf8, 47, false},
+                       {47, kUtf8, false},
+                       {kUtf8, kUtf8, false},
+                       {kUtf8, kUtf8, true},
+                       {44, kUtf8, false},
+                       // The window loops of the single-byte sets.
+                       {kUtf8, 15, true},
+                       {kUtf8, 25, true},
+                       {26, kUtf8, true},
+                       {15, kUtf8, true},
+                       {26, kUtf8, false},
+                       {kUtf8, 31, false},
+                       {kUtf8, 27, false},
+                       {67, kUtf8, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 81, 17, 7, 3, 2, 1};
 
 // The bytes given (read) or stored (written), each call's result and count with the
@@ -106,12 +132,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
         input.append(reinterpret_cast<const char *>(data + 4), size - 4);
-    const Outcome blocks = Run(p, options, call, input, true);
     const Outcome chain = Run(p, options, call, input, false);
-    FUZZ_CHECK(blocks.bytes == chain.bytes);
-    FUZZ_CHECK(blocks.calls == chain.calls);
-    FUZZ_CHECK(blocks.last == chain.last);
-    if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
-        FUZZ_CHECK(blocks.reports == chain.reports);
+    // The block path with its AVX2 loops (where the processor has them) and in its
+    // portable form.
+    for (bool portable : {false, true}) {
+        txf::Host().noAvx2 = portable;
+        const Outcome blocks = Run(p, options, call, input, true);
+        txf::Host().noAvx2 = false;
+        FUZZ_CHECK(blocks.bytes == chain.bytes);
+        FUZZ_CHECK(blocks.calls == chain.calls);
+        FUZZ_CHECK(blocks.last == chain.last);
+        if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
+            FUZZ_CHECK(blocks.reports == chain.reports);
+    }
     return 0;
 }

@@ -87,7 +87,9 @@ bool BuildRunTables(UniRunTables *t, const UniDecoder *dec, const UniEncoder *en
         if (dec->kind == UniKind::SingleByte) utf8Entries = 256;
         if (dec->kind == UniKind::DoubleByte) utf8Entries = kBmp + 256;
     }
-    const size_t entries = (tableTarget ? 2 * kBmp : 0) + (hostTarget ? 2 * kBmp : 0) + utf8Entries;
+    const size_t twoEntries = enc->kind == UniKind::SingleByte ? kRunTwoEntries : 0;
+    const size_t entries =
+        (tableTarget ? 2 * kBmp : 0) + twoEntries + (hostTarget ? 2 * kBmp : 0) + utf8Entries;
     if (entries == 0) return true;
     t->blockId = LocalAlloc(HeapKind::Buffer, entries * sizeof(uint32_t));
     auto *mem = static_cast<uint32_t *>(LocalLock(t->blockId, HeapKind::Buffer));
@@ -113,6 +115,14 @@ bool BuildRunTables(UniRunTables *t, const UniDecoder *dec, const UniEncoder *en
         t->bytesOf = bytesOf;
         t->threeOf = Permuted(bytesOf, mem);
         mem += kBmp;
+    }
+    if (twoEntries != 0) {
+        uint32_t *twoOf = mem;
+        mem += twoEntries;
+        std::memset(twoOf, 0, twoEntries * sizeof *twoOf);
+        for (uint32_t cp = 0x80; cp < 0x800; ++cp)
+            twoOf[RunTwoIndex((0xC0u | cp >> 6) | (0x80u | (cp & 0x3Fu)) << 8)] = t->bytesOf[cp];
+        t->twoOf = twoOf;
     }
     if (hostTarget) {
         uint32_t *hostOf = mem;

@@ -25,6 +25,11 @@ inline uint32_t RunLength(uint32_t e) { return (e >> 24) & 3u; }
 inline uint32_t RunThreeIndex(uint32_t w) {
     return (w & 0x0Fu) | (w >> 4 & 0x3F0u) | (w >> 6 & 0xFC00u);
 }
+// The index of a two-byte UTF-8 form in twoOf, from its bytes loaded little-endian: the
+// low five bits of the lead byte and the six of the continuation byte where they stand.
+inline constexpr uint32_t kRunTwoMask = 0x3F1Fu;
+inline constexpr size_t kRunTwoEntries = kRunTwoMask + 1;
+inline uint32_t RunTwoIndex(uint32_t w) { return w & kRunTwoMask; }
 // The same index of a character.
 inline uint32_t RunThreeIndexOf(uint32_t cp) {
     return cp >> 12 | (cp >> 6 & 0x3Fu) << 4 | (cp & 0x3Fu) << 10;
@@ -35,6 +40,9 @@ struct UniRunTables {
     const uint32_t *bytesOf;
     // The same by RunThreeIndex, 0 where a three-byte form is overlong or a surrogate.
     const uint32_t *threeOf;
+    // A single-byte target: the same for two-byte forms by RunTwoIndex, 0 where no
+    // two-byte form has that index.
+    const uint32_t *twoOf;
     // A Shift-JIS layer before a host code that needs no shift for it: the entry of every
     // BMP character in the host code, as the double-byte reader would give it in the
     // single-byte state (0 where it would shift, or read one more byte).

@@ -8,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "charsets/unicode_dbcs_runs.h"
 #include "charsets/unicode_layer.h"
+#include "charsets/unicode_sbcs_runs.h"
 #include "charsets/unicode_table.h"
 #include "txfile_ext.h"
 
@@ -104,6 +106,7 @@ struct RunState {
     const uint32_t *bytesOf;  // the entries of a single- or double-byte target, by character
     const uint32_t *threeOf;  // the same by RunThreeIndex of a three-byte form
     uint32_t fallbacks;
+    bool vector;  // the AVX2 loops of unicode_dbcs_runs.cpp may run
 };
 
 // Up to sixteen ASCII bytes from p to q (sixteen are stored); gives how many.
@@ -217,8 +220,28 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
     };
     size_t i = 0, o = 0;
     while (i < n && o + 4 <= room) {
+        if constexpr ((From == UniKind::Utf8 && To == UniKind::SingleByte) ||
+                      (From == UniKind::SingleByte && To == UniKind::Utf8)) {
+            // The window loops of a single-byte set, where ASCII stays itself.
+            if (r.ascii && (From == UniKind::SingleByte || L->run.twoOf)) {
+                size_t made = 0;
+                i += From == UniKind::Utf8
+                         ? Utf8ToSingleRun(bytesOf, L->run.twoOf, Strict, in + i, n - i, out + o,
+                                           room - o, &made, &r.fallbacks)
+                         : SingleToUtf8Run(utf8Of, in + i, n - i, out + o, room - o, &made);
+                o += made;
+                if (i >= n || o + 4 > room) break;
+            }
+        }
         if constexpr (From == UniKind::Utf8 && kTableTarget) {
             size_t made = 0;
+            if constexpr (To == UniKind::DoubleByte) {
+                if (r.vector) {
+                    i += Utf8ToPairsVector(bytesOf, r.threeOf, r.ascii, Strict, in + i, n - i,
+                                           out + o, room - o, &made, &r.fallbacks);
+                    o += made;
+                }
+            }
             i += Utf8ToTable<Strict>(r, in + i, n - i, out + o, room - o, &made);
             o += made;
             if (i >= n || o + 4 > room) break;
@@ -236,6 +259,16 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
             // ASCII goes sixteen bytes a step where they fit; the pair table holds 0 for
             // every byte that does not lead a pair.
             const uint32_t *singles = utf8Of + 0x10000;
+            if (r.vector) {
+                size_t made = 0;
+                const size_t k =
+                    PairsToUtf8Vector(utf8Of, r.ascii, in + i, n - i, out + o, room - o, &made);
+                if (k != 0) {
+                    i += k;
+                    o += made;
+                    continue;
+                }
+            }
             const uint8_t *p = in + i, *const pend = in + n - 1;
             uint8_t *q = out + o, *const qend = out + room - 4;
             const uint8_t *const plast = n >= 16 ? in + n - 16 : in;
@@ -378,7 +411,7 @@ size_t Run(UnicodeLayer *L, const uint32_t *bytesOf, const uint32_t *threeOf, Un
     if ((to == UniKind::SingleByte || to == UniKind::DoubleByte) && (!bytesOf || !threeOf))
         return 0;
     if (to == UniKind::Utf8 && L->dec.kind != UniKind::Utf8 && !L->run.utf8Of) return 0;
-    RunState r{L, L->asciiIn && L->enc.asciiSame, bytesOf, threeOf, 0};
+    RunState r{L, L->asciiIn && L->enc.asciiSame, bytesOf, threeOf, 0, UnicodeDbcsVectorEnabled()};
     const size_t taken = (L->options & TXFILE_XLAT_STRICT)
                              ? RunKinds<true>(r, L->dec.kind, to, in, n, out, room, produced)
                              : RunKinds<false>(r, L->dec.kind, to, in, n, out, room, produced);

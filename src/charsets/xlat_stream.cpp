@@ -13,6 +13,7 @@
 #include "streams/byte_scan.h"
 #include "streams/layer_hooks.h"
 #include "streams/streams.h"
+#include "streams/text_mode.h"
 #include "txfile.h"
 
 namespace txf {
@@ -116,6 +117,31 @@ int16_t WriteBlockFast(FileObject *fo, XlatState *st, const uint8_t *buf, uint16
         n += run;
     }
     *outCount = n;
+    return 1;
+}
+
+// A single table over the text mode: the byte chain hands each translated byte to the
+// text writer, so a piece translated at once and given to the text layer's block writer
+// makes the same file.
+bool WriteOverTextApplies(const FileObject *fo, const XlatState *st) {
+    return !st->unicode && fo->stream && fo->text && (fo->flags & FO_TEXT) && !st->memCursor &&
+           !Has(st->flags, kDoubleByteWrite) && st->accentMode == ACCENT_NONE &&
+           st->outQueue.empty();
+}
+
+int16_t WriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                      uint16_t *outCount) {
+    const uint8_t *table = (st->flags & XF_ACTIVE) ? st->table : IdentityTable.data();
+    uint8_t piece[8 * StreamBufferSize];
+    for (uint16_t n = 0; n < count;) {
+        const auto k = static_cast<uint16_t>(
+            count - n < static_cast<int>(sizeof piece) ? count - n : sizeof piece);
+        MapBytes(table, buf + n, piece, k);
+        uint16_t put = 0;
+        if (!TextWriteBlock(fo, piece, k, &put)) return 0;
+        n = static_cast<uint16_t>(n + k);
+    }
+    *outCount = count;
     return 1;
 }
 
@@ -332,6 +358,7 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
         }
     }
     if (WriteFastPathApplies(fo, st)) return WriteBlockFast(fo, st, buf, count, outCount);
+    if (WriteOverTextApplies(fo, st)) return WriteOverText(fo, st, buf, count, outCount);
     if (UnicodeBlockApplies(fo, st)) return UnicodeWriteBlock(fo, st, buf, count, outCount);
     if (!st->unicode && DbcsWriteFastApplies(fo, st))
         return DbcsWriteBlock(fo, st, buf, count, outCount);

@@ -7,9 +7,11 @@
 
 #include "compression/adaptive_blocks.h"
 #include "compression/adaptive_code.h"
+#include "compression/adaptive_decode_x86.h"
 #include "compression/file_chain.h"
 #include "compression/freq_model.h"
 #include "compression/output_batch.h"
+#include "frame/host_config.h"
 #include "streams/streams.h"
 
 namespace txf {
@@ -164,8 +166,15 @@ inline unsigned LastByteRest(const uint8_t *buf, const uint8_t *in, unsigned bit
 class StreamOut {
   public:
     static constexpr bool kBatched = false;
+    static constexpr bool kRaw = true;
+    static constexpr bool kTextSymbols = false;
     explicit StreamOut(StreamBuffer *s) : s_(s), op_(s->ptr), end_(s->ptr + s->count) {}
     bool GroupRoom() const { return end_ - op_ >= 5; }
+    // The cursor for the loop of adaptive_decode_x86.h, and where its groups must stop
+    // (room for four symbols), once GroupRoom holds.
+    static constexpr bool RawReady() { return true; }
+    uint8_t *&RawCursor() { return op_; }
+    uint8_t *RawLimit() const { return end_ - 3; }
     void PutInGroup(unsigned symbol) { *op_++ = static_cast<uint8_t>(symbol); }
     // StreamPutByte.
     bool Put(unsigned symbol) {
@@ -254,8 +263,13 @@ class BatchCursor {
 // Method 8 on a stream in its plain writing state.
 class BatchOut : public BatchCursor {
   public:
+    static constexpr bool kRaw = true;
+    static constexpr bool kTextSymbols = false;
     explicit BatchOut(OutputBatch &batch) : BatchCursor(batch) {}
     bool GroupRoom() const { return op_ < full_ && limit_ - op_ >= 5; }
+    static constexpr bool RawReady() { return true; }
+    uint8_t *&RawCursor() { return op_; }
+    uint8_t *RawLimit() const { return limit_ - 3 < full_ ? limit_ - 3 : full_; }
     void PutInGroup(unsigned symbol) { *op_++ = static_cast<uint8_t>(symbol); }
     bool Put(unsigned symbol) {
         if (op_ == limit_) [[unlikely]]
@@ -280,8 +294,15 @@ class BatchSpaceOut : public BatchCursor {
   public:
     BatchSpaceOut(OutputBatch &batch, CompressState &cs)
         : BatchCursor(batch), cs_(cs), held_(cs.spaceState == 3 ? 0x80 : 0), mark_(op_) {}
+    static constexpr bool kRaw = true;
+    static constexpr bool kTextSymbols = true;
     // Five symbols of up to 125 spaces each.
     bool GroupRoom() const { return op_ < full_ && limit_ - op_ >= 5 * 125; }
+    // The loop of adaptive_decode_x86.h stores only the symbols below 0x80 that pass as
+    // they are, and only while no 0xFE is held.
+    bool RawReady() const { return held_ == 0; }
+    uint8_t *&RawCursor() { return op_; }
+    uint8_t *RawLimit() const { return limit_ - 3 < full_ ? limit_ - 3 : full_; }
     void PutInGroup(unsigned symbol) {
         if ((symbol | held_) < 0x80) [[likely]] {
             *op_++ = static_cast<uint8_t>(symbol);
@@ -359,7 +380,10 @@ template <class Chain>
 class SpaceOut {
   public:
     static constexpr bool kBatched = false;
+    static constexpr bool kRaw = false;
+    static constexpr bool kTextSymbols = true;
     SpaceOut(CompressState &cs, Chain io) : cs_(cs), io_(io) {}
+    static constexpr bool RawReady() { return false; }
     static constexpr bool GroupRoom() { return false; }
     void PutInGroup(unsigned) {}
     bool Put(unsigned symbol) {
@@ -491,11 +515,55 @@ int16_t DecodeCodes(CompressState &cs, Out out, const uint8_t *buf, uint16_t cou
         return kGo;
     };
 
+#if defined(TXFILE_FAST_DECODE)
+    // Groups of codes by the loop of adaptive_decode_x86.h; the code it stopped at, if it
+    // stopped before a limit, is finished here as `take` finishes it.
+    const bool fast = Out::kRaw && FastDecodeEnabled();
+    auto fastRun = [&]() -> Outcome {
+        if constexpr (Out::kRaw) {
+            FastPlace p{reservoir, bits, in, out.RawCursor(), runState << 8 | runPrev};
+            unsigned at, word;
+            const FastStop stop = FastCodes<Out::kTextSymbols>(p, entry, peek.entry, groupEnd,
+                                                               out.RawLimit(), &at, &word);
+            reservoir = p.reservoir;
+            bits = static_cast<unsigned>(p.bits);
+            in = p.in;
+            out.RawCursor() = p.op;
+            runState = static_cast<unsigned>(p.key >> 8);
+            runPrev = static_cast<unsigned>(p.key & 0xFF);
+            if (stop == kFastEnd) return kEndCode;
+            r = at;
+            if (stop == kFastLimit) return kGo;
+            unsigned symbol = word;
+            if (stop == kFastHalve) {
+                HalveModel(entry);
+                symbol = word >> 8;
+            }
+            if (runState == 3) {
+                runState = 0;
+                return out.Run(runPrev, symbol) ? kRun : kFailed;
+            }
+            const unsigned further = runState + 1;
+            runState = symbol == runPrev ? further : 1;
+            runPrev = symbol;
+            return out.Put(symbol) ? kGo : kFailed;
+        }
+        return kGo;
+    };
+#endif
+
     Outcome why;
     // Once more from the batch's start when the last write of a call fails.
     for (bool finished = false; !finished;) {
         for (;;) {
             if (in <= groupEnd && out.GroupRoom()) {
+#if defined(TXFILE_FAST_DECODE)
+                if (fast && out.RawReady()) {
+                    why = fastRun();
+                    if (why == kEndCode || why == kFailed) break;
+                    continue;
+                }
+#endif
                 // 56 bits or more: five whole codes, and room for five symbols.
                 reservoir |= LoadBigEndian64(in) >> bits;
                 in += (63 - bits) >> 3;
@@ -576,6 +644,10 @@ done:
 }
 
 }  // namespace
+
+#if defined(TXFILE_FAST_DECODE)
+bool FastDecodeEnabled() { return !Host().noAvx2 && __builtin_cpu_supports("bmi2"); }
+#endif
 
 int16_t AdaptiveDecodeRawBlock(CompressState &cs, StreamBuffer *s, const uint8_t *buf,
                                uint16_t count, uint16_t *taken) {

@@ -86,9 +86,11 @@ uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint
 // component is `hostLeaf` when given (a host name, used as it is), else the component
 // of `name` (a prepared DOS name) as the resolution finds or makes it. With `append`
 // the staged file starts as a copy of the target (when there is one), positioned at its
-// end, or before its final Ctrl-Z with takeBackCtrlZ. A DOS code.
+// end, or before its final Ctrl-Z with takeBackCtrlZ. With `claim` the commit claims a
+// new name: the target is not looked at now, and the file stays unnamed until the
+// commit links it in (where the folder allows). A DOS code.
 uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, bool takeBackCtrlZ,
-                        uint16_t *handle);
+                        bool claim, uint16_t *handle);
 // Detaches the staging record from its handle, so that closing the handle keeps the
 // file for DosStageCommit or DosStageDrop; *ticket names it. DOS_INVALID_HANDLE when the
 // handle is not staged.

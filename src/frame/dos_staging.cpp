@@ -3,6 +3,10 @@
 // The writer holds an flock on its staged file for as long as it lives, so the next
 // writer in that folder can tell the leftovers of a killed run (older than itself, lock
 // free) from the files of runs still going, and removes only those.
+// A new name that the commit claims needs no name of its own before: the file stays
+// unnamed (O_TMPFILE) and is linked in under its name, once, at the commit. Many jobs
+// writing into one folder then take the folder's lock once a file instead of three
+// times (stage link, lookup, rename), and a killed writer leaves nothing behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,14 +35,20 @@ namespace {
 constexpr char kStagePrefix[] = ".txfile-";
 constexpr uint8_t CtrlZ = 26;
 
+// The path through which a descriptor's file can be linked in or its name read.
+void ProcPath(int fd, char (&proc)[64]) {
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+}
+
 struct StagedFile {
     uint32_t ticket = 0;
-    uint16_t handle = 0;  // 0 once kept for the commit
-    int dirFd = -1;       // the target's folder
-    int fileFd = -1;      // a second descriptor of the staged file (holds the lock)
-    std::string stageName;
-    std::string leaf;  // the target's host name in the folder
-    dev_t dirDev = 0;  // the folder's identity, for a commit under another name
+    uint16_t handle = 0;        // 0 once kept for the commit
+    int dirFd = -1;             // the target's folder
+    int fileFd = -1;            // a second descriptor of the staged file (holds the lock)
+    std::string stageName;      // "" for an unnamed file, linked in only by the commit
+    std::string leaf;           // the target's host name in the folder
+    bool targetChecked = true;  // false: made for a claim, the target not looked at
+    dev_t dirDev = 0;           // the folder's identity, for a commit under another name
     ino_t dirIno = 0;
 };
 
@@ -106,11 +116,10 @@ void RemoveIfAbandoned(int dirFd, const char *name) {
     close(fd);
 }
 
-// Each folder is looked through once per process.
-void CleanLeftovers(int dirFd) {
+// Each folder (`st`: its status) is looked through once per process.
+void CleanLeftovers(int dirFd, const struct stat &st) {
     static auto *cleaned = new std::set<std::pair<dev_t, ino_t>>;  // never destroyed
-    struct stat st;
-    if (fstat(dirFd, &st) != 0 || !cleaned->insert({st.st_dev, st.st_ino}).second) return;
+    if (!cleaned->insert({st.st_dev, st.st_ino}).second) return;
     // The folder's descriptor may be a path-only one: open it again for reading.
     int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -150,7 +159,7 @@ int CreateStagedFile(int dirFd, std::string *name) {
         *name = kStagePrefix + RandomSuffix();
         if (tmp >= 0) {
             char proc[64];
-            std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", tmp);
+            ProcPath(tmp, proc);
             if (linkat(AT_FDCWD, proc, dirFd, name->c_str(), AT_SYMLINK_FOLLOW) == 0) return tmp;
             if (errno == EEXIST) continue;
             close(tmp);  // no /proc, or a file system that cannot link it in
@@ -167,6 +176,26 @@ int CreateStagedFile(int dirFd, std::string *name) {
     if (tmp >= 0) close(tmp);
     errno = EEXIST;
     return -1;
+}
+
+// Whether an unnamed file can be linked in later: O_TMPFILE works in the folder and
+// /proc gives the link its source. -1 when it cannot (the caller stages a named file).
+int CreateUnnamedFile(int dirFd) {
+    static const bool haveProc = access("/proc/self/fd", X_OK) == 0;
+    if (!haveProc) return -1;
+    // Locked as a named one is, in case a replace gives it a staged name after all.
+    int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) flock(fd, LOCK_EX);
+    return fd;
+}
+
+// Gives an unnamed staged file its name `leaf`, only when that is free: of two writers
+// one wins, the other gets DOS_FILE_EXISTS (the file kept unnamed for another try).
+uint16_t LinkUnnamed(const StagedFile &s, const std::string &leaf) {
+    char proc[64];
+    ProcPath(s.fileFd, proc);
+    if (linkat(AT_FDCWD, proc, s.dirFd, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return DOS_OK;
+    return errno == EEXIST ? uint16_t{DOS_FILE_EXISTS} : DosErrorFromErrno(errno);
 }
 
 // Copies all of `from` to `to` (both at their start); false with errno set.
@@ -220,7 +249,7 @@ uint16_t RenameInto(const StagedFile &s, const std::string &leaf, bool noReplace
 }  // namespace
 
 uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, bool takeBackCtrlZ,
-                        uint16_t *handle) {
+                        bool claim, uint16_t *handle) {
     ExportLock lock;
     *handle = 0;
     if (uint16_t fault = CountDosCall()) return fault;
@@ -246,17 +275,29 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
         leaf = r.targetName();
     }
     if (dirFd < 0) return DosErrorFromErrno(errno);
+    // A name the commit claims replaces nothing: what is there only makes the claim
+    // fail, so it is not looked at now (a lookup of a name not there waits for the
+    // folder's lock while other writers link in theirs).
+    claim = claim && !append;
     struct stat target;
     // The entry itself, never what a link swapped in since leads to.
-    const bool exists = fstatat(dirFd, leaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = !claim && fstatat(dirFd, leaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists &&
         (S_ISDIR(target.st_mode) || !S_ISREG(target.st_mode) || !(target.st_mode & S_IWUSR))) {
         close(dirFd);
         return DOS_ACCESS_DENIED;
     }
-    CleanLeftovers(dirFd);
+    struct stat dirSt;
+    if (fstat(dirFd, &dirSt) != 0) {
+        uint16_t e = DosErrorFromErrno(errno);
+        close(dirFd);
+        return e;
+    }
+    CleanLeftovers(dirFd, dirSt);
     StagedFile s;
-    s.fileFd = CreateStagedFile(dirFd, &s.stageName);
+    s.targetChecked = !claim;
+    s.fileFd = claim ? CreateUnnamedFile(dirFd) : -1;
+    if (s.fileFd < 0) s.fileFd = CreateStagedFile(dirFd, &s.stageName);
     if (s.fileFd < 0) {
         uint16_t e = DosErrorFromErrno(errno);
         close(dirFd);
@@ -264,11 +305,8 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
     }
     s.dirFd = dirFd;
     s.leaf = leaf;
-    struct stat dirSt;
-    if (fstat(dirFd, &dirSt) == 0) {
-        s.dirDev = dirSt.st_dev;
-        s.dirIno = dirSt.st_ino;
-    }
+    s.dirDev = dirSt.st_dev;
+    s.dirIno = dirSt.st_ino;
     uint16_t rc = DOS_OK;
     if (append && exists) {
         int from = OpenBeneath(dirFd, leaf, O_RDONLY | O_NONBLOCK);
@@ -287,7 +325,7 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
         if (rc != DOS_OK) close(writeFd);
     }
     if (rc != DOS_OK) {
-        unlinkat(dirFd, s.stageName.c_str(), 0);
+        if (!s.stageName.empty()) unlinkat(dirFd, s.stageName.c_str(), 0);
         close(s.fileFd);
         close(dirFd);
         return rc;
@@ -325,13 +363,34 @@ uint16_t DosStageCommit(uint32_t ticket, const char *otherName, bool noReplace, 
         if (r.exists && noReplace) return DOS_FILE_EXISTS;
         leaf = r.name;
     }
+    const bool unnamed = s->stageName.empty();
     struct stat target;
-    if (fstatat(s->dirFd, leaf.c_str(), &target, 0) == 0) {
+    if (!(unnamed && noReplace) && fstatat(s->dirFd, leaf.c_str(), &target, 0) == 0) {
         if (noReplace) return DOS_FILE_EXISTS;
+        // A file made for a claim and committed over a target after all: refused as the
+        // create refuses a folder or a read-only file.
+        if (!s->targetChecked && (!S_ISREG(target.st_mode) || !(target.st_mode & S_IWUSR)))
+            return DOS_ACCESS_DENIED;
         if (S_ISREG(target.st_mode)) fchmod(s->fileFd, target.st_mode & 07777);
     }
     if (sync && fsync(s->fileFd) != 0) return DosErrorFromErrno(errno);
-    if (uint16_t e = RenameInto(*s, leaf, noReplace)) return e;
+    if (unnamed && noReplace) {
+        if (uint16_t e = LinkUnnamed(*s, leaf)) return e;
+    } else {
+        // Replacing: an unnamed file gets a staged name first, then is renamed over.
+        if (unnamed) {
+            uint16_t e = DOS_FILE_EXISTS;
+            for (int attempt = 0; attempt < 100 && e == DOS_FILE_EXISTS; ++attempt) {
+                s->stageName = kStagePrefix + RandomSuffix();
+                e = LinkUnnamed(*s, s->stageName);
+            }
+            if (e != DOS_OK) {
+                s->stageName.clear();
+                return e;
+            }
+        }
+        if (uint16_t e = RenameInto(*s, leaf, noReplace)) return e;
+    }
     if (sync) {
         int dir = openat(s->dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -347,7 +406,7 @@ void DosStageDrop(uint32_t ticket) {
     ExportLock lock;
     StagedFile *s = ByTicket(ticket);
     if (!s) return;
-    unlinkat(s->dirFd, s->stageName.c_str(), 0);
+    if (!s->stageName.empty()) unlinkat(s->dirFd, s->stageName.c_str(), 0);
     Forget(ticket);
 }
 
@@ -355,9 +414,14 @@ bool DosStagePath(uint16_t handle, std::string *path) {
     ExportLock lock;
     StagedFile *s = ByHandle(handle);
     if (!s) return false;
+    // An unnamed file has no path: it goes with its last descriptor.
+    if (s->stageName.empty()) {
+        path->clear();
+        return true;
+    }
     // Where the folder is now, as the kernel knows it.
     char proc[64], dir[4096];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->dirFd);
+    ProcPath(s->dirFd, proc);
     ssize_t n = readlink(proc, dir, sizeof dir - 1);
     if (n <= 0) return false;
     *path = std::string(dir, static_cast<size_t>(n)) + "/" + s->stageName;
@@ -367,7 +431,7 @@ bool DosStagePath(uint16_t handle, std::string *path) {
 void StagedHandleClosed(uint16_t handle) {
     StagedFile *s = ByHandle(handle);
     if (!s) return;
-    unlinkat(s->dirFd, s->stageName.c_str(), 0);
+    if (!s->stageName.empty()) unlinkat(s->dirFd, s->stageName.c_str(), 0);
     Forget(s->ticket);
 }
 

@@ -37,7 +37,7 @@ uint16_t StagedHandle(const char *name, uint16_t nameRc, const char *hostLeaf, u
     {
         CriticalErrorMode errorMode;
         rc = DosStageCreate(DosNameBuffer, hostLeaf, flags & TXFILE_STAGED_APPEND,
-                            flags & TXFILE_STAGED_TAKE_BACK_CTRLZ, &h);
+                            flags & TXFILE_STAGED_TAKE_BACK_CTRLZ, flags & TXFILE_STAGED_NEW, &h);
     }
     if (rc != DOS_OK) {
         SetError(MapDosError(rc));

@@ -57,6 +57,27 @@ TEST_F(Batch, FiltersInPipelinesMatchThePeers) {
     EXPECT_EQ(ok(stream + " | unix2dos | md5sum"), big.out);
 }
 
+// The transfers of two passes stream too: --compress=raw over the text mode and the
+// character sets, and a --host=mac receive (the library's text reader first). The passes
+// meet in a pipe, so a stream far larger than the files the command may write (ulimit
+// -f, 1 MiB) goes through, as the passes alone give it.
+TEST_F(Batch, TwoPassTransfersStreamWithoutACopy) {
+    const std::string stream = "head -c 8000000 /dev/zero | tr '\\0' '\\351' | fold -w 79";
+    const std::string limit = "ulimit -f 1024; ";
+    // Send: converted, then coded; expanded alone it is the converted stream.
+    EXPECT_EQ(ok(stream + " | txfile send --host=unix --from=CP1252 --to=CP437 | md5sum"),
+              ok(stream + " | (" + limit +
+                 "txfile send --host=unix --from=CP1252 --to=CP437 --compress=raw) | "
+                 "txfile receive --compress=raw | md5sum"));
+    // Receive: expanded, then converted.
+    EXPECT_EQ(ok(stream + " | txfile receive --text=dos --from=CP1252 --to=CP437 | md5sum"),
+              ok(stream + " | txfile send --compress=raw | (" + limit +
+                 "txfile receive --compress=raw --text=dos --from=CP1252 --to=CP437) | md5sum"));
+    // Mac lines: each CR becomes CR LF.
+    EXPECT_EQ(ok(stream + " | unix2dos | md5sum"),
+              ok(stream + " | tr '\\n' '\\r' | (" + limit + "txfile receive --host=mac) | md5sum"));
+}
+
 // Real-looking long host names, a few hundred of them in nested folders, with names
 // that collide once cut to 8.3.
 void MakeTree(Batch *t, std::map<std::string, std::string> *files,
@@ -261,6 +282,81 @@ TEST_F(Batch, NumberedNamesRunOutLoudly) {
     EXPECT_EQ("1001\n", ok("ls LOCAL/IN | wc -l"));
     EXPECT_EQ("1001\n", ok("grep -c '\tok$' m.tsv"));
     EXPECT_EQ("99\n", ok("grep -c '\tno free 8.3 name is left' m.tsv"));
+}
+
+// Folders that hold nothing come through both ways: a receive makes them under 8.3
+// names and gives each a row of its own (names ending in "/"), and a send makes them
+// again under their host names, with a map or without one.
+TEST_F(Batch, EmptyFoldersComeThroughBothWays) {
+    put("in/Full folder/a file.txt", "a\n");
+    for (const char *empty :
+         {"in/Empty folder/", "in/Full folder/nothing in here/",
+          "in/Only folders inside/empty one/", "in/Only folders inside/empty two/"})
+        ok(std::string("mkdir -p ") + Quote(empty));
+    for (const char *map : {"m.tsv", "m.json"}) {
+        SCOPED_TRACE(map);
+        sh("rm -rf LOCAL OUT PLAIN");
+        ok(std::string("txfile receive -r -j 2 -d LOCAL --map ") + map + " in");
+        EXPECT_EQ(
+            "LOCAL/IN/EMPTYFOL\nLOCAL/IN/FULLFOLD/NOTHINGI\nLOCAL/IN/ONLYFOLD/EMPTYONE\n"
+            "LOCAL/IN/ONLYFOLD/EMPTYTWO\n",
+            ok("find LOCAL -type d -empty | sort"));
+        if (std::string(map) == "m.tsv") {
+            EXPECT_EQ("in/Empty folder/\tIN/EMPTYFOL/\t0\tok\n", ok("grep '^in/Empty' m.tsv"));
+            EXPECT_EQ("4\n", ok("grep -c '/\t0\tok$' m.tsv"));
+        }
+        // A folder made here after the receive goes under its parent's host name.
+        ok("mkdir LOCAL/IN/FULLFOLD/LATER");
+        ok(std::string("txfile send -r -j 2 -d OUT --map ") + map + " LOCAL/IN");
+        EXPECT_EQ(
+            "OUT/in/Empty folder\nOUT/in/Full folder/LATER\nOUT/in/Full folder/nothing in "
+            "here\nOUT/in/Only folders inside/empty one\nOUT/in/Only folders inside/empty "
+            "two\n",
+            ok("find OUT -type d -empty | sort"));
+        EXPECT_EQ("a\n", get("OUT/in/Full folder/a file.txt"));
+        // Without a map the names stay as they are here.
+        ok("txfile send -r -d PLAIN LOCAL/IN");
+        EXPECT_EQ(ok("cd LOCAL && find IN -type d | sort"),
+                  ok("cd PLAIN && find IN -type d | sort"));
+    }
+    // A folder that no 8.3 name can be made of fails the command, and says so in the map.
+    ok("mkdir -p 'odd/+++'");
+    Result r = sh("txfile receive -r -d ODD --map odd.tsv odd");
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("'odd/+++': no 8.3 name can be made of it")) << r.err;
+    EXPECT_NE(std::string::npos, get("odd.tsv").find("odd/+++/\t\t0\t'odd/+++': no 8.3 name"))
+        << get("odd.tsv");
+}
+
+// A many-file receive killed part way leaves only whole files: each is linked into its
+// folder once complete, and nothing staged shows before or stays after.
+TEST_F(Batch, AKilledRunLeavesOnlyWholeFiles) {
+    const std::string body = [] {
+        std::string b;
+        for (int i = 0; i < 4000; ++i) b += "line " + std::to_string(i) + " of a long file\n";
+        return b;
+    }();
+    std::string dos;
+    for (char c : body) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (int i = 0; i < 400; ++i) put("in/file " + std::to_string(1000 + i) + ".txt", body);
+    // The binary itself, not the shell function, so that $! is its process.
+    Result r = sh("{ " + Quote(TXFILE_CLI) +
+                  " receive -r -j 2 -d LOCAL --text=dos in & pid=$!; "
+                  "for i in $(seq 1000); do [ $(ls LOCAL/IN 2>/dev/null | wc -l) -ge 20 ] && "
+                  "break; sleep 0.002; done; kill -9 $pid; wait $pid; echo \"status $?\"; }");
+    EXPECT_NE(std::string::npos, r.out.find("status 137")) << r.out << r.err;
+    size_t whole = 0;
+    for (const auto &e : fs::directory_iterator(dir() / "LOCAL/IN")) {
+        const std::string leaf = e.path().filename().string();
+        EXPECT_NE(0u, leaf.rfind(".txfile-", 0)) << leaf;
+        EXPECT_TRUE(dos == get("LOCAL/IN/" + leaf)) << leaf << " is not whole";
+        ++whole;
+    }
+    EXPECT_GE(whole, 20u);
+    EXPECT_LT(whole, 400u) << "the run ended before the kill";
+    // Its jobs ended with it: no file comes after.
+    ok("sleep 0.5");
+    EXPECT_EQ(whole, size_t(std::distance(fs::directory_iterator(dir() / "LOCAL/IN"), {})));
 }
 
 TEST_F(Batch, MapsKeepAwkwardNames) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "charsets/xlat_state.h"
+#include "frame/host_config.h"
 #include "streams/file_object.h"
 #include "support/temp_drive.h"
 #include "txfile.h"
@@ -77,6 +78,58 @@ std::string Utf8Text(unsigned seed, size_t size, bool clean) {
     if (rng() % 2) s = "\xEF\xBB\xBF";  // a byte-order mark first, now and then
     const size_t pieces = std::size(kUtf8Pieces) - (clean ? 14 : 0);
     while (s.size() < size) s += kUtf8Pieces[rng() % pieces];
+    return s;
+}
+
+// Western text in UTF-8 as the window loops of the single-byte sets see it: ASCII runs of
+// every length between two-byte letters (dense or sparse, some the targets lack), now and
+// then a three-byte character (one the targets hold, one they lack), a four-byte one, or a
+// malformed form: a lead byte before ASCII, a stray continuation byte, an overlong form, a
+// three-byte form cut short. damaged = 0 gives none of the last kinds.
+std::string WesternUtf8(unsigned seed, size_t size, unsigned damaged) {
+    std::mt19937 rng(seed);
+    static const char *const kLetters[] = {
+        "\xC3\xA9", "\xC3\xBC", "\xC3\x9F", "\xC2\xA0", "\xC2\xB5", "\xC3\x80",
+        "\xC3\xBF", "\xC2\xAB", "\xC6\x92", "\xC5\x93", "\xC5\xA0", "\xCE\xB1",
+        "\xD0\x96", "\xD7\x90", "\xC2\x80", "\xC2\x9F", "\xDF\xBF", "\xC4\x80"};
+    static const char *const kOthers[] = {"\xE2\x82\xAC", "\xE2\x80\x9C", "\xE2\x94\x80",
+                                          "\xE6\xBC\xA2", "\xF0\x9F\x98\x80"};
+    static const char *const kDamage[] = {
+        "\xC3"
+        "a",
+        "\x80",
+        "\xC0\xAF",
+        "\xE2\x82"
+        "b",
+        "\xC3\xC3",
+        "\xED\xA0\x80",
+        "\xFF",
+        "\xC1\xBF"};
+    std::string s;
+    while (s.size() < size) {
+        const unsigned run = rng() % 4 == 0 ? rng() % 3 : rng() % 40;
+        for (unsigned k = 0; k < run; ++k) s.push_back(static_cast<char>(0x20 + rng() % 0x5F));
+        if (rng() % 16 == 0) s += "\r\n";
+        const unsigned kind = rng() % 100;
+        if (kind < 4)
+            s += kOthers[rng() % std::size(kOthers)];
+        else if (kind < 4 + damaged)
+            s += kDamage[rng() % std::size(kDamage)];
+        else
+            s += kLetters[rng() % std::size(kLetters)];
+    }
+    return s;
+}
+
+// Single-byte text of the same shape: ASCII runs of every length between high bytes.
+std::string WesternSingle(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned run = rng() % 4 == 0 ? rng() % 3 : rng() % 40;
+        for (unsigned k = 0; k < run; ++k) s.push_back(static_cast<char>(0x20 + rng() % 0x5F));
+        s.push_back(static_cast<char>(0x80 + rng() % 0x80));
+    }
     return s;
 }
 
@@ -246,20 +299,43 @@ class UnicodeBlocks : public txftest::TempDrive {
         return cuts;
     }
 
+    // The pairs of sets with AVX2 loops of their own: UTF-8 and a double-byte code, UTF-8
+    // and a single-byte set.
+    static bool Vector(uint16_t from, uint16_t to) {
+        const auto dbcs = [](uint16_t id) {
+            return id == 51 || id == 53 || id == 55 || id == 57 || id == 59 || id == 61 || id == 62;
+        };
+        const auto single = [&](uint16_t id) { return id != kUtf8 && id != 47 && !dbcs(id); };
+        return (from == kUtf8 && (dbcs(to) || single(to))) ||
+               ((dbcs(from) || single(from)) && to == kUtf8);
+    }
+
+    // The block path with its AVX2 loops and in its portable form against the chain.
     void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                       uint16_t call, const std::string &what) {
-        const Outcome fast = Read(data, from, to, options, true, call);
         const Outcome chain = Read(data, from, to, options, false, call);
         const bool shifts = to == 52 || to == 53 || to == 54 || to == 73;
-        ExpectSame(fast, chain, what + " read call " + std::to_string(call),
-                   shifts && !(options & TXFILE_XLAT_STRICT));
+        for (bool portable : {false, true}) {
+            if (portable && !Vector(from, to)) continue;
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = Read(data, from, to, options, true, call);
+            txf::Host().noAvx2 = false;
+            ExpectSame(fast, chain,
+                       what + " read call " + std::to_string(call) + (portable ? " portable" : ""),
+                       shifts && !(options & TXFILE_XLAT_STRICT));
+        }
     }
 
     void CompareWrites(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                        const std::vector<size_t> &cuts, const std::string &what) {
-        const Outcome fast = Write(data, from, to, options, true, cuts);
         const Outcome chain = Write(data, from, to, options, false, cuts);
-        ExpectSame(fast, chain, what);
+        for (bool portable : {false, true}) {
+            if (portable && !Vector(from, to)) continue;
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = Write(data, from, to, options, true, cuts);
+            txf::Host().noAvx2 = false;
+            ExpectSame(fast, chain, what + (portable ? " portable" : ""));
+        }
     }
 };
 
@@ -359,11 +435,149 @@ TEST_F(UnicodeBlocks, AcrossBlockEdges) {
         }
 }
 
+// The window loops of the single-byte sets (UTF-8 into Latin, Greek, Cyrillic and Hebrew
+// sets and PC code pages, and those sets into UTF-8): Western text with its characters at
+// every place in a window, clean and damaged, in calls of many sizes and cut at every
+// offset of a sample a few windows long (each in the AVX2 form and the portable one).
+const uint16_t kWesternSets[] = {26, 31, 15, 32, 25, 27, 29, 67};
+
+TEST_F(UnicodeBlocks, WesternTextAsTheByteChainDoes) {
+    for (uint16_t set : kWesternSets)
+        for (uint16_t options : kOptions)
+            for (unsigned damaged : {0u, 3u}) {
+                const std::string utf8 = WesternUtf8(set + damaged, 70000, damaged);
+                const std::string single = WesternSingle(set + damaged, 70000);
+                for (uint16_t call : kCalls) {
+                    const std::string what =
+                        std::to_string(set) + " options " + std::to_string(options) + " damaged " +
+                        std::to_string(damaged) + " call " + std::to_string(call);
+                    const std::string u = call < 16 ? utf8.substr(0, 9000) : utf8;
+                    const std::string b = call < 16 ? single.substr(0, 9000) : single;
+                    CompareReads(u, kUtf8, set, options, call, "UTF-8->" + what);
+                    CompareReads(b, set, kUtf8, options, call, "->UTF-8 " + what);
+                    CompareWrites(u, kUtf8, set, options, Every(u.size(), call), "UTF-8->" + what);
+                    CompareWrites(b, set, kUtf8, options, Every(b.size(), call), "->UTF-8 " + what);
+                }
+            }
+}
+
+// Writes cut in two at every offset; reads in calls of every size up to a window and a
+// half, then every seventh.
+TEST_F(UnicodeBlocks, WesternSampleCutAtEveryOffset) {
+    for (uint16_t set : {uint16_t{26}, uint16_t{31}})
+        for (uint16_t options : kOptions) {
+            const std::string utf8 = WesternUtf8(11, 150, 3);
+            const std::string single = WesternSingle(11, 150);
+            const std::string what = std::to_string(set) + " options " + std::to_string(options);
+            for (size_t cut = 0; cut <= utf8.size(); ++cut)
+                CompareWrites(utf8, kUtf8, set, options, {cut},
+                              "UTF-8->" + what + " cut " + std::to_string(cut));
+            for (size_t cut = 0; cut <= single.size(); ++cut)
+                CompareWrites(single, set, kUtf8, options, {cut},
+                              what + "->UTF-8 cut " + std::to_string(cut));
+            for (uint16_t call = 1; call <= utf8.size() + 4; call += call < 48 ? 1 : 7) {
+                CompareReads(utf8, kUtf8, set, options, call, "UTF-8->" + what);
+                CompareReads(single, set, kUtf8, options, call, what + "->UTF-8");
+            }
+        }
+}
+
+// Japanese text as it comes: runs of 1 to 20 kana and kanji between ASCII words, broken now
+// and then by a character the vector loops leave to the scalar step (a two-byte form,
+// half-width katakana, fallbacks of one byte and of two, one the target lacks) or by a malformed
+// sequence, so that the eight-character steps stop at every lane. In UTF-8 toward Shift-JIS,
+// EUC-JP, the locking-shift code 55 and CP936; in Shift-JIS toward UTF-8 (read and written).
+std::string JapaneseUtf8(unsigned seed, size_t size, bool damaged) {
+    static const char *const kBreaks[] = {"\xC2\xA7",     "\xC3\x97",
+                                          "\xEF\xBD\xB6", "\xE2\x91\xA0",
+                                          "\xE3\x80\x80", "\xE2\x82\xAC",
+                                          "\xC3\xA9",     "\xEF\xBD\x9E",
+                                          "\xEA\xB0\x80", "\xE2\x95\x90",
+                                          "\xE2\x95\x94", "word ",
+                                          "\r\n",         "x"};
+    static const char *const kDamage[] = {"\xE3\x81", "\xED\xA0\x80", "\xE0\x80\xAF", "\x80"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 20;
+        if (kind < 14) {
+            for (unsigned k = 1 + rng() % 20; k; --k) {
+                // hiragana U+3041..3093 or kanji U+4E00..6FFF
+                const uint32_t cp = rng() % 2 ? 0x3041 + rng() % 0x53 : 0x4E00 + rng() % 0x2200;
+                s.push_back(static_cast<char>(0xE0 | cp >> 12));
+                s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            }
+        } else if (kind < 19 || !damaged) {
+            s += kBreaks[rng() % std::size(kBreaks)];
+        } else {
+            s += kDamage[rng() % std::size(kDamage)];
+        }
+    }
+    return s;
+}
+
+// The same kind of text in Shift-JIS: runs of kana and kanji pairs, pairs that give two
+// UTF-8 bytes, half-width katakana, ASCII, and (damaged) pairs without a character.
+std::string JapaneseSjis(unsigned seed, size_t size, bool damaged) {
+    static const char *const kBreaks[] = {"\x81\x98", "\x81\x7E", "\xB6", "\x87\x40",
+                                          "\x81\x40", "word ",    "\r\n", "x"};
+    static const char *const kDamage[] = {"\x85\x40", "\xFC\xFC", "\x80", "\xA0", "\x82"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 20;
+        if (kind < 14) {
+            for (unsigned k = 1 + rng() % 20; k; --k) {
+                if (rng() % 2) {  // hiragana
+                    s += '\x82';
+                    s.push_back(static_cast<char>(0x9F + rng() % 0x53));
+                } else {  // level-1 kanji, rows 88h..97h
+                    s.push_back(static_cast<char>(0x89 + rng() % 0x0F));
+                    const unsigned t = 0x40 + rng() % 0xBC;
+                    s.push_back(static_cast<char>(t == 0x7F ? 0x80 : t));
+                }
+            }
+        } else if (kind < 19 || !damaged) {
+            s += kBreaks[rng() % std::size(kBreaks)];
+        } else {
+            s += kDamage[rng() % std::size(kDamage)];
+        }
+    }
+    return s;
+}
+
+TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
+    for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
+        for (bool damaged : {false, true}) {
+            const std::string utf8 = JapaneseUtf8(damaged ? 7 : 8, 40000, damaged);
+            const std::string sjis = JapaneseSjis(damaged ? 9 : 10, 40000, damaged);
+            const std::string what =
+                " options " + std::to_string(options) + (damaged ? " damaged" : " clean");
+            for (uint16_t call : {uint16_t{61440}, uint16_t{4097}, uint16_t{33}}) {
+                for (uint16_t to : {51, 57, 55, 61})
+                    CompareReads(utf8, kUtf8, to, options, call,
+                                 "UTF-8->" + std::to_string(to) + what);
+                CompareReads(sjis, 51, kUtf8, options, call, "51->UTF-8" + what);
+                CompareWrites(sjis, 51, kUtf8, options, Every(sjis.size(), call),
+                              "51->UTF-8 write call " + std::to_string(call) + what);
+                CompareWrites(utf8, kUtf8, 51, options, Every(utf8.size(), call),
+                              "UTF-8->51 write call " + std::to_string(call) + what);
+            }
+        }
+}
+
 // A drive that fills up stops both paths alike: the same bytes in the file and the same
 // results of the calls.
 TEST_F(UnicodeBlocks, AFullDriveStopsBothAlike) {
-    for (const Pair &p : {Pair{51, kUtf8}, Pair{31, kUtf8}, Pair{kUtf8, 26}, Pair{kUtf8, 51}}) {
-        const std::string data = SourceText(p.from, 5, 300000, true);
+    // The first four on the mixed text, the last four on Western text (the window loops).
+    const Pair pairs[] = {{51, kUtf8}, {31, kUtf8}, {kUtf8, 26}, {kUtf8, 51},
+                          {31, kUtf8}, {kUtf8, 31}, {26, kUtf8}, {kUtf8, 26}};
+    for (size_t k = 0; k < std::size(pairs); ++k) {
+        const Pair &p = pairs[k];
+        const std::string data = k < 4             ? SourceText(p.from, 5, 300000, true)
+                                 : p.from == kUtf8 ? WesternUtf8(5, 300000, 0)
+                                                   : WesternSingle(5, 300000);
         for (int64_t quota : {0, 100, 4096, 10000, 70000, 200000}) {
             Outcome runs[2];
             for (int blocks = 0; blocks < 2; ++blocks) {

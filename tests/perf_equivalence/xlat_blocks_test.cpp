@@ -1,7 +1,8 @@
 // The single-table block paths of the translating reader and writer (whole blocks in one
-// DOS call, translated in place or through a small buffer) against the byte loops:
-// tables with fallbacks, every byte value, file sizes and call sizes around the 4096-byte
-// block, and a drive that fills up in the middle of a write.
+// DOS call, translated in place or through a small buffer, or handed translated to the
+// text mode's block writer) against the byte loops: tables with fallbacks, every byte
+// value, file sizes and call sizes around the 4096-byte block, text modes below the
+// table, and a drive that fills up in the middle of a write.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,10 +37,14 @@ const uint16_t kCalls[] = {61440, 8192, 8193, 4096, 12288, 1, 65535};
 
 class XlatBlocks : public txftest::TempDrive {
   protected:
-    uint16_t Open(const char *name, bool create, uint16_t source, uint16_t target) {
+    uint16_t Open(const char *name, bool create, uint16_t source, uint16_t target,
+                  uint16_t textFlags = 0) {
         NameBuf n(name);
         uint16_t h = create ? TXFILECREATE(n.buf, 1) : TXFILEOPEN(n.buf, 0);
         EXPECT_NE(h, 0);
+        if (textFlags) {
+            EXPECT_EQ(TXFILESETTRANSLATION(h, textFlags, 8), 0);
+        }
         EXPECT_EQ(TXFILESETCHARSETFLAGS(h, source, target, XF_ENABLE, 0), 0);
         return h;
     }
@@ -69,8 +74,8 @@ class XlatBlocks : public txftest::TempDrive {
 
     // The file written and the results of the calls, one letter each (1 ok, 0 failed).
     std::string Write(const std::string &data, uint16_t source, uint16_t target, bool blocks,
-                      uint16_t call, std::string *results) {
-        uint16_t h = Open("OUT.DAT", true, source, target);
+                      uint16_t call, std::string *results, uint16_t textFlags = 0) {
+        uint16_t h = Open("OUT.DAT", true, source, target, textFlags);
         txf::FileObject *fo = txf::LookupFile(h);
         for (size_t at = 0; at < data.size(); at += call) {
             auto n = static_cast<uint16_t>(std::min<size_t>(call, data.size() - at));
@@ -112,6 +117,42 @@ TEST_F(XlatBlocks, WritesAsTheByteLoopDoes) {
             }
 }
 
+// Text: line ends, tabs, spaces and Ctrl-Z among the letters, often enough that the
+// text writer acts in every block.
+std::string RandomText(unsigned seed, size_t n) {
+    static const char kSpecial[] = {10, 13, 9, 32, 32, 26};
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char &c : s)
+        c = rng() % 6 == 0 ? kSpecial[rng() % sizeof kSpecial] : static_cast<char>(rng() % 256);
+    return s;
+}
+
+// The text modes a receive uses, and ones where the text writer holds bytes back.
+const uint16_t kTextModes[] = {
+    TM_CR_BEFORE_LF,
+    TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
+    TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
+    TM_DROP_LF | TM_EOL_AS_CR,
+};
+
+TEST_F(XlatBlocks, WritesOverTextModeAsTheByteLoopDoes) {
+    for (uint16_t mode : kTextModes)
+        for (const auto &pair : kPairs)
+            for (size_t size : {size_t{0}, size_t{1}, size_t{4097}, size_t{40000}, size_t{100001}})
+                for (uint16_t call : {uint16_t{61440}, uint16_t{4096}, uint16_t{8193}, uint16_t{1},
+                                      uint16_t{65535}}) {
+                    if (call == 1 && size > 4097) continue;
+                    std::string in = RandomText(static_cast<unsigned>(size) + mode, size);
+                    std::string ra, rb;
+                    std::string a = Write(in, pair[0], pair[1], true, call, &ra, mode);
+                    std::string b = Write(in, pair[0], pair[1], false, call, &rb, mode);
+                    ASSERT_TRUE(a == b) << "mode " << mode << " " << pair[0] << "->" << pair[1]
+                                        << " size " << size << " call " << call;
+                    EXPECT_EQ(ra, rb);
+                }
+}
+
 // A drive that fills up keeps the same bytes and the same failures.
 TEST_F(XlatBlocks, AFullDriveStopsBothAlike) {
     std::string in = RandomBytes(5, 200000);
@@ -126,6 +167,19 @@ TEST_F(XlatBlocks, AFullDriveStopsBothAlike) {
         EXPECT_EQ(files[0], files[1]) << "quota " << quota;
         EXPECT_EQ(results[0], results[1]) << "quota " << quota;
         EXPECT_NE(results[0].find('0'), std::string::npos) << "quota " << quota << ": no failure";
+    }
+    // And so over a text mode.
+    in = RandomText(6, 200000);
+    for (int64_t quota : {0, 100, 4096, 10000, 70000}) {
+        std::string files[2], results[2];
+        for (int blocks = 0; blocks < 2; ++blocks) {
+            std::remove(host("OUT.DAT").c_str());
+            ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+            files[blocks] = Write(in, 26, 31, blocks, 61440, &results[blocks], TM_CR_BEFORE_LF);
+            ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+        }
+        EXPECT_EQ(files[0], files[1]) << "text, quota " << quota;
+        EXPECT_EQ(results[0], results[1]) << "text, quota " << quota;
     }
 }
 

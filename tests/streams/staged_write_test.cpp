@@ -71,6 +71,68 @@ TEST_F(StagedWriteTest, TheTargetChangesOnlyAtTheCommit) {
     }
 }
 
+// A new name the commit claims (TXFILE_STAGED_NEW): nothing shows in the folder until
+// the commit links the file in under its name, and what is there only moves the claim.
+TEST_F(StagedWriteTest, ANewNameShowsOnlyWhenClaimed) {
+    struct Case {
+        const char *there;  // "" none, "file", "read-only", "folder"
+        uint16_t flags;     // of the commit
+        int16_t result;
+        uint16_t error;
+        const char *taken;  // the name the commit gives
+    } cases[] = {
+        {"", TXFILE_STAGED_NO_REPLACE, 1, 0, "C:\\NEW.TXT"},
+        {"", TXFILE_STAGED_NUMBERED, 1, 0, "C:\\NEW.TXT"},
+        {"file", TXFILE_STAGED_NO_REPLACE, 0, 2, ""},
+        {"file", TXFILE_STAGED_NUMBERED, 1, 0, "C:\\NEW000.TXT"},
+        {"folder", TXFILE_STAGED_NUMBERED, 1, 0, "C:\\NEW000.TXT"},
+        // Committed over what is there after all: replaced as a plain staged write
+        // replaces, and refused where that refuses.
+        {"", 0, 1, 0, "C:\\NEW.TXT"},
+        {"file", 0, 1, 0, "C:\\NEW.TXT"},
+        {"read-only", 0, 0, 1, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string there = c.there;
+        SCOPED_TRACE(there + " flags " + std::to_string(c.flags));
+        for (const char *n : {"NEW.TXT", "NEW000.TXT"}) fs::remove_all(host(n));
+        if (there == "folder") fs::create_directory(host("NEW.TXT"));
+        if (there == "file" || there == "read-only") writeHostFile("NEW.TXT", "old");
+        if (there == "read-only") fs::permissions(host("NEW.TXT"), fs::perms::owner_read);
+        const size_t before = std::distance(fs::directory_iterator(root()), {});
+        uint16_t h = txfile_staged_create("NEW.TXT", TXFILE_STAGED_NEW);
+        ASSERT_NE(0, h);
+        ASSERT_TRUE(WriteAll(h, "new"));
+        char path[4096] = "x";
+        EXPECT_EQ(0, txfile_staged_host_path(h, path, sizeof path));
+        EXPECT_STREQ("", path);  // no name: it goes with the process
+        EXPECT_EQ(before, size_t(std::distance(fs::directory_iterator(root()), {})));
+        char taken[TXFILE_NAME_MAX] = "";
+        TXFILEERRORCLEAR();
+        EXPECT_EQ(c.result, txfile_staged_commit(h, c.flags, taken));
+        EXPECT_EQ(c.error, TXFILEERRORVAL());
+        EXPECT_STREQ(c.taken, taken);
+        if (c.result) {
+            EXPECT_EQ("new", readHostFile(std::string(taken).substr(3)));
+        }
+        if (there == "file" || there == "read-only") {
+            EXPECT_EQ(c.result && std::string(c.taken) == "C:\\NEW.TXT" ? "new" : "old",
+                      readHostFile("NEW.TXT"));
+        }
+        EXPECT_EQ(0, Staged());
+        fs::permissions(host("NEW.TXT"), fs::perms::owner_all, fs::perm_options::add);
+    }
+    // An abort, or a close without a commit, leaves the folder as it was.
+    fs::remove_all(host("NEW.TXT"));
+    for (bool abort : {true, false}) {
+        uint16_t h = txfile_staged_create("NEW.TXT", TXFILE_STAGED_NEW);
+        ASSERT_TRUE(WriteAll(h, "partial"));
+        EXPECT_EQ(1, abort ? txfile_staged_abort(h) : TXFILECLOSE(h));
+        EXPECT_FALSE(fs::exists(host("NEW.TXT")));
+        EXPECT_EQ(0, Staged());
+    }
+}
+
 TEST_F(StagedWriteTest, AbortCloseAndFailuresLeaveNothing) {
     writeHostFile("OLD.TXT", "old");
     uint16_t h = txfile_staged_create("OLD.TXT", 0);
