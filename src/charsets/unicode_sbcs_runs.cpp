@@ -123,8 +123,7 @@ inline unsigned Lowest(uint64_t m) { return static_cast<unsigned>(__builtin_ctzl
 inline uint32_t TwoIndex(const uint8_t *p) {
     uint16_t w;
     std::memcpy(&w, p, 2);
-    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
-        w = static_cast<uint16_t>(w >> 8 | w << 8);
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) w = __builtin_bswap16(w);
     return RunTwoIndex(w);
 }
 
