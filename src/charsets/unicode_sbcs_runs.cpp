@@ -230,8 +230,9 @@ size_t Utf8ToSingle(const uint32_t *bytesOf, const uint32_t *twoOf, const uint8_
                 const unsigned at = Lowest(rest);
                 return fail(p + at, q + at - s);
             }
+            // The window's lead bytes are its characters and the one carried.
             carry = static_cast<unsigned>(m.lead >> (W - 1));
-            q += W - V::Count(m.lead);
+            q += W - count - carry;
             p += W;
             continue;
         }
