@@ -7,8 +7,9 @@
 # Settings (environment): SIZE_MIB (256), RUNS (5), ENTRIES (100000, the matching case),
 # MEM_MIB (1024, the size of the memory case), NO_BUILD=1 to use build/release as it is,
 # ONLY=regex to run only the groups whose name matches (plain, text, xlat, dbcs, unicode,
-# compress, match, mem, batch), FILES (10000, the batch case), BATCH_RUNS (3: the batch
-# rows' runs; the shell loop runs once), TMPDIR (where the files go; default /dev/shm when it is writable).
+# compress, match, mem, batch), FILES (10000, the batch case), BATCH_RUNS (3: the runs of
+# the batch's scaling rows; its goal rows time one first run of each contender, each on a
+# fresh copy of the files), TMPDIR (where the files go; default /dev/shm when it is writable).
 # The conversion rows also time txfile with TXFILE_NO_AVX2=1 (the block paths' form for
 # processors without AVX2): the "portable" column, with its ratio to the same peer.
 set -euo pipefail
@@ -383,8 +384,13 @@ if want batch; then
   # Many small files: FILES text files of 1 to 20 KB (LF lines, CP1252 letters that CP437
   # has), each to CR LF and CP437. Ours: one receive -r -j; the peers: a shell loop of
   # iconv | unix2dos per file, and GNU parallel running that loop's body.
+  # The goal rows time each contender's first run on files just made (a copy of its own,
+  # made just before), as a user meets them: no warm-up run. The output folder is
+  # removed before the clock starts. The scaling rows are medians of BATCH_RUNS runs on
+  # the files of the first row, warm.
   nfiles=${FILES:-10000}
-  src=$w/many
+  saved_runs=$runs
+  src=$w/made/many
   python3 - "$src" "$nfiles" <<'PY'
 import os, random, sys
 src, n = sys.argv[1], int(sys.argv[2])
@@ -402,27 +408,54 @@ for i in range(n):
     with open(os.path.join(src, "F%05d.TXT" % i), "wb") as f:
         f.write("".join(out).encode("latin-1")[:size])
 PY
-  saved_runs=$runs
-  runs=${BATCH_RUNS:-3}
-  ours() { median "rm -rf '$w/mo'; '$X' receive -r -j $1 -d '$w/mo' --text=dos --from=CP1252 --to=CP437 '$src'"; }
+  # fresh NAME: a copy of the files made just now, in $w/NAME/many, for one first run.
+  fresh() { rm -rf "${w:?}/$1"; mkdir "$w/$1"; cp -r "$src" "$w/$1/many"; }
+  # once SETUP COMMAND: the wall time of one run of COMMAND, after SETUP (untimed).
+  once() {
+    local s e
+    bash -c "$1" > /dev/null
+    s=$(date +%s%N)
+    bash -c "$2" > /dev/null
+    e=$(date +%s%N)
+    awk -v t=$((e - s)) 'BEGIN { printf "%.4f", t / 1e9 }'
+  }
+  # median_of SETUP COMMAND: the median of $runs runs, each after SETUP (untimed).
+  median_of() {
+    local ts=() s e
+    for _ in $(seq "$runs"); do
+      bash -c "$1" > /dev/null
+      s=$(date +%s%N)
+      bash -c "$2" > /dev/null
+      e=$(date +%s%N)
+      ts+=($((e - s)))
+    done
+    printf '%s\n' "${ts[@]}" | sort -n | awk '{ a[NR] = $1 } END {
+      m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
+  }
   cores=$(nproc)
-  t_all=$(ours "$cores")
-  loop="rm -rf '$w/ml'; mkdir '$w/ml'; for f in '$src'/*; do iconv -f CP1252 -t CP437 \"\$f\" | unix2dos > '$w/ml/'\"\${f##*/}\"; done"
-  runs=1
-  t_loop=$(median "$loop")
-  t_par=$(median "rm -rf '$w/mp'; mkdir '$w/mp'; cd '$src' && ls | parallel -j $cores 'iconv -f CP1252 -t CP437 {} | unix2dos > $w/mp/{}'")
-  runs=${BATCH_RUNS:-3}
+  ours_line() { echo "'$X' receive -r -j $1 -d '$w/mo' --text=dos --from=CP1252 --to=CP437 '$2'"; }
+  fresh f1
+  t_all=$(once "rm -rf '$w/mo'" "$(ours_line "$cores" "$w/f1/many")")
+  fresh f2
+  t_loop=$(once "rm -rf '$w/ml'; mkdir '$w/ml'" \
+    "for f in '$w/f2/many'/*; do iconv -f CP1252 -t CP437 \"\$f\" | unix2dos > '$w/ml/'\"\${f##*/}\"; done")
+  fresh f3
+  t_par=$(once "rm -rf '$w/mp'; mkdir '$w/mp'" \
+    "cd '$w/f3/many' && ls | parallel -j $cores 'iconv -f CP1252 -t CP437 {} | unix2dos > $w/mp/{}'")
   diff -r "$w/ml" "$w/mo/MANY" > /dev/null || { echo "batch: outputs differ from the loop's" >&2; exit 1; }
   diff -r "$w/ml" "$w/mp" > /dev/null || { echo "batch: parallel's outputs differ" >&2; exit 1; }
+  rm -rf "${w:?}/f2" "${w:?}/f3" "${w:?}/ml" "${w:?}/mp"
   row "$nfiles files LF->CRLF+1252->437, -j $cores vs shell loop" "$t_all" "$t_loop" "ratio >= 20"
   row "$nfiles files, -j $cores vs GNU parallel -j $cores" "$t_all" "$t_par" "ratio > 1"
-  # Scaling: -j 1 to all processors, each against -j 1.
-  t_one=$(ours 1)
+  # Scaling: -j 1 to all processors, each against -j 1, on the first row's files.
+  runs=${BATCH_RUNS:-3}
+  t_one=$(median_of "rm -rf '$w/mo'" "$(ours_line 1 "$w/f1/many")")
   for j in 1 2 4 8 "$cores"; do
     t=$t_one
-    [ "$j" = 1 ] || t=$(ours "$j")
+    [ "$j" = 1 ] || t=$(median_of "rm -rf '$w/mo'" "$(ours_line "$j" "$w/f1/many")")
     row "$nfiles files, -j $j (speed-up over -j 1)" "$t" "$t_one" "scales"
   done
+  row "$nfiles files, -j $cores first run vs later runs" "$t_all" "$t" "about 1"
   runs=$saved_runs
 fi
 

@@ -30,18 +30,23 @@ namespace cli {
 
 namespace {
 
-// What one job left for the parent, in memory the worker processes share with it.
+// What one job left for the parent, in memory the worker processes share with it: small,
+// since every job writes its own; the texts of failures lie apart, in pages that only a
+// failure touches.
 struct Slot {
     int state;  // 0 not run, 1 succeeded, 2 failed (read after the workers ended)
     uint64_t bytes;
-    char local[1024];
-    char error[512];
+    char leaf[64];  // receive: the name the file took in its folder (UTF-8)
 };
+constexpr size_t kErrorSize = 512;
 
-// The next job to take, then a slot per job.
+// The next job to take, then a slot per job, then a failure text per job.
 struct Board {
     std::atomic<size_t> next;
+    size_t count;
     Slot *slots() { return reinterpret_cast<Slot *>(this + 1); }
+    char *error(size_t i) { return reinterpret_cast<char *>(slots() + count) + i * kErrorSize; }
+    static size_t Bytes(size_t n) { return sizeof(Board) + n * (sizeof(Slot) + kErrorSize); }
 };
 
 void Copy(char *dest, size_t size, const std::string &s) {
@@ -92,11 +97,10 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
             file.abort("receive");
         if (status == EXIT_OK) {
             // A claimed name is a new one, as the library made it: upper case.
-            Copy(slot->local, sizeof slot->local,
-                 j.localRel + FromLibraryName(LeafOf(taken, "\\:")));
+            Copy(slot->leaf, sizeof slot->leaf, FromLibraryName(LeafOf(taken, "\\:")));
             // The map's local name is the file's path in DIR (the host layer resolves
             // DOS names in the OEM set, which the library's name is not).
-            slot->bytes = SizeOf(o.outputDir + "/" + slot->local);
+            slot->bytes = SizeOf(o.outputDir + "/" + j.localRel + slot->leaf);
         }
     }
     close(in);
@@ -128,54 +132,56 @@ int SendJob(const BatchJob &j, const TransferOptions &o, FolderDrive *drive, Slo
         else
             out.abort("send");
     }
-    if (status == EXIT_OK) {
-        Copy(slot->local, sizeof slot->local, j.localRel);
-        slot->bytes = SizeOf(j.outPath);
-    }
+    if (status == EXIT_OK) slot->bytes = SizeOf(j.outPath);
     return status;
 }
 
 // Runs jobs from the board until none is left. The messages of a job go to standard
-// error as they come, and the last of them into its slot for the map.
+// error as they come, and the first of them into its slot for the map: standard error
+// is a memory file while the jobs run, looked at only when a job wrote to it.
 void Work(const std::vector<BatchJob> &jobs, const TransferOptions &o, Board *board) {
     FolderDrive drive;
     int messages = memfd_create("txfile-messages", MFD_CLOEXEC);
-    int realErr = dup(STDERR_FILENO);
+    int realErr = messages >= 0 ? dup(STDERR_FILENO) : -1;
+    if (realErr < 0 && messages >= 0) {
+        close(messages);
+        messages = -1;
+    }
+    if (messages >= 0) dup2(messages, STDERR_FILENO);
     for (size_t i; (i = board->next.fetch_add(1)) < jobs.size();) {
         const BatchJob &j = jobs[i];
         Slot *slot = &board->slots()[i];
+        char *error = board->error(i);
         if (!j.failure.empty()) {
-            Copy(slot->local, sizeof slot->local, "");
-            Copy(slot->error, sizeof slot->error, j.failure);
+            Copy(error, kErrorSize, j.failure);
             slot->state = 2;
             continue;
         }
-        if (messages >= 0) {
-            ftruncate(messages, 0);
-            lseek(messages, 0, SEEK_SET);
-            dup2(messages, STDERR_FILENO);
-        }
         int status = o.direction == Direction::Receive ? ReceiveJob(j, o, slot)
                                                        : SendJob(j, o, &drive, slot);
-        if (messages >= 0) {
-            dup2(realErr, STDERR_FILENO);
-            std::string text;
-            char buf[4096];
+        const off_t wrote = messages >= 0 ? lseek(messages, 0, SEEK_CUR) : 0;
+        if (wrote > 0) {
+            std::string text(static_cast<size_t>(wrote), '\0');
+            ssize_t n = pread(messages, text.data(), text.size(), 0);
+            text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            ftruncate(messages, 0);
             lseek(messages, 0, SEEK_SET);
-            for (ssize_t n; (n = read(messages, buf, sizeof buf)) > 0;)
-                text.append(buf, static_cast<size_t>(n));
-            WriteFully(STDERR_FILENO, text.data(), text.size());
+            WriteFully(realErr, text.data(), text.size());
             // The first message says what failed; "txfile: COMMAND: " is left out.
             std::string first = text.substr(0, text.find('\n'));
             size_t cut = first.find(": ", first.find(": ") + 2);
             if (first.rfind("txfile: ", 0) == 0 && cut != std::string::npos)
                 first = first.substr(cut + 2);
-            Copy(slot->error, sizeof slot->error, first.empty() ? "failed" : first);
+            Copy(error, kErrorSize, first.empty() ? "failed" : first);
         }
+        if (status != EXIT_OK && wrote <= 0) Copy(error, kErrorSize, "failed");
         slot->state = status == EXIT_OK ? 1 : 2;
     }
-    if (messages >= 0) close(messages);
-    if (realErr >= 0) close(realErr);
+    if (messages >= 0) {
+        dup2(realErr, STDERR_FILENO);
+        close(messages);
+        close(realErr);
+    }
 }
 
 int WriteMap(const TransferOptions &o, const std::vector<MapRow> &rows) {
@@ -216,12 +222,13 @@ int RunBatch(const TransferOptions &options) {
     BatchPlan plan;
     if (int s = PlanBatch(o, &plan)) return s;
     const size_t n = plan.jobs.size();
-    const size_t bytes = sizeof(Board) + n * sizeof(Slot);
+    const size_t bytes = Board::Bytes(n);
     void *mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED)
         return HostError(command, std::string("no memory for the jobs: ") + std::strerror(errno));
     auto *board = new (mem) Board{};  // the slots are zero-filled: none run
     board->next = 0;
+    board->count = n;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     size_t workers = o.jobs ? o.jobs : static_cast<size_t>(cores > 0 ? cores : 1);
     workers = std::max<size_t>(1, std::min(workers, n));
@@ -258,9 +265,11 @@ int RunBatch(const TransferOptions &options) {
         const Slot &s = board->slots()[i];
         MapRow r;
         r.host = plan.jobs[i].hostRel;
-        r.local = s.local;
+        r.local = s.state == 1 ? plan.jobs[i].localRel + s.leaf : "";
         r.bytes = s.bytes;
-        r.result = s.state == 1 ? "ok" : s.state == 2 ? s.error : "not done (its job ended)";
+        r.result = s.state == 1   ? "ok"
+                   : s.state == 2 ? board->error(i)
+                                  : "not done (its job ended)";
         if (s.state != 1) ++failed;
         if (o.direction == Direction::Send) {
             // A send's map reads the other way: the stream is the host's name.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -86,7 +87,8 @@ int Walk(const char *command, const TransferOptions &o, std::vector<Found> *out,
         if (ec) return HostError(command, Quoted(arg) + ": " + ec.message());
         std::sort(inner.begin(), inner.end(),
                   [](const Found &a, const Found &b) { return a.rel < b.rel; });
-        out->insert(out->end(), inner.begin(), inner.end());
+        out->insert(out->end(), std::make_move_iterator(inner.begin()),
+                    std::make_move_iterator(inner.end()));
     }
     return EXIT_OK;
 }
@@ -163,6 +165,7 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
     std::set<std::string> holders;  // folders that hold something
     for (const Found &f : found) holders.insert(Parent(f.rel));
     LocalNamePlan names;
+    plan->jobs.reserve(plan->jobs.size() + found.size());
     for (const Found &f : found) {
         if (!f.folder) continue;
         const LocalDir parent = dirs[Parent(f.rel)];
@@ -231,7 +234,7 @@ int PlanReceive(const TransferOptions &o, BatchPlan *plan) {
                 HostError("receive", Quoted(f.rel) + ": " + why);
             }
         }
-        plan->jobs.push_back(j);
+        plan->jobs.push_back(std::move(j));
     }
     return EXIT_OK;
 }
@@ -381,7 +384,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
                 fs::create_directories(fs::path(j.outPath).parent_path(), ec);
             }
         }
-        plan->jobs.push_back(j);
+        plan->jobs.push_back(std::move(j));
     }
     return EXIT_OK;
 }

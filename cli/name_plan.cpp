@@ -37,11 +37,17 @@ uint32_t UpperLetter(uint32_t c) {
     return c;
 }
 
+}  // namespace
+
+int LocalNamePlan::AnsiPage() {
+    const char *cp = std::getenv("TXFILE_ANSI_CP");
+    return cp ? std::atoi(cp) : 1252;
+}
+
 // A name in the library's set as DOS compares it: its characters, every letter upper
 // case. Double-byte sets keep their two-byte characters as they are.
-std::u32string CaseKey(const std::string &name) {
-    const char *cp = std::getenv("TXFILE_ANSI_CP");
-    const int page = cp ? std::atoi(cp) : 1252;
+std::u32string LocalNamePlan::CaseKey(const std::string &name) const {
+    const int page = page_;
     const bool doubleByte = page == 932 || page == 936 || page == 949 || page == 950;
     bool ascii = true;
     for (unsigned char c : name) ascii = ascii && c < 0x80;
@@ -69,6 +75,8 @@ std::u32string CaseKey(const std::string &name) {
     }
     return key;
 }
+
+namespace {
 
 bool Touch(std::string dos) {
     uint16_t h = TXFILECREATE(dos.data(), CREATE_REPLACE);
@@ -167,14 +175,18 @@ const std::string &LocalNamePlan::numbered(const std::u32string &family, const s
     return k < f.names.size() ? f.names[k] : kNone;
 }
 
-bool LocalNamePlan::taken(const std::string &dosDir, bool fresh, const std::string &name) {
-    if (planned_.count(CaseKey(dosDir + name))) return true;
-    if (fresh) return false;
-    const std::string dos = dosDir + name;
-    TXFILEERRORCLEAR();
-    bool there = TXFILEEXISTS(dos.c_str()) != 0;
-    TXFILEERRORCLEAR();
-    return there;
+bool LocalNamePlan::takeIfFree(const std::string &dosDir, bool fresh, const std::string &name) {
+    std::u32string key = CaseKey(dosDir + name);
+    if (planned_.count(key)) return false;
+    if (!fresh) {
+        const std::string dos = dosDir + name;
+        TXFILEERRORCLEAR();
+        bool there = TXFILEEXISTS(dos.c_str()) != 0;
+        TXFILEERRORCLEAR();
+        if (there) return false;
+    }
+    planned_.insert(std::move(key));
+    return true;
 }
 
 void LocalNamePlan::reserve(const std::string &dosDir, const std::string &name) {
@@ -201,10 +213,7 @@ bool LocalNamePlan::claim(const std::string &dosDir, bool fresh, const std::stri
         return false;
     }
     *local = made;
-    if (!taken(dosDir, fresh, *local)) {
-        reserve(dosDir, *local);
-        return true;
-    }
+    if (takeIfFree(dosDir, fresh, *local)) return true;
     // The numbered names depend on the name alone, whatever its folder.
     const std::u32string family = CaseKey(made);
     // Names once taken stay taken while the run plans: the next search in the folder
@@ -213,9 +222,8 @@ bool LocalNamePlan::claim(const std::string &dosDir, bool fresh, const std::stri
     for (; from < kNumbers; ++from) {
         const std::string &candidate = numbered(family, made, from);
         if (candidate.empty()) break;
-        if (!taken(dosDir, fresh, candidate)) {
+        if (takeIfFree(dosDir, fresh, candidate)) {
             *local = candidate;
-            reserve(dosDir, *local);
             return true;
         }
     }

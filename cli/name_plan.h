@@ -7,8 +7,8 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "scratch_drive.h"
@@ -27,12 +27,17 @@ class LocalNamePlan {
     void reserve(const std::string &dosDir, const std::string &name);
 
   private:
+    static int AnsiPage();
+    // A name in the library's set as DOS compares it (letters in upper case).
+    std::u32string CaseKey(const std::string &name) const;
     // The k-th numbered name (k from 0 to 999) of the local name `local` (upper case:
     // `family`); "" past the last.
     const std::string &numbered(const std::u32string &family, const std::string &local, size_t k);
-    bool taken(const std::string &dosDir, bool fresh, const std::string &name);
+    // Marks `name` in `dosDir` as taken by this run when it is free; false when taken.
+    bool takeIfFree(const std::string &dosDir, bool fresh, const std::string &name);
 
-    std::set<std::u32string> planned_;  // full DOS names, upper case
+    int page_ = AnsiPage();                       // the library's set (TXFILE_ANSI_CP)
+    std::unordered_set<std::u32string> planned_;  // full DOS names, upper case
     // The numbered names of a local name as the library makes them, found in a folder
     // of their own on a scratch drive.
     struct Family {

@@ -4,6 +4,7 @@
 // must give the same result, count, error, caller's buffer (all of it) and state.
 #include "block_fuzz.h"
 #include "compression/adaptive_code.h"
+#include "frame/host_config.h"
 
 namespace {
 
@@ -69,9 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     c.text = data[0] % 3 == 2 ? TM_LF_ENDS_LINE | TM_EOL_AS_CRLF : 0;
     c.failAt = data[1] < 128 ? 0 : 1 + data[1] % 12;
     for (unsigned i = 0; i < 4; ++i) c.calls[i] = kSizes[data[2 + i] % std::size(kSizes)];
+    // Any size for the last call, so that calls stop at every place in the symbols'
+    // groups of four and in the staging area.
+    if (data[6] & 0x40) c.calls[3] = static_cast<uint16_t>(1 + (data[4] | data[5] << 8) % 8203);
     if (c.calls[0] == 0 && c.calls[1] == 0 && c.calls[2] == 0 && c.calls[3] == 0) c.calls[0] = 1;
     const unsigned repeat = 1 + data[6] % 64;
     for (unsigned k = 0; k < repeat; ++k) c.data.insert(c.data.end(), data + 7, data + size);
-    FUZZ_CHECK(Run(c, true) == Run(c, false));
+    // Text of a kind: a space after each byte, so one symbol leads by far, counts halve
+    // often with many others spread out below it, and method 4 takes its plain stretches.
+    if (data[6] & 0x80) {
+        std::vector<uint8_t> spaced;
+        for (const uint8_t b : c.data) spaced.insert(spaced.end(), {b, 0x20});
+        c.data = std::move(spaced);
+    }
+    // The block loop's symbols in their x86-64 form or the portable one.
+    txf::Host().noAvx2 = (data[0] / 3) % 2 != 0;
+    const std::string blocks = Run(c, true);
+    txf::Host().noAvx2 = false;
+    FUZZ_CHECK(blocks == Run(c, false));
     return 0;
 }

@@ -3,10 +3,14 @@
 // for each value, and a stream written through TXFILEWRITE (its 32-byte steps, and the
 // batch of flushes for big calls) and through TextPutByte for each byte, in calls of one
 // size, must give the same bytes, the same result and count from every call, the same
-// state after it and the same file, also when the disk fills up part way. The input:
-// flags (2 bytes), tab width, call size and direction, repeat count, disk room (0: no
-// limit, else that many KiB and some bytes), then the data (repeated, so that runs and
-// line ends cross the stream buffer's end and the steps at many offsets).
+// state after it and the same file, also when the disk fills up part way. Reads must
+// also make the same DOS calls, consume the same file bytes and end at the same position,
+// also when one of those reads fails. Flags that leave text mode off compare the plain
+// write path with one StreamPutByte a byte. The input: flags (2 bytes), tab width, call
+// size and direction, repeat count, disk room for a write (0: no limit, else that many
+// KiB and some bytes) or for a read the DOS call that fails (below 64; 0: none), then the
+// data (repeated, so that runs and line ends cross the stream buffer's end and the steps
+// at many offsets).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,7 +45,9 @@ std::string StateText(const txf::TextFields &t) {
            std::to_string(t.lastWasCR) + " e" + std::to_string(t.endMark) + "|";
 }
 
-std::string Read(uint16_t flags, uint16_t tabWidth, uint16_t call, bool blocks) {
+// With failAt, that DOS call from the open on fails (a read, in the loop): both paths
+// make the same DOS calls, so the same one fails.
+std::string Read(uint16_t flags, uint16_t tabWidth, uint16_t call, unsigned failAt, bool blocks) {
     char name[TXFILE_NAME_MAX];
     std::snprintf(name, sizeof name, "%s", kName);
     const uint16_t h = TXFILEOPEN(name, 0);
@@ -52,17 +58,27 @@ std::string Read(uint16_t flags, uint16_t tabWidth, uint16_t call, bool blocks) 
         TXFILECLOSE(h);
         return "off";
     }
+    if (failAt) txfile_host_fail_dos_call(failAt);
     std::string out;
     std::vector<uint8_t> buf(call);
-    for (;;) {
+    for (unsigned failures = 0; failures < 2;) {
         uint16_t got = 0;
+        TXFILEERRORCLEAR();
+        const unsigned long calls = txfile_host_dos_calls();
         const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
                                   : txf::TextReadBlockByBytes(fo, buf.data(), call, &got);
-        FUZZ_CHECK(rc == 1);
+        FUZZ_CHECK(rc == 1 || failAt != 0);
         out.append(reinterpret_cast<const char *>(buf.data()), got);
-        out += "|" + std::to_string(got) + StateText(*fo->text);
-        if (got == 0) break;
+        out += "|" + std::to_string(rc) + " " + std::to_string(got) + " e" +
+               std::to_string(rc ? 0 : TXFILEERRORVAL()) + " f" +
+               std::to_string(TXFILEGETBYTESREAD(h, 0)) + " d" +
+               std::to_string(txfile_host_dos_calls() - calls) + StateText(*fo->text);
+        if (rc != 1) ++failures;
+        if (rc == 1 && got == 0) break;
     }
+    txfile_host_fail_dos_call(0);
+    int32_t pos = 0;
+    out += "pos " + std::to_string(TXFILESETPOS(h, 1, &pos)) + " " + std::to_string(pos);
     FUZZ_CHECK(TXFILECLOSE(h) == 1);
     return out;
 }
@@ -76,10 +92,6 @@ std::string Write(const std::string &data, uint16_t flags, uint16_t tabWidth, ui
     FUZZ_CHECK(h != 0);
     FUZZ_CHECK(TXFILESETTRANSLATION(h, flags, tabWidth) == 0);
     txf::FileObject *fo = txf::LookupFile(h);
-    if (!fo->text) {
-        TXFILECLOSE(h);
-        return "off";
-    }
     txfile_host_set_quota('C', room);
     std::string trace;
     for (size_t at = 0; at < data.size(); at += call) {
@@ -87,11 +99,25 @@ std::string Write(const std::string &data, uint16_t flags, uint16_t tabWidth, ui
         const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
         uint16_t put = 0;
         TXFILEERRORCLEAR();
-        const int16_t rc =
-            blocks ? TXFILEWRITE(h, p, n, &put) : txf::TextWriteBlockByBytes(fo, p, n, &put);
+        int16_t rc = 1;
+        if (blocks) {
+            rc = TXFILEWRITE(h, p, n, &put);
+        } else if (fo->text) {
+            rc = txf::TextWriteBlockByBytes(fo, p, n, &put);
+        } else {
+            // Text mode off: the plain block path against one StreamPutByte a byte.
+            for (uint16_t i = 0; i < n && rc; ++i)
+                rc = txf::StreamPutByte(fo->stream, p[i]) == txf::ByteFailed ? 0 : 1;
+            put = rc ? n : 0;
+        }
         FUZZ_CHECK(room >= 0 || (rc == 1 && put == n));
         trace += std::to_string(rc) + " " + std::to_string(put) + " e" +
-                 std::to_string(rc ? 0 : TXFILEERRORVAL()) + StateText(*fo->text);
+                 std::to_string(rc ? 0 : TXFILEERRORVAL()) + " w" +
+                 std::to_string(TXFILEGETBYTESWRITTEN(h, 1)) +
+                 (fo->text ? StateText(*fo->text) : "|");
+        // After the first failure the disk has room again, so that what waits in the
+        // buffer reaches the file.
+        if (!rc) txfile_host_set_quota('C', -1);
     }
     TXFILEERRORCLEAR();
     const int16_t closed = TXFILECLOSE(h);
@@ -119,10 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(f != nullptr);
         FUZZ_CHECK(std::fwrite(body.data(), 1, body.size(), f) == body.size());
         std::fclose(f);
-        const std::string want = Read(flags, tabWidth, call, false);
+        const unsigned failAt = data[5] < 64 ? data[5] : 0;
+        const std::string want = Read(flags, tabWidth, call, failAt, false);
         for (bool portable : {false, true}) {
             txf::Host().noAvx2 = portable;
-            const std::string got = Read(flags, tabWidth, call, true);
+            const std::string got = Read(flags, tabWidth, call, failAt, true);
             txf::Host().noAvx2 = false;
             FUZZ_CHECK(got == want);
         }

@@ -6,6 +6,7 @@
 // frequency list are kept exactly as the byte loop keeps them, and turned back into its
 // fields when the loop stops. The decoder is in adaptive_decode_blocks.cpp.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -13,10 +14,19 @@
 #include "compression/adaptive_code.h"
 #include "compression/file_chain.h"
 #include "compression/space_code.h"
+#include "frame/host_config.h"
 #include "streams/streams.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The symbols' loop has a form in x86-64 assembly beside the portable one, which the
+// portable setting (TXFILE_NO_AVX2) and other processors take.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TXFILE_ENCODE_ASM 1
+#else
+#define TXFILE_ENCODE_ASM 0
 #endif
 
 namespace txf {
@@ -36,6 +46,18 @@ constexpr PackedCodes BuildPackedCodes() {
 }
 constexpr PackedCodes kPacked = BuildPackedCodes();
 
+// The code of each position right-aligned above its length (the low byte), for the
+// symbols' loop, which shifts its accumulator left by the length and puts the code in.
+constexpr PackedCodes BuildRightCodes() {
+    PackedCodes t{};
+    for (unsigned r = 0; r < 256; ++r) {
+        const unsigned length = kPosCodes.length[r];
+        t.code[r] = (static_cast<uint32_t>(kPosCodes.word[r]) >> (16 - length)) << 8 | length;
+    }
+    return t;
+}
+constexpr PackedCodes kRight = BuildRightCodes();
+
 // The frequency list as the encoder keeps it while it runs, by symbol (its position and
 // its count), by position (its symbol) and by count (countStart, the first position of
 // each count). A value's position and count are then loads at its own index, not one
@@ -45,6 +67,7 @@ struct SymbolModel {
     alignas(64) uint8_t cnt[256];
     alignas(64) uint8_t sym[256];
     alignas(64) uint16_t start[256];
+    uint32_t code[256];  // kRight, beside the rest for the symbols' loop
 
     // False when freqPos is not the inverse of freqList (the decoder keeps the list only),
     // or countStart is out of range: the byte loop then takes the call.
@@ -57,6 +80,7 @@ struct SymbolModel {
             pos[e.symbol] = static_cast<uint8_t>(r);
             start[r] = cs.countStart[r];
         }
+        std::memcpy(code, kRight.code, sizeof code);
         return true;
     }
     void Store(CompressState &cs) const {
@@ -92,12 +116,31 @@ struct SymbolModel {
         return r;
     }
 
-    // HalveCounts: every count halved, countStart rebuilt from the entries that keep a
-    // count above 0 (those of count 2 or more).
+    // HalveCounts: every count halved. countStart[c] is the number of entries whose
+    // count exceeds c, for every c; after the halving those exceed h whose count exceeded
+    // 2h + 1 before, and none exceeds 128 or more. So the new starts are the old ones at
+    // the odd counts, and the list's order stays.
     [[gnu::noinline]] void Halve() {
-        const unsigned n = start[1];
+#if defined(__SSE2__)
+        const __m128i low7 = _mm_set1_epi8(0x7F);
+        for (unsigned s = 0; s < 256; s += 16) {
+            auto *p = reinterpret_cast<__m128i *>(cnt + s);
+            _mm_store_si128(p, _mm_and_si128(_mm_srli_epi16(_mm_load_si128(p), 1), low7));
+        }
+        for (unsigned h = 0; h < 128; h += 8) {
+            const auto *p = reinterpret_cast<const __m128i *>(start + 2 * h);
+            // The odd words of 16 starts, each below 257, packed into 8.
+            const __m128i odd = _mm_packs_epi32(_mm_srli_epi32(_mm_load_si128(p), 16),
+                                                _mm_srli_epi32(_mm_load_si128(p + 1), 16));
+            _mm_store_si128(reinterpret_cast<__m128i *>(start + h), odd);
+        }
+        for (unsigned h = 128; h < 256; h += 8)
+            _mm_store_si128(reinterpret_cast<__m128i *>(start + h), _mm_setzero_si128());
+#else
         for (unsigned s = 0; s < 256; ++s) cnt[s] = static_cast<uint8_t>(cnt[s] >> 1);
-        FillCountStarts(start, n, [&](unsigned i) { return cnt[sym[i]]; });
+        for (unsigned h = 0; h < 128; ++h) start[h] = start[2 * h + 1];
+        for (unsigned h = 128; h < 256; ++h) start[h] = 0;
+#endif
     }
 };
 
@@ -204,21 +247,63 @@ struct Coder {
 // count comes next) or one's count reaches 255: the loop that carries nearly all of the
 // work, each value a symbol, its code and its update, with every local in a register (the
 // halving, a call, is left to the caller). Gives where it stopped.
+//
+// The codes gather right-aligned in `acc` (the `bits` low bits hold them, what lies
+// above is scratch) and go out eight bytes a store after every four symbols: four codes
+// of 11 bits at most over 7 bits left make 51. A symbol that differs from the one before
+// leaves the run state at 1 and is all the loop sees in text; one equal to the one before
+// goes the slow way, one at a time, where the run state is 1 more than before it: the
+// state kept when the symbol before also went that way (`slowEnd` lies just past it),
+// else 1. The codes' table is the model's copy, reached from the model's register.
+template <bool kAsm>
 [[gnu::noinline]] const uint8_t *RunSymbols(SymbolModel &m, Coder &coder, const uint8_t *q,
                                             const uint8_t *end) {
-    uint64_t acc = coder.acc;
     unsigned bits = coder.bits;
+    uint64_t acc = bits ? coder.acc >> (64 - bits) : 0;
     uint8_t *out = coder.out;
     unsigned runState = coder.runState;
-    int prev = coder.runPrev;
-    for (;;) {
-        if (q == end) break;
-        const unsigned s = *q++;
-        // A symbol equal to the one before moves the run on; any other starts it at 1.
-        const unsigned further = runState + 1;
-        runState = static_cast<int>(s) == prev ? further : 1;
-        prev = static_cast<int>(s);
-        // SymbolModel::Count.
+    const uint8_t *slowEnd = q;  // the run state holds for the symbol before q
+    auto prev = static_cast<unsigned>(coder.runPrev);  // a negative one matches no symbol
+    // Codes symbol s and updates the model; gives s's count before.
+    const auto symbol = [&](unsigned s) __attribute__((always_inline)) {
+#if TXFILE_ENCODE_ASM
+        if constexpr (kAsm) {
+            // The same steps in the same order as below, each value in a register of its
+            // own, so that the compiler neither spills them nor moves a load across the
+            // stores before it. Every index is a byte or a count below 255.
+            uint64_t r, c, t, u, sym = s;
+            asm("movzbl (%[m],%[s]), %k[r]\n\t"
+                "movzbl %c[cnt](%[m],%[s]), %k[c]\n\t"
+                "movzwl %c[start](%[m],%[c],2), %k[t]\n\t"
+                "movzbl %c[sym](%[m],%[t]), %k[u]\n\t"
+                "movb %b[u], %c[sym](%[m],%[r])\n\t"
+                "movb %b[s], %c[sym](%[m],%[t])\n\t"
+                "movb %b[r], (%[m],%[u])\n\t"
+                "movb %b[t], (%[m],%[s])\n\t"
+                "leal 1(%k[c]), %k[u]\n\t"
+                "movb %b[u], %c[cnt](%[m],%[s])\n\t"
+                "leal 1(%k[t]), %k[u]\n\t"
+                "movw %w[u], %c[start](%[m],%[c],2)\n\t"
+                "movl %c[code](%[m],%[r],4), %%ecx\n\t"
+                "shlq %%cl, %[acc]\n\t"
+                "movzbl %%cl, %k[u]\n\t"
+                "addl %k[u], %[bits]\n\t"
+                "shrl $8, %%ecx\n\t"
+                "orq %%rcx, %[acc]"
+                : [acc] "+r"(acc), [bits] "+r"(bits), [r] "=&r"(r), [c] "=&r"(c), [t] "=&r"(t),
+                  [u] "=&r"(u)
+                : [m] "r"(&m), [s] "r"(sym), [cnt] "i"(offsetof(SymbolModel, cnt)),
+                  [sym] "i"(offsetof(SymbolModel, sym)), [start] "i"(offsetof(SymbolModel, start)),
+                  [code] "i"(offsetof(SymbolModel, code))
+                : "rcx", "cc", "memory");
+            return static_cast<unsigned>(c);
+        }
+#endif
+#if defined(__GNUC__)
+        // Keeps the compiler from merging the fast and the slow way's update into one
+        // above their branch, where it runs out of registers.
+        asm("" : "+r"(s));
+#endif
         const unsigned r = m.pos[s];
         const unsigned c = m.cnt[s];
         const unsigned t = m.start[c];
@@ -229,23 +314,96 @@ struct Coder {
         m.pos[s] = static_cast<uint8_t>(t);
         m.cnt[s] = static_cast<uint8_t>(c + 1);
         m.start[c] = static_cast<uint16_t>(t + 1);
-        const uint32_t code = kPacked.code[r];
-        acc |= static_cast<uint64_t>(code >> 16) << (48 - bits);
-        bits += code & 0xFF;
-        const uint64_t be = __builtin_bswap64(acc);
+        const uint32_t code = m.code[r];
+        const unsigned length = code & 0xFF;
+        acc = acc << length | code >> 8;
+        bits += length;
+        return c;
+    };
+    // The whole bytes out; bits is above 0 here.
+    const auto flush = [&]() __attribute__((always_inline)) {
+        const uint64_t be = __builtin_bswap64(acc << (64 - bits));
         std::memcpy(out, &be, sizeof be);
         out += bits >> 3;
-        acc <<= bits & ~7u;
         bits &= 7;
-        if ((runState == 3) | (c == 254)) break;
+    };
+    for (;;) {
+        if (end - q < 4) {
+            // The last few, one at a time (bits stays below 64: 7 + 3 * 11).
+            for (; q != end; ++q) {
+                const unsigned s = *q;
+                if (s == prev) goto slow;
+                prev = s;
+                if (symbol(s) == 254) {
+                    ++q;
+                    goto stop;
+                }
+            }
+            goto stop;
+        }
+        {
+            const unsigned s0 = q[0];
+            if (s0 == prev) [[unlikely]]
+                goto slow;
+            prev = s0;
+            if (symbol(s0) == 254) [[unlikely]] {
+                q += 1;
+                goto stop;
+            }
+            const unsigned s1 = q[1];
+            if (s1 == s0) [[unlikely]] {
+                q += 1;
+                goto slow;
+            }
+            prev = s1;
+            if (symbol(s1) == 254) [[unlikely]] {
+                q += 2;
+                goto stop;
+            }
+            const unsigned s2 = q[2];
+            if (s2 == s1) [[unlikely]] {
+                q += 2;
+                goto slow;
+            }
+            prev = s2;
+            if (symbol(s2) == 254) [[unlikely]] {
+                q += 3;
+                goto stop;
+            }
+            const unsigned s3 = q[3];
+            if (s3 == s2) [[unlikely]] {
+                q += 3;
+                goto slow;
+            }
+            prev = s3;
+            const unsigned c = symbol(s3);
+            q += 4;
+            flush();
+            if (c == 254) [[unlikely]]
+                goto stop;
+            continue;
+        }
+    slow:  // *q equals prev
+        runState = (q == slowEnd ? runState : 1) + 1;
+        {
+            const unsigned c = symbol(*q);
+            slowEnd = ++q;
+            flush();
+            if (runState == 3 || c == 254) goto stop;
+        }
     }
-    coder.acc = acc;
+stop:
+    if (bits) flush();
+    coder.acc = bits ? acc << (64 - bits) : 0;
     coder.bits = bits;
     coder.out = out;
-    coder.runState = runState;
-    coder.runPrev = prev;
+    coder.runState = slowEnd == q ? runState : 1;
+    coder.runPrev = static_cast<int>(prev);
     return q;
 }
+
+static_assert(offsetof(SymbolModel, pos) == 0,
+              "the symbols' loop reaches pos at the model's address");
 
 constexpr unsigned kStage = 4096;
 
@@ -256,6 +414,7 @@ int16_t EncodeCodes(CompressState &cs, Source src, uint8_t *buf, uint16_t count,
     if (cs.runState > 4 || cs.bitCount > 24) return 1;
     SymbolModel model;
     if (!model.Load(cs)) return 1;
+    const auto run = TXFILE_ENCODE_ASM && !Host().noAvx2 ? RunSymbols<true> : RunSymbols<false>;
     // A value is taken only while total < limit, where total is every bit queued in this
     // call, the whole bytes handed out included: while the bytes the call owes are not
     // all queued. Below fastLimit a value's whole bytes are all owed to the caller, as a
@@ -308,7 +467,7 @@ int16_t EncodeCodes(CompressState &cs, Source src, uint8_t *buf, uint16_t count,
                 const unsigned values = std::min((fastLimit - t + 10) / 11,
                                                  static_cast<unsigned>(stage + kStage - k.out) / 2);
                 const uint8_t *end = p + std::min(n, i + values);
-                i = static_cast<unsigned>(RunSymbols(model, k, p + i, end) - p);
+                i = static_cast<unsigned>(run(model, k, p + i, end) - p);
                 if (i != 0 && model.cnt[p[i - 1]] == 255) model.Halve();
             } else if (k.runState == 3) {
                 // The count: copies of the symbol, at most 250; the symbol that stops it

@@ -45,8 +45,17 @@ uint16_t DosExtendedCreate(const char *name, uint8_t accessMode, uint16_t attrib
                            uint16_t action, uint16_t *handle);
 uint16_t DosClose(uint16_t handle);
 uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got);
+// DosRead without the copy where it can: the same call, result, count and position, but
+// where the whole count already waits in the handle's read-ahead, *at points at those
+// bytes there and buf is left alone; else *at is buf, which holds them. The bytes at *at
+// stay until the next call on the handle.
+uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at);
 // count 0 cuts the file at the current position. A full disk gives a short count.
 uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written);
+// One DosWrite of first[0, firstCount) followed by second[0, secondCount): one call, the
+// same count, errors and position as the write of the two joined (both counts above 0).
+uint16_t DosWriteTwo(uint16_t handle, const void *first, uint16_t firstCount, const void *second,
+                     uint16_t secondCount, uint32_t *written);
 // A move whose new position would not fit in 32 bits gives 25 (seek error) and leaves
 // the position where it was.
 uint16_t DosSeek(uint16_t handle, uint8_t method, int32_t offset, uint32_t *newPos);

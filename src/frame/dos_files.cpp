@@ -2,6 +2,7 @@
 // device information and file times. Devices NUL and PRN/LPT1..LPT3 are handles too.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,9 +277,13 @@ uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint
     return TakeHandle(f, handle);
 }
 
-uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
-    ExportLock lock;
+namespace {
+
+// DosRead, and with `at` the view form: where the whole count waits in the read-ahead,
+// *at points at it there and nothing is copied; else *at is buf, which holds the bytes.
+uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at) {
     if (got) *got = 0;
+    if (at) *at = static_cast<const uint8_t *>(buf);
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
@@ -288,8 +293,8 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     auto *out = static_cast<uint8_t *>(buf);
     if (f->aheadAt != f->aheadEnd && f->aheadStale && !f->aheadKept && !DropReadAhead(f))
         return DosErrorFromErrno(errno);
-    // A run of small reads is served from one read of the descriptor of 64 KB at a time:
-    // the same bytes, with a twelfth of the system calls for the stream's refills.
+    // A run of small reads is served from one read of the descriptor of kReadAhead bytes
+    // at a time: the same bytes, with a fraction of the system calls for the refills.
     f->smallReads = count <= kSmallRead ? f->smallReads + 1 : 0;
     if (f->smallReads >= 2 && !f->ahead) {
         f->ahead = new (std::nothrow) uint8_t[kReadAhead];
@@ -297,6 +302,24 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
         KnowFile(f);
     }
     const bool readAhead = f->smallReads >= 2 && f->ahead;
+    if (at && readAhead) {
+        // The same first fill as the loop below would make; the count read from where it
+        // lies when it is there whole.
+        if (f->aheadAt == f->aheadEnd) {
+            ssize_t n;
+            do {
+                n = FillReadAhead(f);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) return DosErrorFromErrno(errno);
+            if (n == 0) return DOS_OK;
+        }
+        if (f->aheadEnd - f->aheadAt >= count) {
+            *at = f->ahead + f->aheadAt;
+            f->aheadAt += count;
+            if (got) *got = count;
+            return DOS_OK;
+        }
+    }
     size_t total = 0;
     while (total < count) {
         if (f->aheadAt != f->aheadEnd) {
@@ -319,16 +342,32 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     return DOS_OK;
 }
 
-uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written) {
+}  // namespace
+
+uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     ExportLock lock;
-    if (written) *written = 0;
+    return ReadHandle(handle, buf, count, got, nullptr);
+}
+
+uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
+                     const uint8_t **at) {
+    ExportLock lock;
+    return ReadHandle(handle, buf, count, got, at);
+}
+
+namespace {
+
+// DosWrite of the pieces one after the other as one call (count 0 in all cuts the file).
+uint16_t WriteHandle(uint16_t handle, const struct iovec *pieces, int n, size_t count,
+                     size_t *written) {
+    *written = 0;
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
     if (!f->canWrite) return DOS_ACCESS_DENIED;
     if (f->device != DeviceKind::None) {
         if (f->fd < 0 || count == 0) {
-            if (written) *written = count;
+            *written = count;
             return DOS_OK;
         }
     } else if (!DropReadAhead(f)) {
@@ -339,28 +378,69 @@ uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *wr
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
         return DOS_OK;
     }
-    if (!buf) return DOS_INVALID_FUNCTION;
+    for (int k = 0; k < n; ++k)
+        if (!pieces[k].iov_base && pieces[k].iov_len) return DOS_INVALID_FUNCTION;
     size_t allowed = count;
     int64_t *quota =
         f->device == DeviceKind::None && f->drive >= 0 ? &Host().drives[f->drive].quota : nullptr;
     if (quota && *quota >= 0 && static_cast<int64_t>(allowed) > *quota)
         allowed = static_cast<size_t>(*quota);
+    // The pieces cut to what may be written, then written on from where each write ends.
+    struct iovec v[2];
+    int pieceCount = 0;
+    for (size_t left = allowed; pieceCount < n && left != 0; ++pieceCount) {
+        v[pieceCount] = pieces[pieceCount];
+        v[pieceCount].iov_len = std::min(v[pieceCount].iov_len, left);
+        left -= v[pieceCount].iov_len;
+    }
     size_t total = 0;
+    int at = 0;
     while (total < allowed) {
-        ssize_t n = write(f->fd, static_cast<const uint8_t *>(buf) + total, allowed - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+        while (v[at].iov_len == 0) ++at;
+        ssize_t got = pieceCount - at == 1 ? write(f->fd, v[at].iov_base, v[at].iov_len)
+                                           : writev(f->fd, v + at, pieceCount - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
             // A full disk gives a short count, as DOS does.
             if (errno == ENOSPC || errno == EDQUOT || total) break;
             return DosErrorFromErrno(errno);
         }
-        if (n == 0) break;
-        total += static_cast<size_t>(n);
+        if (got == 0) break;
+        total += static_cast<size_t>(got);
+        for (auto left = static_cast<size_t>(got); left != 0;) {
+            const size_t k = std::min(left, v[at].iov_len);
+            v[at].iov_base = static_cast<uint8_t *>(v[at].iov_base) + k;
+            v[at].iov_len -= k;
+            left -= k;
+            if (v[at].iov_len == 0 && at + 1 < pieceCount) ++at;
+        }
     }
     if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
     if (total && f->device == DeviceKind::None) StaleReadAheads(f);
-    if (written) *written = static_cast<uint16_t>(total);
+    *written = total;
     return DOS_OK;
+}
+
+}  // namespace
+
+uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written) {
+    ExportLock lock;
+    struct iovec one = {const_cast<void *>(buf), count};
+    size_t done = 0;
+    uint16_t rc = WriteHandle(handle, &one, 1, count, &done);
+    if (written) *written = static_cast<uint16_t>(done);
+    return rc;
+}
+
+uint16_t DosWriteTwo(uint16_t handle, const void *first, uint16_t firstCount, const void *second,
+                     uint16_t secondCount, uint32_t *written) {
+    ExportLock lock;
+    struct iovec pieces[2] = {{const_cast<void *>(first), firstCount},
+                              {const_cast<void *>(second), secondCount}};
+    size_t done = 0;
+    uint16_t rc = WriteHandle(handle, pieces, 2, size_t{firstCount} + secondCount, &done);
+    if (written) *written = static_cast<uint32_t>(done);
+    return rc;
 }
 
 uint16_t DosSeek64(uint16_t handle, uint8_t method, int64_t offset, uint64_t *newPos) {

@@ -116,11 +116,10 @@ void RemoveIfAbandoned(int dirFd, const char *name) {
     close(fd);
 }
 
-// Each folder is looked through once per process.
-void CleanLeftovers(int dirFd) {
+// Each folder (`st`: its status) is looked through once per process.
+void CleanLeftovers(int dirFd, const struct stat &st) {
     static auto *cleaned = new std::set<std::pair<dev_t, ino_t>>;  // never destroyed
-    struct stat st;
-    if (fstat(dirFd, &st) != 0 || !cleaned->insert({st.st_dev, st.st_ino}).second) return;
+    if (!cleaned->insert({st.st_dev, st.st_ino}).second) return;
     // The folder's descriptor may be a path-only one: open it again for reading.
     int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -288,7 +287,13 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
         close(dirFd);
         return DOS_ACCESS_DENIED;
     }
-    CleanLeftovers(dirFd);
+    struct stat dirSt;
+    if (fstat(dirFd, &dirSt) != 0) {
+        uint16_t e = DosErrorFromErrno(errno);
+        close(dirFd);
+        return e;
+    }
+    CleanLeftovers(dirFd, dirSt);
     StagedFile s;
     s.targetChecked = !claim;
     s.fileFd = claim ? CreateUnnamedFile(dirFd) : -1;
@@ -300,11 +305,8 @@ uint16_t DosStageCreate(const char *name, const char *hostLeaf, bool append, boo
     }
     s.dirFd = dirFd;
     s.leaf = leaf;
-    struct stat dirSt;
-    if (fstat(dirFd, &dirSt) == 0) {
-        s.dirDev = dirSt.st_dev;
-        s.dirIno = dirSt.st_ino;
-    }
+    s.dirDev = dirSt.st_dev;
+    s.dirIno = dirSt.st_ino;
     uint16_t rc = DOS_OK;
     if (append && exists) {
         int from = OpenBeneath(dirFd, leaf, O_RDONLY | O_NONBLOCK);

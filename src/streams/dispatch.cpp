@@ -86,6 +86,15 @@ int16_t StreamWriteBlock(StreamBuffer *s, const uint8_t *buf, uint16_t count, ui
     *outCount = 0;
     uint16_t done = 0;
     while (done < count) {
+        if (s->count == 0 && !s->batch && (s->mode & SB_WRITE) && !(s->mode & SB_READ) &&
+            s->ptr == s->buffer + StreamBufferSize && count - done > StreamBufferSize) {
+            // The full block the last call left goes with the blocks that follow it: the
+            // flush and the write of those blocks as one DOS write.
+            uint16_t blocks =
+                static_cast<uint16_t>((count - done - 1) / StreamBufferSize * StreamBufferSize);
+            if (!DirectWriteAfterBlock(s, buf + done, blocks)) return 0;
+            done = static_cast<uint16_t>(done + blocks);
+        }
         if (s->count == 0 && StreamFlush(s, EndOfFile) == ByteFailed) return 0;
         if ((s->mode & SB_WRITE) && s->count == StreamBufferSize &&
             count - done > StreamBufferSize) {

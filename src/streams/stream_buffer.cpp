@@ -1,5 +1,6 @@
 // The 4 KB buffered stream over one DOS handle, the file object behind each handle,
 // opening an existing file and closing any file.
+#include <cstdint>
 #include <cstring>
 
 #include "frame/dos.h"
@@ -76,6 +77,35 @@ bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length) {
     return true;
 }
 
+bool DirectWriteAfterBlock(StreamBuffer *s, const uint8_t *src, uint16_t length) {
+    uint32_t written = 0;
+    uint16_t rc = DosWriteTwo(s->dosHandle, s->buffer, StreamBufferSize, src, length, &written);
+    const uint32_t all = uint32_t{StreamBufferSize} + length;
+    if (written > all) written = all;
+    s->writeTotal += written;
+    if (rc == DOS_OK && written == all) {
+        s->ptr = s->buffer;
+        s->count = StreamBufferSize;
+        return true;
+    }
+    SetError(rc != DOS_OK ? MapDosError(rc) : uint16_t{ERR_DISK_FULL});
+    s->mode |= SB_ERROR;
+    s->count = 0;
+    if (written < StreamBufferSize) {
+        // As after the failed flush of the waiting block: what the file did not take waits.
+        const auto rest = static_cast<uint16_t>(StreamBufferSize - written);
+        std::memmove(s->buffer, s->buffer + written, rest);
+        s->ptr = s->buffer + rest;
+        return false;
+    }
+    // As after a failed DirectWrite of src: the rest of the block it stopped in waits.
+    const uint32_t at = written - StreamBufferSize;
+    const auto rest = static_cast<uint16_t>((at / StreamBufferSize + 1) * StreamBufferSize - at);
+    std::memcpy(s->buffer, src + at, rest);
+    s->ptr = s->buffer + rest;
+    return false;
+}
+
 int16_t StreamFill(StreamBuffer *s) {
     if (!s) {
         SetError(ERR_INVALID_HANDLE);
@@ -103,6 +133,34 @@ int16_t StreamFill(StreamBuffer *s) {
     s->ptr = s->buffer + 1;
     --s->count;
     return s->buffer[0];
+}
+
+int32_t StreamRefillView(StreamBuffer *s, const uint8_t **view) {
+    *view = nullptr;
+    s->mode |= SB_READ;
+    s->inserted = 0;
+    uint16_t got = 0;
+    const uint8_t *at = nullptr;
+    uint16_t rc = DosReadView(s->dosHandle, s->buffer, StreamBufferSize, &got, &at);
+    if (rc != DOS_OK) {
+        SetError(MapDosError(rc));
+        s->mode |= SB_ERROR;
+        s->count = 0;
+        return -1;
+    }
+    s->count = got;
+    if (got == 0) return 0;
+    s->readTotal += got;
+    s->ptr = const_cast<uint8_t *>(at);
+    if (at != s->buffer) *view = at;
+    return got;
+}
+
+void StreamKeepView(StreamBuffer *s, const uint8_t *view, uint16_t length, bool copy) {
+    const auto at = reinterpret_cast<uintptr_t>(s->ptr), start = reinterpret_cast<uintptr_t>(view);
+    if (!view || at < start || at > start + length) return;  // the stream moved on from it
+    if (copy) std::memcpy(s->buffer, view, length);
+    s->ptr = s->buffer + (at - start);
 }
 
 int16_t StreamFlush(StreamBuffer *s, int16_t byte) {

@@ -29,6 +29,19 @@ bool StreamCanRefill(const StreamBuffer *s);
 // flushes would have: false after recording a failure as a refill or flush does.
 bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got);
 bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length);
+// The full block waiting in the buffer, then whole blocks of src, in one DOS call: the
+// stream as the flush of that block and DirectWrite of src would have left it.
+bool DirectWriteAfterBlock(StreamBuffer *s, const uint8_t *src, uint16_t length);
+// The refill of StreamFill for a block loop that reads from s->ptr itself: the same DOS
+// read and the same state after it, but the first byte is not taken, and the block may be
+// left where the host layer holds it (*view is then its start, else nullptr); the loop
+// must hand such a block to StreamKeepView before the next DOS call. The bytes brought
+// in; 0 at the end of the file; -1 after recording a failure as StreamFill does.
+int32_t StreamRefillView(StreamBuffer *s, const uint8_t **view);
+// Moves a block that StreamRefillView left with the host layer into the stream buffer,
+// where StreamFill would have put it: with copy false (nothing of it unread) only the
+// pointer moves.
+void StreamKeepView(StreamBuffer *s, const uint8_t *view, uint16_t length, bool copy);
 uint16_t StreamReturnToMark(StreamBuffer *s);
 uint16_t StreamOpen(const char *name, uint8_t mode, StreamBuffer **out);
 // 0; -2 when the final flush failed; or the mapped code when DOS refused the close.

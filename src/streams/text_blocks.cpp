@@ -8,6 +8,7 @@
 #include "frame/errors.h"
 #include "frame/host_config.h"
 #include "streams/byte_scan.h"
+#include "streams/streams.h"
 #include "streams/text_mode.h"
 #include "streams/write_batch.h"
 #include "txfile.h"
@@ -313,8 +314,36 @@ int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     ReaderPlan plan{};
     const bool steps = ReaderStepsApply(ts, &plan);
     const ReadStepsFn readSteps = steps ? ChosenReadSteps() : nullptr;
+    // The refills leave each block where the host layer read it ahead, when it can: the
+    // loops take the bytes from there, and the block the call stops in goes into the
+    // stream buffer at the end, as the refill one byte at a time would have put it.
+    struct View {
+        StreamBuffer *s;
+        const uint8_t *start = nullptr;
+        uint16_t length = 0;
+        void Keep(bool copy) {
+            StreamKeepView(s, start, length, copy);
+            start = nullptr;
+        }
+        ~View() { Keep(true); }
+    } view{s};
     uint16_t n = 0;
     while (n < count) {
+        if (s->count == 0 && ts->state == TS_NORMAL && StreamCanRefill(s)) {
+            // The refill TextGetByte would make now, as it would make it.
+            view.Keep(false);
+            const int32_t got = StreamRefillView(s, &view.start);
+            if (got < 0) {
+                *outCount = 0;
+                return 0;
+            }
+            if (got == 0) {
+                ts->state = TS_AT_END;
+                break;
+            }
+            view.length = static_cast<uint16_t>(got);
+            continue;
+        }
         if (steps && ts->state == TS_NORMAL && s->count >= 64 && count - n >= 64) {
             const uint16_t before = s->count;
             n = static_cast<uint16_t>(n + readSteps(ts, s, buf + n, count - n, plan));

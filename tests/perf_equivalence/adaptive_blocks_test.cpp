@@ -5,6 +5,7 @@
 // offset; END_CODE falls at every bit position; runs give counts of 0, 250 and 251; counts reach
 // 255 and halve; the disk fills up and reads fail part way.
 #include <cstring>
+#include <random>
 
 #include "compression/adaptive_code.h"
 #include "frame/host_config.h"
@@ -276,13 +277,20 @@ TEST_F(AdaptiveDecodeBlocks, ThroughTheExport) {
 
 // ---- encoding ----------------------------------------------------------------------------
 
+// Each case with the block loop's symbols in both forms: the x86-64 one and the
+// portable one that the portable setting chooses.
 class AdaptiveEncodeBlocks : public AdaptiveBlocks {
   protected:
     void Check(const std::string &data, const Cuts &cuts, const std::string &what,
                unsigned long failAt = 0, Prepare prepare = AsItIs) {
         ForEachVariant(what, [&](const std::string &w) {
-            ExpectSame(Encode(data, cuts, true, failAt, prepare),
-                       Encode(data, cuts, false, failAt, prepare), w);
+            const Transcript bytes = Encode(data, cuts, false, failAt, prepare);
+            for (const bool portable : {false, true}) {
+                txf::Host().noAvx2 = portable;
+                const Transcript blocks = Encode(data, cuts, true, failAt, prepare);
+                txf::Host().noAvx2 = false;
+                ExpectSame(blocks, bytes, w + (portable ? ", portable" : ""));
+            }
         });
     }
 };
@@ -392,6 +400,26 @@ TEST_F(AdaptiveEncodeBlocks, StretchesEndingAtTheBufferEdges) {
     for (size_t i = 0; i < inputs.size(); ++i)
         for (const Cuts &cuts : {kWhole, Cuts{13}})
             ASSERT_NO_FATAL_FAILURE(Check(inputs[i], cuts, "input " + std::to_string(i)));
+}
+
+// The halving when one count reaches 255, with the other counts at every level below it:
+// symbol k comes about half as often as symbol k - 1 (all 256 of them in the long input),
+// so counts of 1 drop to 0 while the rest keep their order, many times over; and the same
+// with a leading symbol that halves the counts every 255 uses or so.
+TEST_F(AdaptiveEncodeBlocks, HalvingWithCountsAtEveryLevel) {
+    std::mt19937 rng(12);
+    std::string geometric;
+    while (geometric.size() < 200000) {
+        unsigned k = 0;
+        while (k < 255 && rng() % 2) ++k;
+        geometric.push_back(static_cast<char>(k));
+    }
+    std::string leader;
+    for (size_t i = 0; i < 60000; ++i)
+        leader.push_back(i % 3 ? 'e' : static_cast<char>(rng() % 40 + 'A'));
+    for (const std::string &data : {geometric, leader})
+        for (const Cuts &cuts : {kWhole, kManySizes})
+            ASSERT_NO_FATAL_FAILURE(Check(data, cuts, "halving"));
 }
 
 TEST_F(AdaptiveEncodeBlocks, ReadsOfNoBytes) {

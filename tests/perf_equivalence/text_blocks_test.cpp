@@ -571,4 +571,81 @@ TEST_F(TextSteps, LinesLongerThanTheColumnCount) {
         }
 }
 
+// ---- Reads from the host layer's read-ahead: the same DOS calls, counts and position --
+
+// A run of reads call by call: result, count, error, state, the file bytes the stream
+// has consumed and the DOS calls the call made; then the position, and the bytes.
+class TextReadViews : public TextBlocks {
+  protected:
+    std::string Run(const std::string &data, uint16_t flags, const std::vector<uint16_t> &cuts,
+                    bool blocks, unsigned long failAt = 0, uint16_t failWith = 0) {
+        writeHostFile("IN.TXT", data);
+        uint16_t h = OpenFile("IN.TXT");
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETTRANSLATION(h, flags, 8), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        if (failAt) txfile_host_fail_dos_call_with(failAt, failWith);
+        std::string trace, bytes;
+        std::vector<uint8_t> buf(65536);
+        unsigned failures = 0;
+        for (size_t k = 0; failures < 2; ++k) {
+            const uint16_t want = cuts[k % cuts.size()];
+            uint16_t got = 0;
+            TXFILEERRORCLEAR();
+            const unsigned long calls = txfile_host_dos_calls();
+            const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), want, &got)
+                                      : txf::TextReadBlockByBytes(fo, buf.data(), want, &got);
+            bytes.append(reinterpret_cast<char *>(buf.data()), got);
+            trace += std::to_string(rc) + " " + std::to_string(got) + " e" +
+                     std::to_string(rc ? 0 : TXFILEERRORVAL()) + " f" +
+                     std::to_string(TXFILEGETBYTESREAD(h, 0)) + " d" +
+                     std::to_string(txfile_host_dos_calls() - calls) + StateText(*fo->text);
+            if (rc != 1) ++failures;  // a second call after a failure, then stop
+            if (rc == 1 && got == 0) break;
+        }
+        txfile_host_fail_dos_call(0);
+        int32_t pos = 0;
+        trace += "pos " + std::to_string(TXFILESETPOS(h, POS_CURRENT, &pos)) + " " +
+                 std::to_string(pos) + "\n";
+        TXFILECLOSE(h);
+        return trace + bytes;
+    }
+};
+
+const std::vector<std::vector<uint16_t>> kViewCuts = {
+    {61440}, {65535}, {4096}, {8192, 1, 12289, 4095, 40000}, {63, 64, 65, 4097, 300, 1}};
+
+TEST_F(TextReadViews, MatchTheByteLoopCallByCall) {
+    std::vector<std::string> inputs = {Prose(11, 300000, true, true),
+                                       Prose(12, 200000, false, false), MixedInput(13, 150000)};
+    inputs.push_back(std::string(70000, 'a'));  // one stretch over many blocks
+    const uint16_t kFlags[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_LF_ENDS_LINE | TM_DROP_CR,
+                               TM_CRLF_ENDS_LINE, TM_TAB_STOPS | TM_DROP_CR, TM_EOL_AS_CRLF};
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (uint16_t flags : kFlags)
+            for (const auto &cuts : kViewCuts) {
+                const std::string want = Run(inputs[i], flags, cuts, false);
+                for (bool portable : {false, true}) {
+                    txf::Host().noAvx2 = portable;
+                    const std::string got = Run(inputs[i], flags, cuts, true);
+                    txf::Host().noAvx2 = false;
+                    ASSERT_EQ(got, want) << "input " << i << " flags " << flags << " portable "
+                                         << portable << " first cut " << cuts[0];
+                }
+            }
+}
+
+// A DOS read that fails, early and late, with the general code and with access denied:
+// the same call fails with the same code, count and state, and the next call goes on
+// as the byte loop's does.
+TEST_F(TextReadViews, FailedReadsStopWhereTheByteLoopStops) {
+    const std::string data = Prose(14, 260000, true, false);
+    for (unsigned long nth : {1ul, 2ul, 3ul, 7ul, 16ul, 17ul, 18ul, 40ul, 63ul})
+        for (uint16_t code : {uint16_t{0}, uint16_t{5}})
+            for (const auto &cuts : kViewCuts)
+                ASSERT_EQ(Run(data, TM_DROP_CR | TM_CTRLZ_ENDS_FILE, cuts, true, nth, code),
+                          Run(data, TM_DROP_CR | TM_CTRLZ_ENDS_FILE, cuts, false, nth, code))
+                    << "failing call " << nth << " code " << code << " first cut " << cuts[0];
+}
+
 }  // namespace
