@@ -327,8 +327,8 @@ if want compress; then
     cmd="'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'"
     e=$(median "$cmd")
     size=$(stat -c %s "$w/o.m$m")
-    # Every row with the portable column too (the compression loops take no AVX2 path,
-    # so the two should agree).
+    # Every row with the portable column too (the compression loops take no AVX2 path;
+    # the setting also turns off the adaptive decoder's x86-64 loop).
     pe=$(portable "$cmd")
     row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")" "$pe"
     cmd="'$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'"

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -66,13 +68,6 @@ uint64_t SizeOf(const std::string &path) {
 int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     int in = open(j.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return HostOpenFailure("receive", j.source, errno);
-    if (o.layers.crNeedsLf) {
-        int converted = -1;
-        int status = GiveEachCrItsLf("receive", in, &converted);
-        close(in);
-        if (status != EXIT_OK) return status;
-        in = converted;
-    }
     struct stat st {};
     uint64_t total =
         fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -239,9 +234,14 @@ int RunBatch(const TransferOptions &options) {
         // Processes, each with a library of its own: the library's one lock never makes
         // one file wait for another.
         std::vector<pid_t> pids;
+        const pid_t parent = getpid();
         for (size_t w = 0; w < workers; ++w) {
             pid_t pid = fork();
             if (pid == 0) {
+                // A job ends with the command, however it ends (kill -9 too): SIGTERM
+                // removes what it staged, as it does for the command itself.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent) _exit(1);
                 Work(plan.jobs, o, board);
                 std::fflush(nullptr);
                 _exit(0);

@@ -322,13 +322,6 @@ int RunReceive(int argc, char **argv) {
         in = open(o.stream.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return cli::HostOpenFailure("receive", o.stream, errno);
     }
-    if (o.layers.crNeedsLf) {
-        int converted = -1;
-        int status = cli::GiveEachCrItsLf("receive", in, &converted);
-        if (in != STDIN_FILENO) close(in);
-        if (status != EXIT_OK) return status;
-        in = converted;
-    }
     uint64_t total = 0;
     struct stat st {};
     if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_util.h"
 #include "transfer.h"
 #include "txfile.h"
 #include "txfile_host.h"
@@ -36,16 +37,6 @@ constexpr HostPreset kHostPresets[] = {
     {"records", TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE | TM_CTRLZ_ENDS_FILE, TM_EOL_AS_CRLF,
      COMPRESS_RECORDS, false},
 };
-
-bool CopyFd(int from, int to) {
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = read(from, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0;
-        if (!WriteFully(to, buf.data(), static_cast<size_t>(n))) return false;
-    }
-}
 
 }  // namespace
 
@@ -74,65 +65,27 @@ int ResolveHostPreset(const char *command, Direction direction, LayerOptions *la
     return EXIT_OK;
 }
 
-int GiveEachCrItsLf(const char *command, int in, int *converted) {
-    auto fail = [&](const std::string &what) {
-        std::fprintf(stderr, "txfile: %s: %s\n", command, what.c_str());
-        return EXIT_LIBRARY;
-    };
-    // The raw stream in a private folder, on a drive letter nobody uses.
-    std::string dir = (std::filesystem::temp_directory_path() / "txfile-XXXXXX").string();
-    if (!mkdtemp(dir.data()))
-        return fail(std::string("no private folder: ") + std::strerror(errno));
-    std::string raw = dir + "/STREAM.TXT", out = dir + "/LINES.TXT";
-    char drive = 0;
-    for (char l = 'Z'; l >= 'D' && !drive; --l) {
-        char root[4] = {l, ':', '\\', '\0'}, host[4096];
-        if (txfile_host_resolve(root, host, sizeof host) != 0) drive = l;
+int GiveEachCrItsLf(int in, int out) {
+    // A CR with 0800 and no line-end flag reads as CR LF; an LF stays itself.
+    TXFILEERRORCLEAR();
+    uint16_t h = txfile_open_descriptor(in, 0);
+    if (!h || TXFILESETTRANSLATION(h, TM_CR_IS_LINE, 8) != 0) {
+        if (h) TXFILECLOSE(h);
+        return LibraryFailure();
     }
     int status = EXIT_OK;
-    int rawFd = open(raw.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    int outFd = open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool copied = rawFd >= 0 && outFd >= 0 && CopyFd(in, rawFd);
-    int err = errno;
-    if (rawFd >= 0 && close(rawFd) != 0 && copied) {
-        copied = false;
-        err = errno;
+    std::vector<char> buf(65535);
+    while (status == EXIT_OK) {
+        uint16_t got = 0;
+        if (!TXFILEREAD(h, buf.data(), static_cast<uint16_t>(buf.size()), &got))
+            status = LibraryFailure();
+        else if (got == 0)
+            break;
+        else if (!WriteFully(out, buf.data(), got))
+            status = EXIT_LIBRARY;  // the reader stopped: it says why
     }
-    if (!copied) {
-        status = fail(std::string("staging the stream: ") + std::strerror(err));
-    } else if (!drive || txfile_host_mount(drive, dir.c_str()) != 0) {
-        status = fail("no spare drive letter for the stream");
-    } else {
-        // A CR with 0800 and no line-end flag reads as CR LF; an LF stays itself.
-        char name[] = {drive, ':', 'S', 'T', 'R', 'E', 'A', 'M', '.', 'T', 'X', 'T', '\0'};
-        TXFILEERRORCLEAR();
-        uint16_t h = TXFILEOPEN(name, 0);
-        if (!h || TXFILESETTRANSLATION(h, TM_CR_IS_LINE, 8) != 0) status = LibraryFailure();
-        std::vector<char> buf(65535);
-        while (status == EXIT_OK) {
-            uint16_t got = 0;
-            if (!TXFILEREAD(h, buf.data(), static_cast<uint16_t>(buf.size()), &got)) {
-                status = LibraryFailure();
-            } else if (got == 0) {
-                break;
-            } else if (!WriteFully(outFd, buf.data(), got)) {
-                status = fail(std::string("staging the stream: ") + std::strerror(errno));
-            }
-        }
-        if (h && !TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
-        txfile_host_unmount(drive);
-    }
-    unlink(raw.c_str());
-    unlink(out.c_str());  // outFd keeps the converted stream until it is closed
-    rmdir(dir.c_str());
-    if (status == EXIT_OK && lseek(outFd, 0, SEEK_SET) != 0)
-        status = fail(std::string("staging the stream: ") + std::strerror(errno));
-    if (status != EXIT_OK) {
-        if (outFd >= 0) close(outFd);
-        return status;
-    }
-    *converted = outFd;
-    return EXIT_OK;
+    if (!TXFILECLOSE(h) && status == EXIT_OK) status = LibraryFailure();
+    return status;
 }
 
 }  // namespace cli

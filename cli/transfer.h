@@ -71,10 +71,10 @@ void AddLayerOptions(Options &options, LayerOptions *layers);
 // the framing it needs; EXIT_OK, or EXIT_USAGE after reporting.
 int ResolveHostPreset(const char *command, Direction direction, LayerOptions *layers,
                       uint16_t *mode);
-// Reads the whole stream `in` through the library's text reader with TM_CR_IS_LINE, so
-// that each CR comes with an LF, into an unnamed file; *converted is its descriptor at
-// the start. EXIT_OK, or EXIT_LIBRARY after reporting.
-int GiveEachCrItsLf(const char *command, int in, int *converted);
+// Copies the stream `in` to `out` through the library's text reader with TM_CR_IS_LINE,
+// so that each CR comes with an LF (a receive runs it as a pass of its own, into a pipe:
+// see ReceiveOne). EXIT_OK, or EXIT_LIBRARY after reporting.
+int GiveEachCrItsLf(int in, int out);
 // Reads the raw strings into settings; EXIT_OK, or EXIT_USAGE after reporting.
 int ResolveLayerOptions(const char *command, Direction direction, LayerOptions *layers);
 // Whether send can add a CR before each lone LF of its stream (TM_CR_BEFORE_LF): only

@@ -12,8 +12,8 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "detect_input.h"
+#include "piped_pass.h"
 #include "progress.h"
-#include "scratch_drive.h"
 #include "stream_checks.h"
 #include "transfer_report.h"
 #include "txfile.h"
@@ -43,7 +43,7 @@ ssize_t ReadSome(int fd, char *p, size_t n) {
 
 // Method 8 codes a file's own bytes, below the text mode and the character sets. To
 // stack it over them as the other methods are, the command converts in one pass and
-// codes in another, through a file of its own.
+// codes in another, the first in a process of its own writing into a pipe.
 bool StacksRaw(const LayerOptions &layers) {
     return layers.compressMethod == COMPRESS_RAW && (layers.textMode != 0 || layers.xlat.any());
 }
@@ -69,48 +69,55 @@ std::string StreamShown(const TransferOptions &o) {
     return o.direction == Direction::Send ? "standard output" : "standard input";
 }
 
-int ScratchFailure(const char *command) {
-    return HostError(command, "no temporary file for the second pass of --compress=raw");
-}
+// The first failure of the two passes: the reader's, else the writer's.
+int Either(int reader, int writer) { return reader != EXIT_OK ? reader : writer; }
 
 }  // namespace
 
 int SendStackedRaw(uint16_t h, uint64_t total, const StreamSink &out, const TransferOptions &o) {
-    ScratchDrive scratch;
-    if (!scratch.ok()) return ScratchFailure("send");
-    std::string name = scratch.dos("CONVERT.TMP");
+    // The conversion writes into the pipe; the code reads it.
+    PipedPass converting;
+    int fd = -1;
+    if (int s = converting.start(
+            "send",
+            [&](int writeFd) {
+                StreamSink sink;
+                sink.fd = writeFd;
+                return SendOne(h, total, sink, Converting(o));
+            },
+            &fd))
+        return s;
     TXFILEERRORCLEAR();
-    StreamSink converted;
-    converted.handle = TXFILECREATE(name.data(), CREATE_REPLACE);
-    if (!converted.handle) return ScratchFailure("send");
-    int status = SendOne(h, total, converted, Converting(o));
-    if (!TXFILECLOSE(converted.handle) && status == EXIT_OK) status = ScratchFailure("send");
-    if (status != EXIT_OK) return status;
-    uint16_t again = TXFILEOPEN(name.data(), OM_READ);
-    if (!again) return ScratchFailure("send");
-    status = SendOne(again, TXFILEGETSIZE(again), out, CodingOnly(o));
-    TXFILECLOSE(again);
-    return status;
+    uint16_t converted = txfile_open_descriptor(fd, 0);
+    close(fd);
+    int status = converted ? SendOne(converted, 0, out, CodingOnly(o)) : LibraryFailure();
+    if (converted) TXFILECLOSE(converted);
+    return Either(converting.finish("send"), status);
 }
 
 int ReceiveStackedRaw(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
-    ScratchDrive scratch;
-    if (!scratch.ok()) return ScratchFailure("receive");
-    std::string name = scratch.dos("EXPAND.TMP");
-    TXFILEERRORCLEAR();
-    uint16_t expanded = TXFILECREATE(name.data(), CREATE_REPLACE);
-    if (!expanded) return ScratchFailure("receive");
-    int status = ReceiveOne(in, total, expanded, CodingOnly(o));
-    if (!TXFILECLOSE(expanded) && status == EXIT_OK) status = ScratchFailure("receive");
-    if (status != EXIT_OK) return status;
-    int fd = open(scratch.host("EXPAND.TMP").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ScratchFailure("receive");
+    // The stream's expansion writes into the pipe; the conversion reads it into the file.
+    PipedPass expanding;
+    int fd = -1;
+    if (int s = expanding.start(
+            "receive",
+            [&](int writeFd) {
+                TXFILEERRORCLEAR();
+                uint16_t expanded = txfile_open_descriptor(writeFd, 1);
+                if (!expanded) return LibraryFailure();
+                int status = ReceiveOne(in, total, expanded, CodingOnly(o));
+                TXFILEERRORCLEAR();
+                if (!TXFILECLOSE(expanded) && status == EXIT_OK) status = LibraryFailure();
+                return status;
+            },
+            &fd))
+        return s;
     TransferOptions second = Converting(o);
     second.noProgress = true;
     second.progress = false;
-    status = ReceiveOne(fd, 0, h, second);
+    int status = ReceiveOne(fd, 0, h, second);
     close(fd);
-    return status;
+    return Either(expanding.finish("receive"), status);
 }
 
 bool Put(const StreamSink &out, const char *p, size_t n) {
@@ -215,6 +222,20 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
 }
 
 int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
+    if (o.layers.crNeedsLf) {
+        // --host=mac: the library's text reader gives each CR its LF first, in a pass of
+        // its own; the rest of the receive reads what it gives.
+        PipedPass lines;
+        int fd = -1;
+        if (int s = lines.start(
+                "receive", [&](int writeFd) { return GiveEachCrItsLf(in, writeFd); }, &fd))
+            return s;
+        TransferOptions rest = o;
+        rest.layers.crNeedsLf = false;
+        int status = ReceiveOne(fd, 0, h, rest);
+        close(fd);
+        return Either(lines.finish("receive"), status);
+    }
     if (StacksRaw(o.layers)) return ReceiveStackedRaw(in, total, h, o);
     // --detect: the start of the stream is held back until the detector decides, and
     // then written first.

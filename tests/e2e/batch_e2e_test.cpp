@@ -57,6 +57,27 @@ TEST_F(Batch, FiltersInPipelinesMatchThePeers) {
     EXPECT_EQ(ok(stream + " | unix2dos | md5sum"), big.out);
 }
 
+// The transfers of two passes stream too: --compress=raw over the text mode and the
+// character sets, and a --host=mac receive (the library's text reader first). The passes
+// meet in a pipe, so a stream far larger than the files the command may write (ulimit
+// -f, 1 MiB) goes through, as the passes alone give it.
+TEST_F(Batch, TwoPassTransfersStreamWithoutACopy) {
+    const std::string stream = "head -c 8000000 /dev/zero | tr '\\0' '\\351' | fold -w 79";
+    const std::string limit = "ulimit -f 1024; ";
+    // Send: converted, then coded; expanded alone it is the converted stream.
+    EXPECT_EQ(ok(stream + " | txfile send --host=unix --from=CP1252 --to=CP437 | md5sum"),
+              ok(stream + " | (" + limit +
+                 "txfile send --host=unix --from=CP1252 --to=CP437 --compress=raw) | "
+                 "txfile receive --compress=raw | md5sum"));
+    // Receive: expanded, then converted.
+    EXPECT_EQ(ok(stream + " | txfile receive --text=dos --from=CP1252 --to=CP437 | md5sum"),
+              ok(stream + " | txfile send --compress=raw | (" + limit +
+                 "txfile receive --compress=raw --text=dos --from=CP1252 --to=CP437) | md5sum"));
+    // Mac lines: each CR becomes CR LF.
+    EXPECT_EQ(ok(stream + " | unix2dos | md5sum"),
+              ok(stream + " | tr '\\n' '\\r' | (" + limit + "txfile receive --host=mac) | md5sum"));
+}
+
 // Real-looking long host names, a few hundred of them in nested folders, with names
 // that collide once cut to 8.3.
 void MakeTree(Batch *t, std::map<std::string, std::string> *files,
@@ -305,6 +326,37 @@ TEST_F(Batch, EmptyFoldersComeThroughBothWays) {
     EXPECT_NE(std::string::npos, r.err.find("'odd/+++': no 8.3 name can be made of it")) << r.err;
     EXPECT_NE(std::string::npos, get("odd.tsv").find("odd/+++/\t\t0\t'odd/+++': no 8.3 name"))
         << get("odd.tsv");
+}
+
+// A many-file receive killed part way leaves only whole files: each is linked into its
+// folder once complete, and nothing staged shows before or stays after.
+TEST_F(Batch, AKilledRunLeavesOnlyWholeFiles) {
+    const std::string body = [] {
+        std::string b;
+        for (int i = 0; i < 4000; ++i) b += "line " + std::to_string(i) + " of a long file\n";
+        return b;
+    }();
+    std::string dos;
+    for (char c : body) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (int i = 0; i < 400; ++i) put("in/file " + std::to_string(1000 + i) + ".txt", body);
+    // The binary itself, not the shell function, so that $! is its process.
+    Result r = sh("{ " + Quote(TXFILE_CLI) +
+                  " receive -r -j 2 -d LOCAL --text=dos in & pid=$!; "
+                  "for i in $(seq 1000); do [ $(ls LOCAL/IN 2>/dev/null | wc -l) -ge 20 ] && "
+                  "break; sleep 0.002; done; kill -9 $pid; wait $pid; echo \"status $?\"; }");
+    EXPECT_NE(std::string::npos, r.out.find("status 137")) << r.out << r.err;
+    size_t whole = 0;
+    for (const auto &e : fs::directory_iterator(dir() / "LOCAL/IN")) {
+        const std::string leaf = e.path().filename().string();
+        EXPECT_NE(0u, leaf.rfind(".txfile-", 0)) << leaf;
+        EXPECT_TRUE(dos == get("LOCAL/IN/" + leaf)) << leaf << " is not whole";
+        ++whole;
+    }
+    EXPECT_GE(whole, 20u);
+    EXPECT_LT(whole, 400u) << "the run ended before the kill";
+    // Its jobs ended with it: no file comes after.
+    ok("sleep 0.5");
+    EXPECT_EQ(whole, size_t(std::distance(fs::directory_iterator(dir() / "LOCAL/IN"), {})));
 }
 
 TEST_F(Batch, MapsKeepAwkwardNames) {
