@@ -268,6 +268,15 @@ if want dbcs; then
     po=$(portable "$cmd")
     same "$w/o.avx2" "$w/o.dbcs" "SHIFT_JIS->$t (AVX2 and portable)"
     vs_plain "dbcs SHIFT_JIS->$t (send)" "$o" 0.5 "$po"
+    # And back: the host form just sent, received into Shift-JIS.
+    mv "$w/o.dbcs" "$w/in.host"
+    cmd="rm -f '$w/o.dbcs'; '$X' receive --no-progress --from=$t --to=SHIFT_JIS -i '$w/in.host' '$w/o.dbcs'"
+    o=$(median "$cmd")
+    cp "$w/o.dbcs" "$w/o.avx2"
+    po=$(portable "$cmd")
+    same "$w/o.avx2" "$w/o.dbcs" "$t->SHIFT_JIS (AVX2 and portable)"
+    vs_plain "dbcs $t->SHIFT_JIS (receive)" "$o" 0.5 "$po"
+    rm -f "$w/in.host"
   done
 fi
 
@@ -327,8 +336,8 @@ if want compress; then
     cmd="'$X' send --no-progress --compress=$m '$f' -o '$w/o.m$m'"
     e=$(median "$cmd")
     size=$(stat -c %s "$w/o.m$m")
-    # Every row with the portable column too (the compression loops take no AVX2 path,
-    # so the two should agree).
+    # Every row with the portable column too (the compression loops take no AVX2 path;
+    # the setting also turns off the adaptive decoder's x86-64 loop).
     pe=$(portable "$cmd")
     row "method $m encode vs gzip -1" "$e" "$gz_e" "$enc_goal; size $(pct "$size") vs gzip $(pct "$gz_size")" "$pe"
     cmd="'$X' receive --no-progress --compress=$m -i '$w/o.m$m' '$w/o.b$m'"

@@ -77,8 +77,11 @@ bool FastDecodeEnabled();
     "movb %b[B], (%[op])\n\t"                \
     "incq %[op]\n\t"
 
-// The loop around four codes: one refill, the codes, the limits; then the stops.
-#define TXFILE_FAST_LOOP(TEXT_TEST) \
+// The loop around four codes: one refill, the codes, the limits; then the stops. It
+// starts a 64-byte line: where the compiler happened to place it, method 8's copy ran 12%
+// slower than method 4's on the same stream.
+#define TXFILE_FAST_LOOP(TEXT_TEST)                                                  \
+    ".p2align 6\n"                                                                   \
     "1:\n\t"                                                                         \
     "movq (%[in]), %[E]\n\t"                                                         \
     "bswapq %[E]\n\t"                                                                \
