@@ -596,6 +596,15 @@ int16_t UnicodeHostReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16
     return 1;
 }
 
+int UnicodeFeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[12]) { return FeedByte(L, b, out); }
+
+bool UnicodeConvertAll(UnicodeLayer *L, const uint8_t *in, size_t len, uint8_t *buf, uint16_t count,
+                       uint16_t *n) {
+    return ConvertAll(L, in, len, buf, count, n);
+}
+
+size_t UnicodeMaxGrowth(const UnicodeLayer *L) { return MaxGrowth(L); }
+
 }  // namespace txf
 
 using namespace txf;

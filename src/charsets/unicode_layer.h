@@ -101,4 +101,13 @@ bool UnicodeHostRunApplies(const XlatState *st);
 size_t UnicodeHostFastRun(UnicodeLayer *L, const uint8_t *in, size_t n, uint8_t *out, size_t room,
                           size_t *produced);
 
+// The byte path's steps, for the layer stacked over text mode (xlat_over_text.cpp): one
+// input byte into out (room for twelve), -1 on a strict failure; whole input as
+// ConvertAll does it, what does not fit waiting in pending; the most output bytes one
+// input byte can give.
+int UnicodeFeedByte(UnicodeLayer *L, uint8_t b, uint8_t out[12]);
+bool UnicodeConvertAll(UnicodeLayer *L, const uint8_t *in, size_t len, uint8_t *buf, uint16_t count,
+                       uint16_t *n);
+size_t UnicodeMaxGrowth(const UnicodeLayer *L);
+
 }  // namespace txf

@@ -5,6 +5,7 @@
 
 #include "charsets/dead_keys.h"
 #include "charsets/unicode_layer.h"
+#include "charsets/xlat_over_text.h"
 #include "charsets/xlat_state.h"
 #include "charsets/xlat_strict.h"
 #include "charsets/xlat_table.h"
@@ -342,6 +343,8 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     if (ReadFastPathApplies(fo, st)) return ReadBlockFast(fo, st, buf, count, outCount);
     if (ReadOverTextApplies(fo, st)) return ReadOverText(fo, st, buf, count, outCount);
     if (UnicodeBlockApplies(fo, st)) return UnicodeReadBlock(fo, st, buf, count, outCount);
+    if (UnicodeReadOverTextApplies(fo, st))
+        return UnicodeReadOverText(fo, st, buf, count, outCount);
     if (UnicodeHostBlockApplies(fo, st)) return UnicodeHostReadBlock(fo, st, buf, count, outCount);
     if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);
     return XlatReadBytes(fo, buf, count, outCount);
@@ -385,6 +388,8 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
     if (WriteFastPathApplies(fo, st)) return WriteBlockFast(fo, st, buf, count, outCount);
     if (WriteOverTextApplies(fo, st)) return WriteOverText(fo, st, buf, count, outCount);
     if (UnicodeBlockApplies(fo, st)) return UnicodeWriteBlock(fo, st, buf, count, outCount);
+    if (UnicodeWriteOverTextApplies(fo, st))
+        return UnicodeWriteOverText(fo, st, buf, count, outCount);
     if (!st->unicode && DbcsWriteFastApplies(fo, st))
         return DbcsWriteBlock(fo, st, buf, count, outCount);
     return XlatWriteBytes(fo, buf, count, outCount);

@@ -1,0 +1,107 @@
+// The Unicode layer stacked over text mode, in blocks. The byte chain converts each value
+// on the file's side of the layer and hands it to the text layer (writing), or takes the
+// text layer's values and converts them (reading). The same passes a piece at a time,
+// through a bounded local buffer and the text layer's block reader and writer, give the
+// same file and the same state where a call stops.
+#include "charsets/xlat_over_text.h"
+
+#include "charsets/unicode_layer.h"
+#include "streams/layer_hooks.h"
+#include "streams/streams.h"
+#include "streams/text_mode.h"
+#include "txfile_ext.h"
+
+namespace txf {
+
+namespace {
+
+// The conversion of the whole pair on an active layer, with nothing queued above it, over
+// the stream's own text mode.
+bool WholeOverText(const FileObject *fo, const XlatState *st) {
+    return UnicodeConverts(st) && st->unicode->role == UnicodeRole::Whole && fo->stream &&
+           fo->text && (fo->flags & FO_TEXT) && !st->memCursor && (st->flags & XF_ACTIVE) &&
+           st->inQueue.empty() && st->outQueue.empty();
+}
+
+}  // namespace
+
+bool UnicodeWriteOverTextApplies(const FileObject *fo, const XlatState *st) {
+    return WholeOverText(fo, st);
+}
+
+int16_t UnicodeWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                             uint16_t *outCount) {
+    *outCount = 0;
+    UnicodeLayer *L = st->unicode;
+    uint8_t piece[8 * StreamBufferSize + 32];
+    uint16_t have = 0;
+    auto drain = [&]() {
+        uint16_t put = 0;
+        const bool ok = have == 0 || TextWriteBlock(fo, piece, have, &put) == 1;
+        have = 0;
+        return ok;
+    };
+    for (uint16_t i = 0; i < count;) {
+        if (have + size_t{16} > sizeof piece && !drain()) return 0;
+        size_t made = 0;
+        if (const size_t k =
+                UnicodeFastRun(L, buf + i, count - i, piece + have, sizeof piece - have, &made)) {
+            have = static_cast<uint16_t>(have + made);
+            i = static_cast<uint16_t>(i + k);
+            continue;
+        }
+        const int m = UnicodeFeedByte(L, buf[i++], piece + have);
+        if (m < 0) {
+            // A strict failure: what came before it goes out, as the chain puts it.
+            drain();
+            return 0;
+        }
+        have = static_cast<uint16_t>(have + m);
+    }
+    if (!drain()) return 0;
+    *outCount = count;
+    return 1;
+}
+
+bool UnicodeReadOverTextApplies(const FileObject *fo, const XlatState *st) {
+    // A line end the text reader makes (EndOfRecord) ends a cut sequence in the chain, but
+    // comes out of the block reader as FFh; and a strict failure must leave the text
+    // reader at the byte that failed, not at the end of a piece.
+    if (!WholeOverText(fo, st) || (st->unicode->options & TXFILE_XLAT_STRICT)) return false;
+    return !(fo->text->flags & (TM_CR_ENDS_LINE | TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE)) &&
+           !fo->text->endMark;
+}
+
+int16_t UnicodeReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                            uint16_t *outCount) {
+    *outCount = 0;
+    UnicodeLayer *L = st->unicode;
+    const size_t growth = UnicodeMaxGrowth(L);
+    uint8_t stage[8 * StreamBufferSize];
+    bool ended = false;
+    uint16_t n = 0;
+    while (n < count) {
+        const size_t room = count - n;
+        if (!ended && L->pendCount == 0 && room > 64) {
+            // A piece of the text reader small enough that all it converts to fits the
+            // room with some to spare: the chain would take every byte of it too.
+            size_t want = (room - 32) / growth;
+            if (want > sizeof stage) want = sizeof stage;
+            uint16_t got = 0;
+            if (!TextReadBlock(fo, stage, static_cast<uint16_t>(want), &got)) return 0;
+            ended = got < want;
+            if (!UnicodeConvertAll(L, stage, got, buf, count, &n)) return 0;
+            continue;
+        }
+        // What is queued, the end of the input (a cut sequence there), and the last few
+        // bytes of the call go by the chain.
+        const int16_t v = XlatGetByte(fo);
+        if (v == EndOfFile) break;
+        if (v < 0) return 0;
+        buf[n++] = static_cast<uint8_t>(v & 0xFF);
+    }
+    *outCount = n;
+    return 1;
+}
+
+}  // namespace txf

@@ -1,0 +1,20 @@
+// Translation through Unicode stacked over text mode, a block at a time: the conversion's
+// block steps composed with the text layer's block reader and writer.
+#pragma once
+
+#include <cstdint>
+
+#include "charsets/xlat_state.h"
+#include "streams/file_object.h"
+
+namespace txf {
+
+bool UnicodeWriteOverTextApplies(const FileObject *fo, const XlatState *st);
+int16_t UnicodeWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                             uint16_t *outCount);
+// Only where the text reader makes no line end of its own and strict mode is off.
+bool UnicodeReadOverTextApplies(const FileObject *fo, const XlatState *st);
+int16_t UnicodeReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                            uint16_t *outCount);
+
+}  // namespace txf

@@ -1,0 +1,358 @@
+// Translation through Unicode stacked over text mode: the block paths (the conversion's
+// steps composed with the text layer's block reader and writer) against the byte chain
+// (XlatReadBytes and XlatWriteBytes, one value at a time through both layers). Text with
+// line ends, tabs, spaces, Ctrl-Z and malformed sequences, for each pair of sets, text
+// mode and direction, in calls of many sizes, cut at every offset, with strict mode and a
+// byte-order mark, and on a drive that fills up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charsets/xlat_state.h"
+#include "streams/file_object.h"
+#include "support/temp_drive.h"
+#include "txfile.h"
+#include "txfile_ext.h"
+#include "txfile_host.h"
+
+namespace {
+
+constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8;
+constexpr uint16_t kCp1252 = 26, kCp437 = 31, kUtf16 = 47, kSjis = 51;
+
+struct NameBuf {
+    char buf[TXFILE_NAME_MAX] = {};
+    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
+};
+
+// Pieces of text in each source set: letters, characters the targets lack, malformed or
+// cut sequences, and the bytes the text layer acts on.
+const char *const kUtf8Pieces[] = {
+    "abc ",         "word",         "\r\n",         "\n",
+    "\r",           "\t",           "   ",          "\xC3\xA9",
+    "\xC3\xBC",     "\xE2\x82\xAC", "\xE2\x94\x80", "\xCE\xB1",
+    "\xE3\x81\x82", "\xE6\xBC\xA2", "\xEF\xBD\xB6", "\xF0\x9F\x98\x80",
+    "\xEF\xBB\xBF", "\xC0\xAF",     "\x80",         "\xFF",
+    "\xE6\xBC",     "\xC3",         "\xC3\r\n",     "\xE2\x82\t"};
+const char *const kSjisPieces[] = {"abc ",     "\r\n",     "\n",       "\t",       "  ",
+                                   "\x82\xA0", "\x88\x9F", "\xB1\xDE", "\x81\x40", "\x85\x40",
+                                   "\x81\r",   "\xFC\xFC", "\x81"};
+
+std::string Pieces(const char *const *pieces, size_t count, unsigned seed, size_t size,
+                   bool ctrlZ) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        if (ctrlZ && rng() % 3000 == 0) s.push_back('\x1A');
+        s += pieces[rng() % count];
+    }
+    return s;
+}
+
+std::string SourceText(uint16_t from, unsigned seed, size_t size, bool ctrlZ) {
+    std::mt19937 rng(seed);
+    switch (from) {
+        case kUtf8:
+            return Pieces(kUtf8Pieces, std::size(kUtf8Pieces), seed, size, ctrlZ);
+        case kSjis:
+            return Pieces(kSjisPieces, std::size(kSjisPieces), seed, size, ctrlZ);
+        case kUtf16: {
+            // Units whose bytes include CR, LF, tab and Ctrl-Z, lone surrogates, a BOM.
+            static const uint16_t kUnits[] = {0x41,   0x0D,   0x0A, 0x090A, 0x0D41, 0xE9,
+                                              0x20AC, 0x3042, 0x1A, 0xD83D, 0xDE00, 0xFEFF};
+            std::string s;
+            while (s.size() < size) {
+                const uint16_t u = kUnits[rng() % std::size(kUnits)];
+                if (!ctrlZ && (u == 0x1A)) continue;
+                s.push_back(static_cast<char>(u & 0xFF));
+                s.push_back(static_cast<char>(u >> 8));
+            }
+            return s;
+        }
+        default: {
+            static const char kText[] = {'\r', '\n', '\t', ' ', ' '};
+            std::string s(size, '\0');
+            for (char &c : s) {
+                const unsigned k = rng() % 100;
+                c = k < 8    ? kText[rng() % sizeof kText]
+                    : k < 85 ? static_cast<char>(0x20 + rng() % 0x5F)
+                             : static_cast<char>(0x80 + rng() % 0x80);
+                if (ctrlZ && rng() % 3000 == 0) c = '\x1A';
+            }
+            return s;
+        }
+    }
+}
+
+bool SameReport(const txfile_xlat_report &a, const txfile_xlat_report &b) {
+    return a.fallbacks == b.fallbacks && a.malformed == b.malformed && a.taken == b.taken &&
+           a.failed == b.failed && a.offset == b.offset && a.character == b.character &&
+           std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.byteCount == b.byteCount &&
+           a.holding == b.holding && a.holdOffset == b.holdOffset;
+}
+
+std::string Shown(const txfile_xlat_report &r) {
+    return "fallbacks " + std::to_string(r.fallbacks) + " malformed " +
+           std::to_string(r.malformed) + " taken " + std::to_string(r.taken) + " failed " +
+           std::to_string(r.failed) + " at " + std::to_string(r.offset) + " holding " +
+           std::to_string(r.holding);
+}
+
+// What a run gives: the bytes, each call's result and count with the report after it,
+// and the bytes the stream took in.
+struct Outcome {
+    std::string bytes;
+    std::string calls;
+    std::vector<txfile_xlat_report> reports;
+    uint32_t streamBytes = 0;
+};
+
+void ExpectSame(const Outcome &fast, const Outcome &chain, const std::string &what) {
+    ASSERT_EQ(fast.calls, chain.calls) << what;
+    ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << what;
+    ASSERT_TRUE(fast.bytes == chain.bytes) << what;
+    ASSERT_EQ(fast.reports.size(), chain.reports.size()) << what;
+    for (size_t k = 0; k < fast.reports.size(); ++k)
+        ASSERT_TRUE(SameReport(fast.reports[k], chain.reports[k]))
+            << what << " call " << k << ": " << Shown(fast.reports[k]) << " against "
+            << Shown(chain.reports[k]);
+    EXPECT_EQ(fast.streamBytes, chain.streamBytes) << what;
+}
+
+class XlatOverText : public txftest::TempDrive {
+  protected:
+    uint16_t Open(bool create, uint16_t from, uint16_t to, uint16_t mode, uint16_t options) {
+        NameBuf n(create ? "OUT.DAT" : "IN.DAT");
+        uint16_t h = create ? TXFILECREATE(n.buf, 1) : TXFILEOPEN(n.buf, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETTRANSLATION(h, mode, 8), 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
+        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
+        return h;
+    }
+
+    static void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
+        txfile_xlat_report r{};
+        txfile_get_xlat_report(h, &r);
+        out->reports.push_back(r);
+        out->calls += std::to_string(rc) + ":" + std::to_string(count) + " ";
+    }
+
+    Outcome Read(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
+                 uint16_t options, bool blocks, uint16_t call) {
+        writeHostFile("IN.DAT", data);
+        const uint16_t h = Open(false, from, to, mode, options);
+        txf::FileObject *fo = txf::LookupFile(h);
+        Outcome out;
+        std::vector<uint8_t> buf(call);
+        for (int calls = 0; calls < 200000; ++calls) {
+            uint16_t got = 0;
+            const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
+                                      : txf::XlatReadBytes(fo, buf.data(), call, &got);
+            Note(h, rc, got, &out);
+            out.bytes.append(reinterpret_cast<char *>(buf.data()), got);
+            if (rc != 1 || got == 0) break;
+        }
+        out.streamBytes = TXFILEGETBYTESREAD(h, 0);
+        out.calls += "close " + std::to_string(TXFILECLOSE(h));
+        return out;
+    }
+
+    Outcome Write(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
+                  uint16_t options, bool blocks, const std::vector<size_t> &cuts) {
+        const uint16_t h = Open(true, from, to, mode, options);
+        txf::FileObject *fo = txf::LookupFile(h);
+        Outcome out;
+        size_t at = 0;
+        for (size_t k = 0; k <= cuts.size(); ++k) {
+            const size_t end = k < cuts.size() ? cuts[k] : data.size();
+            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+            const auto n = static_cast<uint16_t>(end - at);
+            uint16_t put = 0;
+            const int16_t rc =
+                blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
+            Note(h, rc, put, &out);
+            at = end;
+        }
+        out.calls += "close " + std::to_string(TXFILECLOSE(h));
+        out.bytes = readHostFile("OUT.DAT");
+        return out;
+    }
+
+    static std::vector<size_t> Every(size_t size, size_t call) {
+        std::vector<size_t> cuts;
+        for (size_t at = call; at < size; at += call) cuts.push_back(at);
+        return cuts;
+    }
+
+    void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
+                      uint16_t options, uint16_t call, const std::string &what) {
+        ExpectSame(Read(data, from, to, mode, options, true, call),
+                   Read(data, from, to, mode, options, false, call),
+                   what + " read call " + std::to_string(call));
+    }
+
+    void CompareWrites(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
+                       uint16_t options, const std::vector<size_t> &cuts, const std::string &what) {
+        ExpectSame(Write(data, from, to, mode, options, true, cuts),
+                   Write(data, from, to, mode, options, false, cuts), what + " write");
+    }
+};
+
+struct Pair {
+    uint16_t from, to;
+};
+// Sending reads the local file through both layers; receiving writes it.
+const Pair kPairs[] = {{kUtf8, kCp437}, {kUtf8, kCp1252}, {kCp437, kUtf8}, {kSjis, kUtf8},
+                       {kUtf8, kSjis},  {kUtf8, kUtf16},  {kUtf16, kUtf8}, {kUtf8, kUtf8}};
+// The reader's modes of a send (DOS and Unix text), tabs expanded, CR taken as a line
+// end, and modes whose reader makes line ends of its own (left to the chain).
+const uint16_t kReadModes[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_CTRLZ_ENDS_FILE,
+                               TM_TAB_STOPS | TM_DROP_LF, TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
+                               TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE};
+// The writer's modes of a receive, and ones where the text writer holds bytes back.
+const uint16_t kWriteModes[] = {
+    TM_CR_BEFORE_LF, TM_DROP_CR, TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
+    TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
+    TM_DROP_LF | TM_EOL_AS_CR};
+const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM | TXFILE_XLAT_COUNT};
+// Calls around the reader's room for a piece (64 bytes), a block, fifteen blocks.
+const uint16_t kCalls[] = {61440, 65535, 4097, 100, 65, 64, 7, 1};
+
+std::string Name(const Pair &p, uint16_t mode, uint16_t options) {
+    return std::to_string(p.from) + "->" + std::to_string(p.to) + " mode " + std::to_string(mode) +
+           " options " + std::to_string(options);
+}
+
+TEST_F(XlatOverText, ReadsAsTheByteChainDoes) {
+    for (const Pair &p : kPairs)
+        for (uint16_t mode : kReadModes)
+            for (uint16_t options : kOptions)
+                for (bool ctrlZ : {false, true}) {
+                    const std::string data =
+                        SourceText(p.from, mode + options + ctrlZ, 70000, ctrlZ);
+                    for (uint16_t call : kCalls)
+                        CompareReads(call < 128 ? data.substr(0, 6000) : data, p.from, p.to, mode,
+                                     options, call, Name(p, mode, options));
+                }
+}
+
+TEST_F(XlatOverText, WritesAsTheByteChainDoes) {
+    for (const Pair &p : kPairs)
+        for (uint16_t mode : kWriteModes)
+            for (uint16_t options : kOptions) {
+                const std::string data = SourceText(p.from, mode + options + 5, 70000, true);
+                for (uint16_t call : kCalls) {
+                    const std::string d = call < 128 ? data.substr(0, 6000) : data;
+                    CompareWrites(d, p.from, p.to, mode, options, Every(d.size(), call),
+                                  Name(p, mode, options) + " call " + std::to_string(call));
+                }
+            }
+}
+
+// A short text of each source, with a cut sequence before a line end and one at its end:
+// cut in two at every offset when written, read in calls of every size, and placed across
+// the stream's block edge at every offset.
+std::string ShortText(uint16_t from) {
+    if (from == kUtf8)
+        return "A\xC3\xA9\t\xE2\x82\xAC\r\n\xE6\xBC\xA2\xF0\x9F\x98\x80  \xC0\xAF\xE6\xBC\r\n"
+               "\xE3\x81\x82\xC3\n\xEF\xBB\xBFz\r\xC3";
+    if (from == kSjis) return "A\x82\xA0\t\x88\x9F\r\n\xB1\xDE\x81\r\n\xFC\xFC  \x85\x40\x81";
+    return SourceText(from, 9, 40, false);
+}
+
+TEST_F(XlatOverText, WrittenCutAtEveryOffset) {
+    for (const Pair &p : kPairs) {
+        const std::string data = ShortText(p.from);
+        for (uint16_t options : kOptions)
+            for (uint16_t mode : kWriteModes)
+                for (size_t cut = 0; cut <= data.size(); ++cut)
+                    CompareWrites(data, p.from, p.to, mode, options, {cut},
+                                  Name(p, mode, options) + " cut " + std::to_string(cut));
+    }
+}
+
+// Strict mode reads by the chain alone (StrictFailuresAtTheSameOffset).
+TEST_F(XlatOverText, ReadInCallsOfEverySize) {
+    for (const Pair &p : kPairs) {
+        const std::string data = ShortText(p.from);
+        for (uint16_t options : {kOptions[0], kOptions[2]})
+            for (uint16_t mode : kReadModes)
+                for (uint16_t call = 1; call <= data.size() + 70; ++call)
+                    CompareReads(data, p.from, p.to, mode, options, call, Name(p, mode, options));
+    }
+}
+
+TEST_F(XlatOverText, ReadAcrossTheBlockEdge) {
+    for (const Pair &p : kPairs) {
+        const std::string data = ShortText(p.from);
+        for (uint16_t options : {kOptions[0], kOptions[2]})
+            for (uint16_t mode : {kReadModes[0], kReadModes[2]})
+                for (size_t back = 0; back <= data.size(); ++back) {
+                    const std::string padded = std::string(4096 - back, 'x') + data + "tail";
+                    CompareReads(padded, p.from, p.to, mode, options, 61440,
+                                 Name(p, mode, options) + " edge back " + std::to_string(back));
+                }
+    }
+}
+
+// Strict mode stops both at the same character, with the same offset in the report.
+TEST_F(XlatOverText, StrictFailuresAtTheSameOffset) {
+    // The offsets count what reaches the translation: the reader drops the CRs first,
+    // the writer adds its CRs after.
+    struct Case {
+        Pair pair;
+        std::string text;
+        uint32_t readOffset, writeOffset;
+    };
+    const Case cases[] = {
+        {{kUtf8, kCp437}, std::string(5000, 'a') + "\r\n\xE2\x82\xAC", 5001, 5002},  // no euro
+        {{kUtf8, kCp1252}, "ab\r\n\xC0\xAF", 3, 4},                                  // overlong
+        {{kUtf8, kCp1252}, std::string(70000, 'b') + "\xE6\xBC\r\n", 70000, 70000},  // cut
+        {{kSjis, kUtf8}, "x\t\x81\r\n", 2, 2},                                       // cut pair
+    };
+    for (const Case &c : cases)
+        for (uint16_t call : {uint16_t{61440}, uint16_t{100}, uint16_t{1}}) {
+            const std::string what = Name(c.pair, TM_DROP_CR, TXFILE_XLAT_STRICT);
+            const Outcome chain =
+                Read(c.text, c.pair.from, c.pair.to, TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
+                     TXFILE_XLAT_STRICT, false, call);
+            ExpectSame(Read(c.text, c.pair.from, c.pair.to, TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
+                            TXFILE_XLAT_STRICT, true, call),
+                       chain, what);
+            ASSERT_EQ(chain.reports.back().failed == 0, false) << what;
+            EXPECT_EQ(chain.reports.back().offset, c.readOffset) << what;
+            const Outcome written = Write(c.text, c.pair.from, c.pair.to, TM_CR_BEFORE_LF,
+                                          TXFILE_XLAT_STRICT, false, Every(c.text.size(), call));
+            CompareWrites(c.text, c.pair.from, c.pair.to, TM_CR_BEFORE_LF, TXFILE_XLAT_STRICT,
+                          Every(c.text.size(), call), what);
+            EXPECT_EQ(written.reports.back().offset, c.writeOffset) << what;
+        }
+}
+
+// A drive that fills up stops both alike: the same bytes in the file, the same results.
+TEST_F(XlatOverText, AFullDriveStopsBothAlike) {
+    for (const Pair &p : {Pair{kCp437, kUtf8}, Pair{kUtf8, kCp437}, Pair{kSjis, kUtf8}}) {
+        const std::string data = SourceText(p.from, 11, 300000, false);
+        for (int64_t quota : {0, 100, 4096, 10000, 70000, 150000}) {
+            Outcome runs[2];
+            for (int blocks = 0; blocks < 2; ++blocks) {
+                std::remove(host("OUT.DAT").c_str());
+                ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+                runs[blocks] = Write(data, p.from, p.to, TM_CR_BEFORE_LF, 0, blocks,
+                                     Every(data.size(), 61440));
+                ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+            }
+            const std::string what =
+                Name(p, TM_CR_BEFORE_LF, 0) + " quota " + std::to_string(quota);
+            EXPECT_TRUE(runs[1].bytes == runs[0].bytes) << what;
+            EXPECT_EQ(runs[1].calls, runs[0].calls) << what;
+            EXPECT_NE(runs[0].calls.find("0:0"), std::string::npos) << what << ": no failure";
+        }
+    }
+}
+
+}  // namespace
