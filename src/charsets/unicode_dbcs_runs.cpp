@@ -45,6 +45,18 @@ TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, __m256i index) {
                              static_cast<int>(table[at[6]]), static_cast<int>(table[at[7]]));
 }
 
+// Copies the ASCII at p up to its first high byte (at most 32; 32 bytes are stored at q)
+// and moves both past it; gives its length.
+TXF_AVX2 inline unsigned AsciiPrefix(const uint8_t *&p, uint8_t *&q) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), a);
+    const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(a));
+    const unsigned k = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
+    p += k;
+    q += k;
+    return k;
+}
+
 // One character of UTF-8 at p (four bytes readable) into its table entry, as the scalar
 // loop takes it: false where that loop stops.
 template <bool Strict>
@@ -116,16 +128,8 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint32_t *cpOf, const uint32_t *threeOf, b
     while (p <= plast && q <= qlast) {
         // Each step takes the ASCII up to the first high byte, then the three-byte forms
         // after it: text that changes between the two often costs no mispredicted branch.
-        unsigned skipped = 0;
-        if (ascii) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), a);
-            const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(a));
-            skipped = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
-            p += skipped;
-            q += skipped;
-            if (skipped == 32 || p > plast || q > qlast) continue;
-        }
+        const unsigned skipped = ascii ? AsciiPrefix(p, q) : 0;
+        if (skipped == 32 || p > plast || q > qlast) continue;
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         // How many whole three-byte forms lead the window (at most eight are taken).
         const unsigned good = static_cast<unsigned>(
@@ -203,16 +207,8 @@ TXF_AVX2 size_t PairsToUtf8Loop(const uint32_t *utf8Of, bool ascii, const uint8_
     const __m256i lengthBits = _mm256_set1_epi32(static_cast<int>(kRunLengthMask));
     while (p <= plast && q <= qlast) {
         // Each step takes the ASCII up to the first high byte, then the pairs after it.
-        unsigned skipped = 0;
-        if (ascii) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(q), a);
-            const unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(a));
-            skipped = high ? static_cast<unsigned>(__builtin_ctz(high)) : 32u;
-            p += skipped;
-            q += skipped;
-            if (skipped == 32 || p > plast || q > qlast) continue;
-        }
+        const unsigned skipped = ascii ? AsciiPrefix(p, q) : 0;
+        if (skipped == 32 || p > plast || q > qlast) continue;
         const unsigned high = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
         // Eight pairs at once: a lane whose pair has a three-byte entry is a pair the

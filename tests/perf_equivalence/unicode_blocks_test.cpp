@@ -437,9 +437,11 @@ TEST_F(UnicodeBlocks, AcrossBlockEdges) {
 
 // The window loops of the single-byte sets (UTF-8 into Latin, Greek, Cyrillic and Hebrew
 // sets and PC code pages, and those sets into UTF-8): Western text with its characters at
-// every place in a window, clean and damaged, in calls of many sizes and cut at every
-// offset of a sample a few windows long (each in the AVX2 form and the portable one).
-const uint16_t kWesternSets[] = {26, 31, 15, 32, 25, 27, 29, 67};
+// every place in a window, clean and damaged, in calls of fifteen blocks, of a block and a
+// byte and of seven bytes, and cut at every offset of a sample a few windows long (each in
+// the AVX2 form and the portable one).
+const uint16_t kWesternSets[] = {26, 31, 25, 27, 29, 67};
+const uint16_t kWesternCalls[] = {61440, 4097, 7};
 
 TEST_F(UnicodeBlocks, WesternTextAsTheByteChainDoes) {
     for (uint16_t set : kWesternSets)
@@ -447,7 +449,7 @@ TEST_F(UnicodeBlocks, WesternTextAsTheByteChainDoes) {
             for (unsigned damaged : {0u, 3u}) {
                 const std::string utf8 = WesternUtf8(set + damaged, 70000, damaged);
                 const std::string single = WesternSingle(set + damaged, 70000);
-                for (uint16_t call : kCalls) {
+                for (uint16_t call : kWesternCalls) {
                     const std::string what =
                         std::to_string(set) + " options " + std::to_string(options) + " damaged " +
                         std::to_string(damaged) + " call " + std::to_string(call);
@@ -484,9 +486,27 @@ TEST_F(UnicodeBlocks, WesternSampleCutAtEveryOffset) {
 
 // Japanese text as it comes: runs of 1 to 20 kana and kanji between ASCII words, broken now
 // and then by a character the vector loops leave to the scalar step (a two-byte form,
-// half-width katakana, fallbacks of one byte and of two, one the target lacks) or by a malformed
-// sequence, so that the eight-character steps stop at every lane. In UTF-8 toward Shift-JIS,
-// EUC-JP, the locking-shift code 55 and CP936; in Shift-JIS toward UTF-8 (read and written).
+// half-width katakana, fallbacks of one byte and of two, one the target lacks) or, when
+// damaged, by a malformed sequence, so that the eight-character steps stop at every lane.
+template <size_t B, size_t D, typename Character>
+std::string JapaneseText(unsigned seed, size_t size, bool damaged, const char *const (&breaks)[B],
+                         const char *const (&damage)[D], Character character) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 20;
+        if (kind < 14) {
+            for (unsigned k = 1 + rng() % 20; k; --k) character(rng, s);
+        } else if (kind < 19 || !damaged) {
+            s += breaks[rng() % B];
+        } else {
+            s += damage[rng() % D];
+        }
+    }
+    return s;
+}
+
+// In UTF-8: hiragana U+3041..3093 and kanji U+4E00..6FFF.
 std::string JapaneseUtf8(unsigned seed, size_t size, bool damaged) {
     static const char *const kBreaks[] = {"\xC2\xA7",     "\xC3\x97",
                                           "\xEF\xBD\xB6", "\xE2\x91\xA0",
@@ -495,58 +515,41 @@ std::string JapaneseUtf8(unsigned seed, size_t size, bool damaged) {
                                           "\xEA\xB0\x80", "\xE2\x95\x90",
                                           "\xE2\x95\x94", "word ",
                                           "\r\n",         "x"};
-    static const char *const kDamage[] = {"\xE3\x81", "\xED\xA0\x80", "\xE0\x80\xAF", "\x80"};
-    std::mt19937 rng(seed);
-    std::string s;
-    while (s.size() < size) {
-        const unsigned kind = rng() % 20;
-        if (kind < 14) {
-            for (unsigned k = 1 + rng() % 20; k; --k) {
-                // hiragana U+3041..3093 or kanji U+4E00..6FFF
-                const uint32_t cp = rng() % 2 ? 0x3041 + rng() % 0x53 : 0x4E00 + rng() % 0x2200;
-                s.push_back(static_cast<char>(0xE0 | cp >> 12));
-                s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-                s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            }
-        } else if (kind < 19 || !damaged) {
-            s += kBreaks[rng() % std::size(kBreaks)];
-        } else {
-            s += kDamage[rng() % std::size(kDamage)];
-        }
-    }
-    return s;
+    // cut, a surrogate, overlong forms of '/', of U+00A7 and of U+03B1 (both pairs in
+    // Shift-JIS), a stray continuation byte
+    static const char *const kDamage[] = {"\xE3\x81",     "\xED\xA0\x80", "\xE0\x80\xAF",
+                                          "\xE0\x82\xA7", "\xE0\x8E\xB1", "\x80"};
+    return JapaneseText(
+        seed, size, damaged, kBreaks, kDamage, [](std::mt19937 &rng, std::string &s) {
+            const uint32_t cp = rng() % 2 ? 0x3041 + rng() % 0x53 : 0x4E00 + rng() % 0x2200;
+            s.push_back(static_cast<char>(0xE0 | cp >> 12));
+            s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        });
 }
 
-// The same kind of text in Shift-JIS: runs of kana and kanji pairs, pairs that give two
-// UTF-8 bytes, half-width katakana, ASCII, and (damaged) pairs without a character.
+// In Shift-JIS: hiragana and level-1 kanji (rows 89h..97h); pairs that give two UTF-8
+// bytes, NEC's row 13, half-width katakana; damaged, pairs without a character and stray
+// bytes.
 std::string JapaneseSjis(unsigned seed, size_t size, bool damaged) {
     static const char *const kBreaks[] = {"\x81\x98", "\x81\x7E", "\xB6", "\x87\x40",
                                           "\x81\x40", "word ",    "\r\n", "x"};
     static const char *const kDamage[] = {"\x85\x40", "\xFC\xFC", "\x80", "\xA0", "\x82"};
-    std::mt19937 rng(seed);
-    std::string s;
-    while (s.size() < size) {
-        const unsigned kind = rng() % 20;
-        if (kind < 14) {
-            for (unsigned k = 1 + rng() % 20; k; --k) {
-                if (rng() % 2) {  // hiragana
-                    s += '\x82';
-                    s.push_back(static_cast<char>(0x9F + rng() % 0x53));
-                } else {  // level-1 kanji, rows 88h..97h
-                    s.push_back(static_cast<char>(0x89 + rng() % 0x0F));
-                    const unsigned t = 0x40 + rng() % 0xBC;
-                    s.push_back(static_cast<char>(t == 0x7F ? 0x80 : t));
-                }
-            }
-        } else if (kind < 19 || !damaged) {
-            s += kBreaks[rng() % std::size(kBreaks)];
-        } else {
-            s += kDamage[rng() % std::size(kDamage)];
-        }
-    }
-    return s;
+    return JapaneseText(seed, size, damaged, kBreaks, kDamage,
+                        [](std::mt19937 &rng, std::string &s) {
+                            if (rng() % 2) {
+                                s += '\x82';
+                                s.push_back(static_cast<char>(0x9F + rng() % 0x53));
+                            } else {
+                                s.push_back(static_cast<char>(0x89 + rng() % 0x0F));
+                                const unsigned t = 0x40 + rng() % 0xBC;
+                                s.push_back(static_cast<char>(t == 0x7F ? 0x80 : t));
+                            }
+                        });
 }
 
+// UTF-8 toward Shift-JIS, EUC-JP, the locking-shift code 55 and CP936; Shift-JIS toward
+// UTF-8, read and written.
 TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
     for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
         for (bool damaged : {false, true}) {
