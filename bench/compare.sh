@@ -268,6 +268,15 @@ if want dbcs; then
     po=$(portable "$cmd")
     same "$w/o.avx2" "$w/o.dbcs" "SHIFT_JIS->$t (AVX2 and portable)"
     vs_plain "dbcs SHIFT_JIS->$t (send)" "$o" 0.5 "$po"
+    # And back: the host form just sent, received into Shift-JIS.
+    mv "$w/o.dbcs" "$w/in.host"
+    cmd="rm -f '$w/o.dbcs'; '$X' receive --no-progress --from=$t --to=SHIFT_JIS -i '$w/in.host' '$w/o.dbcs'"
+    o=$(median "$cmd")
+    cp "$w/o.dbcs" "$w/o.avx2"
+    po=$(portable "$cmd")
+    same "$w/o.avx2" "$w/o.dbcs" "$t->SHIFT_JIS (AVX2 and portable)"
+    vs_plain "dbcs $t->SHIFT_JIS (receive)" "$o" 0.5 "$po"
+    rm -f "$w/in.host"
   done
 fi
 

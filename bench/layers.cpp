@@ -237,7 +237,8 @@ void BM_DbcsDecode(benchmark::State &s) {
     auto code = static_cast<uint16_t>(s.range(0));
     WriteBench(s, HostForm(code), {0, code, 51, 0}, s.range(1));
 }
-// Argument: 53 ISO-2022-JP, 57 EUC-JP; the second of the decoder: the byte loop.
+// Argument: 53 ISO-2022-JP, 57 EUC-JP, and the host codes of the 1978 ordering (54, the
+// ESC K code 73, the eight-bit 56); the second of the decoder: the byte loop.
 BENCHMARK(BM_DbcsEncode)
     ->Args({53, 0})
     ->Args({53, 1})
@@ -245,6 +246,12 @@ BENCHMARK(BM_DbcsEncode)
     ->Args({57, 0})
     ->Args({57, 1})
     ->Args({57, 2})
+    ->Args({54, 0})
+    ->Args({54, 2})
+    ->Args({56, 0})
+    ->Args({56, 2})
+    ->Args({73, 0})
+    ->Args({73, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbcsDecode)
     ->Args({53, 0})

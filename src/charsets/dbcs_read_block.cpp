@@ -4,9 +4,10 @@
 // (half-width katakana, shift sequences, a pair cut by the buffer or the block, failed
 // conversions, the end of the file) takes the byte path (XlatGetByte). For the host codes
 // whose common pairs are JIS arithmetic (52, 53, 55, 57; and 54, 56, 73 but for the few
-// pairs that their 1978 ordering moves, which end a run) whole runs of single bytes and of
-// up to sixteen pairs go a step at a time (sjis_steps.h), with the shift sequence before
-// them. The bytes are those of the byte path.
+// pairs that their 1978 ordering moves, which a step swaps for their host form in place)
+// whole runs of single bytes and of up to sixteen pairs go a step at a time
+// (sjis_steps.h), with the shift sequence before them. The bytes are those of the byte
+// path.
 #include <cstddef>
 #include <cstring>
 
@@ -47,11 +48,16 @@ int PairHighBit(uint16_t target) {
 
 // The JIS rows and cells 21h..7Eh whose host pair is not the JIS pair itself (with the
 // target's high bit) for the 1978 orderings (54, 73 and 56): the exchanged pairs, the
-// codes moved into the 1978 form and the box-drawing characters. A bit for each of 94 x 94
-// cells, from MicroToHostDbcs itself; null for the targets whose common pairs have none.
-struct Exceptions {
-    uint64_t bits[(94 * 94 + 63) / 64] = {};
-    explicit Exceptions(uint16_t target) {
+// codes moved into the 1978 form and the box-drawing characters, from MicroToHostDbcs
+// itself. A flag (1) for each by its key, the pair as the step stores it (first byte
+// low, high bits dropped); and the host pair of each (first byte low), 0 for one that
+// does not convert, which ends the step's run there.
+struct MovedPairs {
+    static constexpr unsigned kKeys = 0x8000;  // (first | second << 8) & 7F7Fh
+    uint8_t flag[kKeys] = {};
+    uint16_t host[94 * 94] = {};
+
+    explicit MovedPairs(uint16_t target) {
         const int high = PairHighBit(target);
         for (unsigned row = 0x21; row <= 0x7E; ++row)
             for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
@@ -59,8 +65,10 @@ struct Exceptions {
                 uint16_t r = JisToSjis(jis);
                 const bool ok = MicroToHostDbcs(r, &r, target) != 0;
                 if (ok && r == (jis | (high << 8 | high))) continue;
-                const unsigned i = (row - 0x21) * 94 + (cell - 0x21);
-                bits[i / 64] |= uint64_t{1} << (i % 64);
+                const unsigned key = row | cell << 8;
+                flag[key] = 1;
+                host[(row - 0x21) * 94 + (cell - 0x21)] =
+                    ok ? static_cast<uint16_t>(r >> 8 | (r & 0xFF) << 8) : 0;
             }
     }
 };
@@ -68,29 +76,50 @@ struct Exceptions {
 // Each table is built the first time its target is read (the builds are kept out of line,
 // so that the compiler does not make them all at once).
 template <uint16_t Target>
-__attribute__((noinline)) const uint64_t *ExceptionsFor() {
-    static const Exceptions table(Target);
-    return table.bits;
+__attribute__((noinline)) const MovedPairs *MovedPairsFor() {
+    static const MovedPairs table(Target);
+    return &table;
 }
 
-const uint64_t *ExceptionsOf(uint16_t target) {
+const MovedPairs *MovedPairsOf(uint16_t target) {
     switch (target) {
         case 54:
-            return ExceptionsFor<54>();
+            return MovedPairsFor<54>();
         case 56:
-            return ExceptionsFor<56>();
+            return MovedPairsFor<56>();
         case 73:
-            return ExceptionsFor<73>();
+            return MovedPairsFor<73>();
         default:
             return nullptr;
     }
 }
 
-// Of the `taken` pairs a step stored at out, how many lead ones that are not exceptions.
-inline unsigned PlainPairs(const uint64_t *exceptions, const uint8_t *out, unsigned taken) {
-    for (unsigned i = 0; i < taken; ++i) {
-        const unsigned c = ((out[2 * i] & 0x7Fu) - 0x21) * 94 + ((out[2 * i + 1] & 0x7Fu) - 0x21);
-        if (exceptions[c / 64] >> (c % 64) & 1) return i;
+// The pairs of `moved` among the first `taken` a step stored at out: bit i for pair i.
+// All sixteen are looked up and their flags ORed first: a step seldom holds one, and the
+// pairs past `taken` (whatever the step converted there) only make the exact count run.
+inline unsigned MovedMask(const MovedPairs *moved, const uint8_t *out, unsigned taken) {
+    const auto key = [out](unsigned i) {
+        uint16_t pair;
+        std::memcpy(&pair, out + 2 * i, 2);
+        return pair & 0x7F7Fu;
+    };
+    uint8_t any = 0;
+    for (unsigned i = 0; i < 16; ++i) any = static_cast<uint8_t>(any | moved->flag[key(i)]);
+    if (any == 0) return 0;
+    unsigned mask = 0;
+    for (unsigned i = 0; i < taken; ++i) mask |= unsigned{moved->flag[key(i)]} << i;
+    return mask;
+}
+
+// The moved pairs of `mask` (of the `taken` a step stored at out) put in their host
+// form; gives how many of the pairs stand, up to the first that does not convert.
+inline unsigned SwapMoved(const MovedPairs *moved, uint8_t *out, unsigned taken, unsigned mask) {
+    for (; mask != 0; mask &= mask - 1) {
+        const auto i = static_cast<unsigned>(__builtin_ctz(mask));
+        const unsigned row = (out[2 * i] & 0x7Fu) - 0x21, cell = (out[2 * i + 1] & 0x7Fu) - 0x21;
+        const uint16_t host = moved->host[row * 94 + cell];
+        if (host == 0) return i;
+        std::memcpy(out + 2 * i, &host, 2);
     }
     return taken;
 }
@@ -116,7 +145,7 @@ constexpr uint16_t kStepStates = SHIFT_EXT_KANJI + 1;  // the reader's states: 0
 template <class Steps>
 __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st, uint8_t *buf,
                                                        uint16_t n, uint16_t count, uint8_t high,
-                                                       const uint64_t *exceptions) {
+                                                       const MovedPairs *moved) {
     const Shifts shifts(st);
     if (st->shiftState >= kStepStates) return n;  // not a state of the reader's
     const uint8_t *p = in.at;
@@ -189,9 +218,13 @@ __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st,
         o += k;
         std::memcpy(o, m.seq, 8);
         Steps::ConvertPairs(p + k, o + m.inLength, high);
-        if (exceptions) {
-            taken = PlainPairs(exceptions, o + m.inLength, taken);
-            if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
+        if (moved) {
+            // The pairs the 1978 ordering moves are swapped in place, a step's all at once.
+            const unsigned mask = MovedMask(moved, o + m.inLength, taken);
+            if (mask != 0) {
+                taken = SwapMoved(moved, o + m.inLength, taken, mask);
+                if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
+            }
         }
         const unsigned any = taken != 0;
         state = any ? m.kanji : m.single;
@@ -218,7 +251,10 @@ __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st,
         const uint16_t kanji = into(state, &seq, &length);
         std::memcpy(out, seq, 8);
         unsigned taken = Steps::PairsToJis(p, out + length, high);
-        if (exceptions) taken = PlainPairs(exceptions, out + length, taken);
+        if (moved) {
+            const unsigned mask = MovedMask(moved, out + length, taken);
+            if (mask != 0) taken = SwapMoved(moved, out + length, taken, mask);
+        }
         if (taken == 0) break;
         state = kanji;
         p += 2 * taken;
@@ -242,8 +278,8 @@ struct BaseSteps {
 };
 
 uint16_t BaseStepRun(Input &in, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
-                     uint8_t high, const uint64_t *exceptions) {
-    return StepRun<BaseSteps>(in, st, buf, n, count, high, exceptions);
+                     uint8_t high, const MovedPairs *moved) {
+    return StepRun<BaseSteps>(in, st, buf, n, count, high, moved);
 }
 
 #if TXF_HAVE_SJIS_AVX2
@@ -267,13 +303,13 @@ struct Avx2Steps {
 __attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(Input &in, XlatState *st,
                                                               uint8_t *buf, uint16_t n,
                                                               uint16_t count, uint8_t high,
-                                                              const uint64_t *exceptions) {
-    return StepRun<Avx2Steps>(in, st, buf, n, count, high, exceptions);
+                                                              const MovedPairs *moved) {
+    return StepRun<Avx2Steps>(in, st, buf, n, count, high, moved);
 }
 #endif
 
 using StepRunFn = uint16_t (*)(Input &, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t,
-                               const uint64_t *);
+                               const MovedPairs *);
 
 StepRunFn ChosenStepRun() {
 #if TXF_HAVE_SJIS_AVX2
@@ -298,7 +334,7 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     uint16_t n = 0;
     const int high = PairHighBit(st->target);
     const StepRunFn stepRun = high >= 0 ? ChosenStepRun() : nullptr;
-    const uint64_t *exceptions = ExceptionsOf(st->target);
+    const MovedPairs *moved = MovedPairsOf(st->target);
     while (n < count) {
         if (st->outQueue.empty() && st->inQueue.empty() && s->count != 0) {
             if (high >= 0 && s->count >= 2) {
@@ -311,7 +347,7 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
                     std::memset(padded + s->count, 0xFF, sizeof padded - s->count);
                     in = Input{padded, s->count, kPadding};
                 }
-                n = stepRun(in, st, buf, n, count, static_cast<uint8_t>(high), exceptions);
+                n = stepRun(in, st, buf, n, count, static_cast<uint8_t>(high), moved);
                 s->ptr += in.used;
                 s->count = static_cast<uint16_t>(s->count - in.used);
             }

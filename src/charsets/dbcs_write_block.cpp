@@ -1,10 +1,10 @@
 // The writer's block path over a host double-byte stream decoded into Shift-JIS: a byte
 // that stands for itself and a whole pair in the current kanji set go straight to the
-// layer below, a whole designation (ESC $ B, ESC ( J, ...) changes the set at once;
-// other shift sequences, a pair or sequence cut by the block's end and every other case
-// take the byte path (XlatPutByte). The seven-bit form and EUC, as text has them, go a
-// segment or sixteen bytes a step (jis_steps.h). The bytes written are those of the byte
-// path.
+// layer below, a whole designation (ESC $ B, ESC ( J, ..., and ESC K and ESC H of the
+// ESC K code) changes the set at once; other shift sequences, a pair or sequence cut by
+// the block's end and every other case take the byte path (XlatPutByte). The seven-bit
+// form and EUC, as text has them, go a segment or sixteen bytes a step (jis_steps.h). The
+// bytes written are those of the byte path.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -72,6 +72,48 @@ struct JisForms {
 };
 constexpr JisForms kJisForms;
 
+// The pairs of rows and cells 21h..7Eh (both bytes in the half the code takes: the
+// seven-bit form for 54 and 73, the eight-bit form for 55 and 56) that HostToMicroDbcs
+// does not convert as the JIS arithmetic does: the pairs the 1978 orderings move, the
+// box-drawing pairs of 56. A flag for each by (first & 7Fh) << 7 | (second & 7Fh), from
+// HostToMicroDbcs itself; the others go by the arithmetic of kJisForms.
+struct NotArithmetic {
+    uint8_t flag[0x4000] = {};
+    explicit NotArithmetic(uint16_t code) {
+        const unsigned high = code == 55 || code == 56 ? 0x80 : 0;
+        for (unsigned row = 0x21; row <= 0x7E; ++row)
+            for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
+                uint16_t r = static_cast<uint16_t>((row | high) << 8 | (cell | high));
+                const bool ok = HostToMicroDbcs(r, &r, code) != 0;
+                const unsigned want = kJisForms.lead[row] << 8 | kJisForms.trail[row & 1][cell];
+                if (!ok || r != want) flag[row << 7 | cell] = 1;
+            }
+    }
+};
+
+template <uint16_t Code>
+__attribute__((noinline)) const uint8_t *NotArithmeticFor() {
+    static const NotArithmetic table(Code);
+    return table.flag;
+}
+
+// For the codes whose pairs in `half` go by the arithmetic but for a few, those few;
+// null for the others.
+const uint8_t *NotArithmeticOf(uint16_t code, uint8_t half) {
+    switch (code) {
+        case 54:
+            return half ? nullptr : NotArithmeticFor<54>();
+        case 73:
+            return half ? nullptr : NotArithmeticFor<73>();
+        case 55:
+            return half ? NotArithmeticFor<55>() : nullptr;
+        case 56:
+            return half ? NotArithmeticFor<56>() : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
 int16_t Put(FileObject *fo, int16_t b) {
     return (fo->flags & FO_TEXT) ? TextPutByte(fo, b) : StreamPutByte(fo->stream, b);
 }
@@ -82,6 +124,21 @@ int Designated(uint8_t i, uint8_t f) {
     if (i == '$' && (f == 'B' || f == '@' || f == 'D')) return f == 'D' ? 69 : f == '@' ? 54 : 52;
     if (i == '(' && (f == 'B' || f == 'J' || f == 'I')) return f == 'I' ? 58 : 0;
     return -1;
+}
+
+// A sequence at buf[n] (ESC) that the block path takes whole: a designation, or for the
+// ESC K code as the source ESC K and ESC H. Gives its length (0 for none, or one cut by
+// the block's end) and the code it gives the bytes without the high bit.
+unsigned TakenSequence(const XlatState *st, const uint8_t *buf, uint16_t n, uint16_t count,
+                       uint16_t *code) {
+    if (n + 1 < count && st->source == 73 && (buf[n + 1] == 'K' || buf[n + 1] == 'H')) {
+        *code = buf[n + 1] == 'K' ? 73 : 0;
+        return 2;
+    }
+    const int designated = n + 2 < count ? Designated(buf[n + 1], buf[n + 2]) : -1;
+    if (designated < 0) return 0;
+    *code = static_cast<uint16_t>(designated);
+    return 3;
 }
 
 // Whole segments of text in one step, as text has them: a run of plain bytes, then (in
@@ -272,11 +329,11 @@ uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t 
     while (n < count && room >= 2) {
         const uint8_t b = buf[n];
         if (b == ESC && !euc) {
-            const int designated = n + 2 < count ? Designated(buf[n + 1], buf[n + 2]) : -1;
-            if (designated < 0) break;
-            st->hostLowCode = low = static_cast<uint16_t>(designated);
+            const unsigned length = TakenSequence(st, buf, n, count, &low);
+            if (length == 0) break;
+            st->hostLowCode = low;
             lowJis = JisFamily(low);
-            n = static_cast<uint16_t>(n + 3);
+            n = static_cast<uint16_t>(n + length);
             continue;
         }
         uint16_t code = low;
@@ -317,14 +374,17 @@ uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t 
         // 21h..7Eh) and converts by table; other pairs are looked up. A pair gives at most two
         // bytes, so the run takes as many pairs as the room holds.
         const uint8_t half = b & 0x80;
-        const bool direct = code == kEuc || ((code == 52 || code == 53) && half == 0);
+        const uint8_t *const except = NotArithmeticOf(code, half);
+        const bool direct =
+            code == kEuc || ((code == 52 || code == 53) && half == 0) || except != nullptr;
         const uint8_t *p = buf + n;
         const uint8_t *end = p + 2 * std::min<unsigned>((count - n) / 2, room / 2u);
         uint8_t *o = out;
         while (p < end) {
             const uint8_t lead = p[0], trail = p[1];
             if (((lead ^ half) & 0x80) || !kJisForms.graphic[lead]) break;
-            if (direct && !((lead ^ trail) & 0x80) && kJisForms.graphic[trail]) {
+            if (direct && !((lead ^ trail) & 0x80) && kJisForms.graphic[trail] &&
+                !(except && except[(lead & 0x7F) << 7 | (trail & 0x7F)])) {
                 o[0] = kJisForms.lead[lead & 0x7F];
                 o[1] = kJisForms.trail[lead & 1][trail & 0x7F];
                 o += 2;
@@ -421,14 +481,13 @@ int16_t WriteRuns(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t co
             if (n >= count) break;
         }
         const uint8_t b = buf[n];
-        if (b == ESC && !euc && st->shiftState == SHIFT_NONE && st->outQueue.empty() &&
-            n + 2 < count) {
+        if (b == ESC && !euc && st->shiftState == SHIFT_NONE && st->outQueue.empty()) {
             // A whole designation: the byte path holds its bytes, then drops them and
             // changes the code for the bytes without the high bit.
-            const int code = Designated(buf[n + 1], buf[n + 2]);
-            if (code >= 0) {
-                st->hostLowCode = static_cast<uint16_t>(code);
-                n = static_cast<uint16_t>(n + 3);
+            uint16_t code = 0;
+            if (const unsigned length = TakenSequence(st, buf, n, count, &code)) {
+                st->hostLowCode = code;
+                n = static_cast<uint16_t>(n + length);
                 continue;
             }
         }

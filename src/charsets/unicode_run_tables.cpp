@@ -121,7 +121,7 @@ bool BuildRunTables(UniRunTables *t, const UniDecoder *dec, const UniEncoder *en
         mem += twoEntries;
         std::memset(twoOf, 0, twoEntries * sizeof *twoOf);
         for (uint32_t cp = 0x80; cp < 0x800; ++cp)
-            twoOf[RunTwoIndex((0xC0u | cp >> 6) | (0x80u | (cp & 0x3Fu)) << 8)] = t->bytesOf[cp];
+            twoOf[RunTwoIndex((0xC0u | cp >> 6) << 8 | (0x80u | (cp & 0x3Fu)))] = t->bytesOf[cp];
         t->twoOf = twoOf;
     }
     if (hostTarget) {

@@ -25,9 +25,10 @@ inline uint32_t RunLength(uint32_t e) { return (e >> 24) & 3u; }
 inline uint32_t RunThreeIndex(uint32_t w) {
     return (w & 0x0Fu) | (w >> 4 & 0x3F0u) | (w >> 6 & 0xFC00u);
 }
-// The index of a two-byte UTF-8 form in twoOf, from its bytes loaded little-endian: the
-// low five bits of the lead byte and the six of the continuation byte where they stand.
-inline constexpr uint32_t kRunTwoMask = 0x3F1Fu;
+// The index of a two-byte UTF-8 form in twoOf, from its bytes as a big-endian word (lead
+// byte highest): the low five bits of the lead byte and the six of the continuation byte
+// where they stand, so that the characters of one lead byte lie together.
+inline constexpr uint32_t kRunTwoMask = 0x1F3Fu;
 inline constexpr size_t kRunTwoEntries = kRunTwoMask + 1;
 inline uint32_t RunTwoIndex(uint32_t w) { return w & kRunTwoMask; }
 // The same index of a character.

@@ -123,8 +123,7 @@ inline unsigned Lowest(uint64_t m) { return static_cast<unsigned>(__builtin_ctzl
 inline uint32_t TwoIndex(const uint8_t *p) {
     uint16_t w;
     std::memcpy(&w, p, 2);
-    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
-        w = static_cast<uint16_t>(w >> 8 | w << 8);
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) w = __builtin_bswap16(w);
     return RunTwoIndex(w);
 }
 
@@ -231,8 +230,9 @@ size_t Utf8ToSingle(const uint32_t *bytesOf, const uint32_t *twoOf, const uint8_
                 const unsigned at = Lowest(rest);
                 return fail(p + at, q + at - s);
             }
+            // The window's lead bytes are its characters and the one carried.
             carry = static_cast<unsigned>(m.lead >> (W - 1));
-            q += W - V::Count(m.lead);
+            q += W - count - carry;
             p += W;
             continue;
         }

@@ -163,22 +163,26 @@ TEST_F(DbcsWriteBlock, LongRunsAcrossTheStreamBuffer) {
     }
 }
 
-// Every pair of graphic bytes, both halves and mixed, as whole runs: the pairs the block
-// path converts by arithmetic and those it looks up.
+// Every pair of graphic bytes, both halves and mixed, as whole runs, the seven-bit ones
+// after ESC $ B and after the code's own way into its pairs (ESC $ @, ESC K): the pairs
+// the block path converts by arithmetic and those it looks up (for the 1978 orderings,
+// the pairs they move).
 TEST_F(DbcsWriteBlock, EveryPairInRuns) {
-    std::string in;
-    for (unsigned form = 0; form < 4; ++form) {
-        if (form == 0) in += "\x1B$B";
-        for (unsigned lead = 0x20; lead <= 0x7F; ++lead)
-            for (unsigned trail = 0x20; trail <= 0x7F; ++trail) {
-                in.push_back(static_cast<char>(lead | (form & 1 ? 0x80 : 0)));
-                in.push_back(static_cast<char>(trail | (form & 2 ? 0x80 : 0)));
-            }
-    }
-    const std::vector<size_t> cuts = {61440, 4097};
+    const std::vector<size_t> cuts = {61440, 4097, 33};
     for (uint16_t code : kHostCodes)
-        ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
-            << "code " << code;
+        for (const char *kanjiIn : {"\x1B$B", code == 54 ? "\x1B$@" : code == 73 ? "\x1BK" : ""}) {
+            std::string in;
+            for (unsigned form = 0; form < 4; ++form) {
+                if (form == 0) in += kanjiIn;
+                for (unsigned lead = 0x20; lead <= 0x7F; ++lead)
+                    for (unsigned trail = 0x20; trail <= 0x7F; ++trail) {
+                        in.push_back(static_cast<char>(lead | (form & 1 ? 0x80 : 0)));
+                        in.push_back(static_cast<char>(trail | (form & 2 ? 0x80 : 0)));
+                    }
+            }
+            ASSERT_EQ(Write(in, code, 0, true, cuts), Write(in, code, 0, false, cuts))
+                << "code " << code << " " << kanjiIn + 1;
+        }
 }
 
 // Host text as a terminal sends it: words of kanji and kana between ASCII words and
@@ -515,6 +519,38 @@ TEST_F(DbcsReadSteps, EveryCommonPairInRuns) {
         }
     for (uint16_t target : kHostTargets)
         ExpectAlike(in, target, {61440, 4097, 37}, "target " + std::to_string(target));
+}
+
+// The pairs the 1978 orderings move (the exchanged pairs, row 74h and the codes that go
+// there, the box-drawing row of the eight-bit form) back to back, one to a step among
+// kana, and sixteen to a step: a step swaps each where it stands, whatever its place.
+TEST_F(DbcsReadSteps, MovedPairsInEveryPlaceOfAStep) {
+    std::vector<uint16_t> moved = {0x3033, 0x724D, 0x3229, 0x7274, 0x3342, 0x695A, 0x3349, 0x5978,
+                                   0x3376, 0x635E, 0x3443, 0x5E75, 0x3452, 0x6B5D, 0x375B, 0x7074,
+                                   0x395C, 0x6268, 0x3C49, 0x6922, 0x3F59, 0x7057, 0x4128, 0x6C4D,
+                                   0x445B, 0x5464, 0x4557, 0x626A, 0x456E, 0x5B6D, 0x4573, 0x5E39,
+                                   0x4676, 0x6D6E, 0x4768, 0x6A24, 0x4930, 0x5B58, 0x4B79, 0x5056,
+                                   0x4C79, 0x692E, 0x4F36, 0x6446, 0x3465, 0x352B, 0x3540, 0x3622};
+    for (uint16_t cell = 0x21; cell <= 0x26; ++cell) moved.push_back(0x7400 | cell);
+    for (uint16_t cell = 0x21; cell <= 0x40; ++cell) moved.push_back(0x2800 | cell);
+    const auto sjis = [](uint16_t jis) {
+        const uint16_t c = txf::JisToSjis(jis);
+        return std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    };
+    std::string backToBack, amongKana, sixteens;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        backToBack += sjis(moved[i]);
+        amongKana +=
+            sjis(static_cast<uint16_t>(0x2422 + i % 80)) + sjis(moved[i]) + std::string(i % 3, 'k');
+        sixteens += sjis(moved[i]);
+        if (i % 16 == 15) sixteens += "ab";
+    }
+    for (uint16_t target : {uint16_t{54}, uint16_t{56}, uint16_t{73}})
+        for (const std::string &body : {backToBack, amongKana, sixteens})
+            for (size_t prefix : {0, 1, 2, 5, 31, 33})
+                ExpectAlike(
+                    std::string(prefix, 'p') + body + body + body, target, {61440, 4097, 37, 80, 1},
+                    "target " + std::to_string(target) + " prefix " + std::to_string(prefix));
 }
 
 // A read of the file that fails part way: the same calls fail, after the same bytes.

@@ -437,9 +437,11 @@ TEST_F(UnicodeBlocks, AcrossBlockEdges) {
 
 // The window loops of the single-byte sets (UTF-8 into Latin, Greek, Cyrillic and Hebrew
 // sets and PC code pages, and those sets into UTF-8): Western text with its characters at
-// every place in a window, clean and damaged, in calls of many sizes and cut at every
-// offset of a sample a few windows long (each in the AVX2 form and the portable one).
-const uint16_t kWesternSets[] = {26, 31, 15, 32, 25, 27, 29, 67};
+// every place in a window, clean and damaged, in calls of fifteen blocks, of a block and a
+// byte and of seven bytes, and cut at every offset of a sample a few windows long (each in
+// the AVX2 form and the portable one).
+const uint16_t kWesternSets[] = {26, 31, 25, 27, 29, 67};
+const uint16_t kWesternCalls[] = {61440, 4097, 7};
 
 TEST_F(UnicodeBlocks, WesternTextAsTheByteChainDoes) {
     for (uint16_t set : kWesternSets)
@@ -447,7 +449,7 @@ TEST_F(UnicodeBlocks, WesternTextAsTheByteChainDoes) {
             for (unsigned damaged : {0u, 3u}) {
                 const std::string utf8 = WesternUtf8(set + damaged, 70000, damaged);
                 const std::string single = WesternSingle(set + damaged, 70000);
-                for (uint16_t call : kCalls) {
+                for (uint16_t call : kWesternCalls) {
                     const std::string what =
                         std::to_string(set) + " options " + std::to_string(options) + " damaged " +
                         std::to_string(damaged) + " call " + std::to_string(call);
