@@ -54,7 +54,9 @@ int AtomicFile::open(const char *command, const WholeFileTarget &t, bool append,
             staged_ = true;
             break;
         case WholeFileTarget::Kind::HostPath:
-            handle_ = txfile_staged_create_in(t.dos.c_str(), t.leaf.c_str(), flags);
+            handle_ = txfile_staged_create_in(
+                t.dos.c_str(), t.leaf.c_str(),
+                static_cast<uint16_t>(flags | (t.newName ? TXFILE_STAGED_NEW : 0)));
             staged_ = true;
             break;
     }

@@ -17,8 +17,8 @@ struct WholeFileTarget {
     std::string dos;    // DosName: the name; HostPath: the DOS name of its folder
     std::string leaf;   // HostPath: the file's host name in that folder
     bool existed = false;
-    // DosName: a new name in a folder this run made (see TXFILE_STAGED_NEW); the commit
-    // must claim it.
+    // A new name in a folder this run made (see TXFILE_STAGED_NEW); the commit must
+    // claim it.
     bool newName = false;
 };
 

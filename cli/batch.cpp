@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -109,7 +110,21 @@ int SendJob(const BatchJob &j, const TransferOptions &o, FolderDrive *drive, Slo
     if (int status = OpenSource("send", j.source, &in, &size, &inPath)) return status;
     WholeFileTarget t;
     AtomicFile out;
-    int status = ResolveTarget("send", j.outPath, false, drive, &t);
+    int status = EXIT_OK;
+    if (j.freshDir) {
+        // A stream of its own in a folder the run made: a new name, claimed at the commit,
+        // never looked up before.
+        std::error_code ec;
+        const std::filesystem::path path = std::filesystem::absolute(j.outPath, ec);
+        t.kind = WholeFileTarget::Kind::HostPath;
+        t.shown = j.outPath;
+        t.leaf = path.filename().string();
+        t.dos = ec ? std::string() : drive->mount("send", path.parent_path().string());
+        t.newName = true;
+        if (t.dos.empty()) status = EXIT_LIBRARY;
+    } else {
+        status = ResolveTarget("send", j.outPath, false, drive, &t);
+    }
     if (status == EXIT_OK) status = out.open("send", t, false, false);
     if (status == EXIT_OK) {
         TransferOptions jo = o;
@@ -123,7 +138,9 @@ int SendJob(const BatchJob &j, const TransferOptions &o, FolderDrive *drive, Slo
     if (!TXFILECLOSE(in) && status == EXIT_OK) status = LibraryFailure();
     if (out.handle() != 0) {
         if (status == EXIT_OK)
-            status = out.commit("send", o.sync ? TXFILE_STAGED_SYNC : 0);
+            status = out.commit("send",
+                                static_cast<uint16_t>((t.newName ? TXFILE_STAGED_NO_REPLACE : 0) |
+                                                      (o.sync ? TXFILE_STAGED_SYNC : 0)));
         else
             out.abort("send");
     }

@@ -260,6 +260,8 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
         }
     }
     std::error_code ec;
+    // A folder that is new or empty holds only the streams this run makes.
+    const bool rootFresh = !fs::exists(o.outputDir, ec) || fs::is_empty(o.outputDir, ec);
     fs::create_directories(o.outputDir, ec);
     if (!fs::is_directory(o.outputDir, ec))
         return HostError("send", "cannot make the folder " + Quoted(o.outputDir));
@@ -382,6 +384,7 @@ int PlanSend(const TransferOptions &o, BatchPlan *plan) {
                 HostError("send", Quoted(j.source) + ": " + j.failure);
             } else {
                 fs::create_directories(fs::path(j.outPath).parent_path(), ec);
+                j.freshDir = rootFresh;
             }
         }
         plan->jobs.push_back(std::move(j));

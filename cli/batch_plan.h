@@ -18,7 +18,7 @@ struct BatchJob {
     std::string localName;  // receive: the file's name there, chosen by the plan
     std::string outPath;    // send: the stream's path on this machine
     std::string failure;    // set when planning already failed for this file
-    bool freshDir = false;  // receive: the local folder was made by this run (or was empty)
+    bool freshDir = false;  // the file's folder was made by this run (or was empty)
 };
 
 struct BatchPlan {

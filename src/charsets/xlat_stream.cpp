@@ -145,6 +145,30 @@ int16_t WriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_
     return 1;
 }
 
+// The same on reading: the text reader's block gives what the byte chain reads below
+// the table, and the table maps it in place. A line end the reader makes (EndOfRecord,
+// stored as FFh) passes the byte chain untranslated, so the block is taken only where
+// none can come, or where the table keeps FFh.
+bool ReadOverTextApplies(const FileObject *fo, const XlatState *st) {
+    if (st->unicode || !fo->stream || !fo->text || !(fo->flags & FO_TEXT) || st->memCursor ||
+        Has(st->flags, kDoubleByteRead) || st->accentMode != ACCENT_NONE || !st->outQueue.empty() ||
+        !st->inQueue.empty() || (st->shiftState != SHIFT_NONE && st->kanjiOut[0] != '\0'))
+        return false;
+    const uint8_t *table = (st->flags & XF_ACTIVE) ? st->table : IdentityTable.data();
+    const bool lineEnds =
+        (fo->text->flags & (TM_CR_ENDS_LINE | TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE)) != 0 ||
+        fo->text->endMark;
+    return !lineEnds || table[0xFF] == 0xFF;
+}
+
+int16_t ReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                     uint16_t *outCount) {
+    const uint8_t *table = (st->flags & XF_ACTIVE) ? st->table : IdentityTable.data();
+    if (!TextReadBlock(fo, buf, count, outCount)) return 0;
+    MapBytes(table, buf, buf, *outCount);
+    return 1;
+}
+
 }  // namespace
 
 XlatState *NewXlatState(uint16_t source, uint16_t target, uint16_t flags, uint16_t variant,
@@ -316,6 +340,7 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
         return 0;
     }
     if (ReadFastPathApplies(fo, st)) return ReadBlockFast(fo, st, buf, count, outCount);
+    if (ReadOverTextApplies(fo, st)) return ReadOverText(fo, st, buf, count, outCount);
     if (UnicodeBlockApplies(fo, st)) return UnicodeReadBlock(fo, st, buf, count, outCount);
     if (UnicodeHostBlockApplies(fo, st)) return UnicodeHostReadBlock(fo, st, buf, count, outCount);
     if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);

@@ -359,6 +359,20 @@ TEST_F(Batch, AKilledRunLeavesOnlyWholeFiles) {
     EXPECT_EQ(whole, size_t(std::distance(fs::directory_iterator(dir() / "LOCAL/IN"), {})));
 }
 
+// A send into a new folder claims each stream's name; into a folder that holds streams
+// already, it replaces them, as a send -o does.
+TEST_F(Batch, SendMakesOrReplacesItsStreams) {
+    put("in/a.txt", "new a\r\n");
+    put("in/sub/b.txt", "new b\r\n");
+    ok("txfile send -r -j 2 -d OUT --host=unix in");
+    EXPECT_EQ("new a\n", get("OUT/in/a.txt"));
+    EXPECT_EQ("new b\n", get("OUT/in/sub/b.txt"));
+    put("in/a.txt", "newer a\r\n");
+    ok("txfile send -r -j 2 -d OUT --host=unix in");
+    EXPECT_EQ("newer a\n", get("OUT/in/a.txt"));
+    EXPECT_EQ("2\n", ok("find OUT -type f | wc -l"));
+}
+
 TEST_F(Batch, MapsKeepAwkwardNames) {
     // Tabs, quotes, backslashes and non-ASCII letters survive both map forms.
     const std::string name = "we\tird \"name\" \\ \xc3\xa9t\xc3\xa9.txt";

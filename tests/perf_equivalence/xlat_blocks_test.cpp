@@ -50,9 +50,9 @@ class XlatBlocks : public txftest::TempDrive {
     }
 
     std::string Read(const std::string &data, uint16_t source, uint16_t target, bool blocks,
-                     uint16_t call, uint32_t *streamRead) {
+                     uint16_t call, uint32_t *streamRead, uint16_t textFlags = 0) {
         writeHostFile("IN.DAT", data);
-        uint16_t h = Open("IN.DAT", false, source, target);
+        uint16_t h = Open("IN.DAT", false, source, target, textFlags);
         txf::FileObject *fo = txf::LookupFile(h);
         std::string out;
         std::vector<uint8_t> buf(call);
@@ -150,6 +150,34 @@ TEST_F(XlatBlocks, WritesOverTextModeAsTheByteLoopDoes) {
                     ASSERT_TRUE(a == b) << "mode " << mode << " " << pair[0] << "->" << pair[1]
                                         << " size " << size << " call " << call;
                     EXPECT_EQ(ra, rb);
+                }
+}
+
+// The text modes a send uses, and ones whose reader makes line ends of its own (which
+// pass the table untranslated, as FFh).
+const uint16_t kReadModes[] = {
+    TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
+    TM_TAB_STOPS | TM_DROP_LF,
+    TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
+    TM_LF_ENDS_LINE,
+    TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE | TM_TAB_STOPS,
+    TM_CR_ENDS_LINE | TM_DROP_LF,
+};
+
+TEST_F(XlatBlocks, ReadsOverTextModeAsTheByteLoopDoes) {
+    for (uint16_t mode : kReadModes)
+        for (const auto &pair : kPairs)
+            for (size_t size : {size_t{0}, size_t{1}, size_t{4097}, size_t{40000}, size_t{100001}})
+                for (uint16_t call : {uint16_t{61440}, uint16_t{4096}, uint16_t{8193}, uint16_t{1},
+                                      uint16_t{65535}}) {
+                    if (call == 1 && size > 4097) continue;
+                    std::string in = RandomText(static_cast<unsigned>(size) + mode + 3, size);
+                    uint32_t fastRead = 0, slowRead = 0;
+                    std::string a = Read(in, pair[0], pair[1], true, call, &fastRead, mode);
+                    std::string b = Read(in, pair[0], pair[1], false, call, &slowRead, mode);
+                    ASSERT_TRUE(a == b) << "mode " << mode << " " << pair[0] << "->" << pair[1]
+                                        << " size " << size << " call " << call;
+                    EXPECT_EQ(fastRead, slowRead);
                 }
 }
 
