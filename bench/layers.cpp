@@ -282,11 +282,14 @@ void BM_CompressEncode(benchmark::State &s) {
 void BM_CompressDecode(benchmark::State &s) {
     auto m = static_cast<uint16_t>(s.range(0));
     const std::string &c = Compressed(m);
-    for (auto _ : s) WriteAll("OUT.DAT", c, {0, 0, 0, m}, s.range(1));
+    txf::Host().noAvx2 = s.range(1) == 2;
+    for (auto _ : s) WriteAll("OUT.DAT", c, {0, 0, 0, m}, s.range(1) == 1);
+    txf::Host().noAvx2 = false;
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kFileBytes));  // expanded bytes
     s.counters["ratio"] = static_cast<double>(c.size()) / kFileBytes;
 }
-// Arguments: the method; for method 8 also 1, its byte loop.
+// Arguments: the method; for method 8 also 1, its byte loop, and in decoding 2, the
+// block loop's portable form (without its x86-64 loop).
 BENCHMARK(BM_CompressEncode)
     ->Args({2, 0})
     ->Args({8, 0})
@@ -296,6 +299,7 @@ BENCHMARK(BM_CompressDecode)
     ->Args({2, 0})
     ->Args({8, 0})
     ->Args({8, 1})
+    ->Args({8, 2})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(DbcsWriteBlock, HostTextBehindEveryPrefix) {
 // DOS in writes of many blocks).
 TEST_F(DbcsWriteBlock, AFullDriveStopsBothAlike) {
     const std::vector<size_t> cuts = {61440, 4097, 33};
-    for (uint16_t code : {uint16_t{53}, uint16_t{57}, uint16_t{54}}) {
+    for (uint16_t code : {uint16_t{53}, uint16_t{57}, uint16_t{54}, uint16_t{56}, uint16_t{73}}) {
         const std::string in = HostText(code, code, 150000, true);
         // Within and at the ends of the blocks of a call's batched writes, too.
         for (int64_t quota : {0, 100, 4096, 8191, 8192, 10000, 40961, 61439, 70000, 90000}) {
@@ -556,7 +556,8 @@ TEST_F(DbcsReadSteps, MovedPairsInEveryPlaceOfAStep) {
 // A read of the file that fails part way: the same calls fail, after the same bytes.
 TEST_F(DbcsReadSteps, AFailingReadStopsBothAlike) {
     const std::string in = JapaneseText(5, 70000, false);
-    for (uint16_t target : {uint16_t{53}, uint16_t{57}, uint16_t{52}, uint16_t{54}})
+    for (uint16_t target :
+         {uint16_t{53}, uint16_t{57}, uint16_t{52}, uint16_t{54}, uint16_t{56}, uint16_t{73}})
         for (unsigned long nth : {1ul, 2ul, 3ul, 9ul, 17ul})
             ExpectAlike(in, target, {61440, 4097, 33},
                         "target " + std::to_string(target) + " failing call " + std::to_string(nth),
