@@ -1,4 +1,5 @@
-// Translation through Unicode stacked over text mode on any bytes: the same file read
+// Translation stacked over text mode on any bytes (through Unicode both ways, and a host
+// double-byte code received into Shift-JIS): the same file read
 // through TXFILEREAD and through XlatReadBytes (one value at a time through both layers),
 // or the same bytes written through TXFILEWRITE and through XlatWriteBytes, in calls of
 // one size, must give the same bytes, the same result of every call and the same report
@@ -27,7 +28,8 @@ const Pair kPairs[] = {
     {kUtf8, 31, true},  {kUtf8, 26, true},  {31, kUtf8, true},  {51, kUtf8, true},
     {kUtf8, 51, true},  {47, kUtf8, true},  {kUtf8, 47, true},  {kUtf8, kUtf8, true},
     {31, kUtf8, false}, {kUtf8, 31, false}, {kUtf8, 26, false}, {51, kUtf8, false},
-    {kUtf8, 51, false}, {47, kUtf8, false}, {kUtf8, 47, false}, {kUtf8, kUtf8, false}};
+    {kUtf8, 51, false}, {47, kUtf8, false}, {kUtf8, 47, false}, {kUtf8, kUtf8, false},
+    {57, 51, false},    {53, 51, false},    {55, 51, false},    {73, 51, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 100, 65, 64, 17, 7, 2, 1};
 // Readers' modes (the sends', and ones that make line ends of their own) and writers'
 // modes (the receives', and ones that hold bytes back).

@@ -1,6 +1,7 @@
-// The Unicode layer stacked over text mode, in blocks. The byte chain converts each value
-// on the file's side of the layer and hands it to the text layer (writing), or takes the
-// text layer's values and converts them (reading). The same passes a piece at a time,
+// Translation stacked over text mode, in blocks: the Unicode layer both ways, and the host
+// double-byte decoder on writing. The byte chain converts each value on the file's side
+// and hands it to the text layer (writing), or takes the text layer's values and converts
+// them (reading). The same passes a piece at a time,
 // through a bounded local buffer and the text layer's block reader and writer, give the
 // same file and the same state where a call stops.
 #include "charsets/xlat_over_text.h"
@@ -101,6 +102,39 @@ int16_t UnicodeReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_
         buf[n++] = static_cast<uint8_t>(v & 0xFF);
     }
     *outCount = n;
+    return 1;
+}
+
+bool DbcsWriteOverTextApplies(const FileObject *fo, const XlatState *st) {
+    return !st->unicode && fo->text && (fo->flags & FO_TEXT) && DbcsWriteFastApplies(fo, st);
+}
+
+int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                          uint16_t *outCount) {
+    *outCount = 0;
+    // The decoder's block path writes into a buffer of its own, as into a plain stream
+    // that never flushes: a piece of half a block decodes to at most that and the few
+    // bytes the decoder held, so the buffer never fills.
+    StreamBuffer below{};
+    below.mode = SB_WRITE;
+    FileObject plain{};
+    plain.flags = FO_XLAT;
+    plain.stream = &below;
+    plain.xlat = st;
+    constexpr uint16_t kPiece = StreamBufferSize / 2;
+    for (uint16_t n = 0; n < count;) {
+        const uint16_t k = count - n < kPiece ? static_cast<uint16_t>(count - n) : kPiece;
+        below.ptr = below.buffer;
+        below.count = StreamBufferSize;
+        uint16_t done = 0, put = 0;
+        const int16_t rc = DbcsWriteBlock(&plain, st, buf + n, k, &done);
+        // What was decoded before a failure goes on, as the chain gives it.
+        const auto have = static_cast<uint16_t>(StreamBufferSize - below.count);
+        if (have != 0 && TextWriteBlock(fo, below.buffer, have, &put) != 1) return 0;
+        if (rc != 1) return 0;
+        n = static_cast<uint16_t>(n + k);
+    }
+    *outCount = count;
     return 1;
 }
 

@@ -1,5 +1,5 @@
-// Translation through Unicode stacked over text mode, a block at a time: the conversion's
-// block steps composed with the text layer's block reader and writer.
+// Translation stacked over text mode, a block at a time: the conversion's block steps
+// composed with the text layer's block reader and writer.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,9 @@ int16_t UnicodeWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, 
 bool UnicodeReadOverTextApplies(const FileObject *fo, const XlatState *st);
 int16_t UnicodeReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
                             uint16_t *outCount);
+// A host double-byte code received into Shift-JIS over the text writer.
+bool DbcsWriteOverTextApplies(const FileObject *fo, const XlatState *st);
+int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
+                          uint16_t *outCount);
 
 }  // namespace txf

@@ -390,6 +390,7 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
     if (UnicodeBlockApplies(fo, st)) return UnicodeWriteBlock(fo, st, buf, count, outCount);
     if (UnicodeWriteOverTextApplies(fo, st))
         return UnicodeWriteOverText(fo, st, buf, count, outCount);
+    if (DbcsWriteOverTextApplies(fo, st)) return DbcsWriteOverText(fo, st, buf, count, outCount);
     if (!st->unicode && DbcsWriteFastApplies(fo, st))
         return DbcsWriteBlock(fo, st, buf, count, outCount);
     return XlatWriteBytes(fo, buf, count, outCount);

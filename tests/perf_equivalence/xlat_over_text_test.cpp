@@ -52,9 +52,41 @@ std::string Pieces(const char *const *pieces, size_t count, unsigned seed, size_
     return s;
 }
 
+// Host double-byte text: designations (whole, cut, unknown), seven- and eight-bit pairs,
+// SS2 and SS3, shifts, and the bytes the text writer acts on, among them.
+const char *const kHostPieces[] = {"\x1B$B",
+                                   "\x1B(B",
+                                   "\x1B(J",
+                                   "\x1B$@",
+                                   "\x1B(I",
+                                   "\x1B$",
+                                   "\x1BK",
+                                   "\x1BH",
+                                   "\x1B",
+                                   "\r\n",
+                                   "\n",
+                                   "\t",
+                                   "   ",
+                                   "abc ",
+                                   "\x0E",
+                                   "\x0F",
+                                   "\x8E\xB1",
+                                   "\x8F\xB0\xA1",
+                                   "\x30\x21\x30\x22",
+                                   "\xB0\xA1\xC6\xFC",
+                                   "\xB0\r",
+                                   "\x30\n",
+                                   "\xFF"};
+
 std::string SourceText(uint16_t from, unsigned seed, size_t size, bool ctrlZ) {
     std::mt19937 rng(seed);
     switch (from) {
+        case 52:
+        case 53:
+        case 55:
+        case 57:
+        case 73:
+            return Pieces(kHostPieces, std::size(kHostPieces), seed, size, ctrlZ);
         case kUtf8:
             return Pieces(kUtf8Pieces, std::size(kUtf8Pieces), seed, size, ctrlZ);
         case kSjis:
@@ -218,6 +250,8 @@ const uint16_t kWriteModes[] = {
     TM_CR_BEFORE_LF, TM_DROP_CR, TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
     TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
     TM_DROP_LF | TM_EOL_AS_CR};
+// Receiving a host code into Shift-JIS: the decoder's block path over the text writer.
+const Pair kHostPairs[] = {{57, kSjis}, {53, kSjis}, {55, kSjis}, {52, kSjis}, {73, kSjis}};
 const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM | TXFILE_XLAT_COUNT};
 // Calls around the reader's room for a piece (64 bytes), a block, fifteen blocks.
 const uint16_t kCalls[] = {61440, 65535, 4097, 100, 65, 64, 7, 1};
@@ -240,8 +274,14 @@ TEST_F(XlatOverText, ReadsAsTheByteChainDoes) {
                 }
 }
 
+std::vector<Pair> WritePairs() {
+    std::vector<Pair> pairs(std::begin(kPairs), std::end(kPairs));
+    pairs.insert(pairs.end(), std::begin(kHostPairs), std::end(kHostPairs));
+    return pairs;
+}
+
 TEST_F(XlatOverText, WritesAsTheByteChainDoes) {
-    for (const Pair &p : kPairs)
+    for (const Pair &p : WritePairs())
         for (uint16_t mode : kWriteModes)
             for (uint16_t options : kOptions) {
                 const std::string data = SourceText(p.from, mode + options + 5, 70000, true);
@@ -261,11 +301,13 @@ std::string ShortText(uint16_t from) {
         return "A\xC3\xA9\t\xE2\x82\xAC\r\n\xE6\xBC\xA2\xF0\x9F\x98\x80  \xC0\xAF\xE6\xBC\r\n"
                "\xE3\x81\x82\xC3\n\xEF\xBB\xBFz\r\xC3";
     if (from == kSjis) return "A\x82\xA0\t\x88\x9F\r\n\xB1\xDE\x81\r\n\xFC\xFC  \x85\x40\x81";
+    if (from != kCp437 && from != kUtf16)  // a host code: a pair and a designation cut
+        return "a\x1B$B\x30\x21\t\x30\r\n\x1B(Bb  \x1B$\r\n\xB0\xA1\x8E\xB1\x8F\xB0\xA1\x1B";
     return SourceText(from, 9, 40, false);
 }
 
 TEST_F(XlatOverText, WrittenCutAtEveryOffset) {
-    for (const Pair &p : kPairs) {
+    for (const Pair &p : WritePairs()) {
         const std::string data = ShortText(p.from);
         for (uint16_t options : kOptions)
             for (uint16_t mode : kWriteModes)
@@ -335,7 +377,8 @@ TEST_F(XlatOverText, StrictFailuresAtTheSameOffset) {
 
 // A drive that fills up stops both alike: the same bytes in the file, the same results.
 TEST_F(XlatOverText, AFullDriveStopsBothAlike) {
-    for (const Pair &p : {Pair{kCp437, kUtf8}, Pair{kUtf8, kCp437}, Pair{kSjis, kUtf8}}) {
+    for (const Pair &p :
+         {Pair{kCp437, kUtf8}, Pair{kUtf8, kCp437}, Pair{kSjis, kUtf8}, Pair{57, kSjis}}) {
         const std::string data = SourceText(p.from, 11, 300000, false);
         for (int64_t quota : {0, 100, 4096, 10000, 70000, 150000}) {
             Outcome runs[2];
