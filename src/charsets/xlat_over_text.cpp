@@ -117,6 +117,7 @@ int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     // bytes the decoder held, so the buffer never fills.
     StreamBuffer below{};
     below.mode = SB_WRITE;
+    below.dosHandle = 0xFFFF;  // no file: a flush, were one to come, would fail
     FileObject plain{};
     plain.flags = FO_XLAT;
     plain.stream = &below;
