@@ -90,6 +90,7 @@ struct OtherPairs {
     static constexpr uint8_t kOwnResult = 1, kOneByte = 2;  // kOneByte: does not convert
     uint8_t flag[0x8000] = {};
     uint16_t result[94 * 94] = {};
+    bool some = false;  // whether there are any
     explicit OtherPairs(uint16_t code) {
         const unsigned high = code == 55 || code == 56 ? 0x80 : 0;
         for (unsigned row = 0x21; row <= 0x7E; ++row)
@@ -99,6 +100,7 @@ struct OtherPairs {
                 const unsigned want = kJisForms.lead[row] << 8 | kJisForms.trail[row & 1][cell];
                 if (ok && r == want) continue;
                 flag[row | cell << 8] = ok ? kOwnResult : kOneByte;
+                some = true;
                 result[(row - 0x21) * 94 + (cell - 0x21)] = static_cast<uint16_t>(r >> 8 | r << 8);
             }
     }
@@ -107,11 +109,17 @@ struct OtherPairs {
 template <uint16_t Code>
 __attribute__((noinline)) const OtherPairs *OtherPairsFor() {
     static const OtherPairs table(Code);
-    return &table;
+    return table.some ? &table : nullptr;
 }
 
-// For the codes whose pairs in `half` go by the arithmetic but for a few, those few;
-// null for the others.
+// Whether the pairs of `code` in `half` go by the arithmetic but for the few of
+// OtherPairsOf.
+constexpr bool ArithmeticButFew(uint16_t code, uint8_t half) {
+    return half ? code == 55 || code == 56 : code == 54 || code == 73;
+}
+
+// For the codes whose pairs in `half` go by the arithmetic but for a few, those few (null
+// where there are none); null for the other codes.
 const OtherPairs *OtherPairsOf(uint16_t code, uint8_t half) {
     switch (code) {
         case 54:
@@ -479,8 +487,8 @@ uint16_t PlainRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uint8_t 
         // bytes, so the run takes as many pairs as the room holds.
         const uint8_t half = b & 0x80;
         const OtherPairs *const except = OtherPairsOf(code, half);
-        const bool direct =
-            code == kEuc || ((code == 52 || code == 53) && half == 0) || except != nullptr;
+        const bool direct = code == kEuc || ((code == 52 || code == 53) && half == 0) ||
+                            ArithmeticButFew(code, half);
         const uint8_t *p = buf + n;
         const uint8_t *end = p + 2 * std::min<unsigned>((count - n) / 2, room / 2u);
         uint8_t *o = out;
