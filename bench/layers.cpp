@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -212,8 +213,8 @@ BENCHMARK(BM_XlatWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- double-byte: Shift-JIS to the host's code on reading, back on writing ----
 const std::string &HostForm(uint16_t code) {
-    static std::string forms[2];
-    std::string &f = forms[code == 57];
+    static std::map<uint16_t, std::string> forms;
+    std::string &f = forms[code];
     if (f.empty()) {
         Put("SJIS.DAT", ShiftJisText());
         Layers l{0, 51, code, 0};
@@ -258,6 +259,10 @@ BENCHMARK(BM_DbcsDecode)
     ->Args({53, 1})
     ->Args({57, 0})
     ->Args({57, 1})
+    ->Args({54, 0})
+    ->Args({55, 0})
+    ->Args({56, 0})
+    ->Args({73, 0})
     ->Unit(benchmark::kMillisecond);
 
 // ---- compression: reading encodes, writing decodes ----
