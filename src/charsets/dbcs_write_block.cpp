@@ -30,15 +30,18 @@ constexpr uint16_t kEuc = 57;
 
 // The conversions of one block's pairs, remembered by pair for the code they were made
 // for: text repeats its characters, and HostToMicroDbcs gives the same for the same pair.
+// A bit a slot tells which slots hold a conversion, so that a call starts with 1 KB
+// cleared, not the 40 KB of the slots.
 class PairMemo {
   public:
     int16_t Convert(uint16_t pair, uint16_t code, uint16_t *result) {
         if (code != code_) {
-            std::memset(entry_, 0, sizeof entry_);  // no pair is 0: a lead byte is never 0
+            std::memset(filled_, 0, sizeof filled_);
             code_ = code;
         }
         const unsigned i = ((pair >> 8) & 0x3Fu) << 7 | (pair & 0x7Fu);
-        if ((entry_[i] >> 16) == pair) {
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        if ((filled_[i / 64] & bit) && (entry_[i] >> 16) == pair) {
             *result = static_cast<uint16_t>(entry_[i]);
             return ok_[i];
         }
@@ -46,6 +49,7 @@ class PairMemo {
         int16_t ok = HostToMicroDbcs(r, &r, code);
         entry_[i] = static_cast<uint32_t>(pair) << 16 | r;
         ok_[i] = static_cast<uint8_t>(ok);
+        filled_[i / 64] |= bit;
         *result = r;
         return ok;
     }
@@ -53,7 +57,8 @@ class PairMemo {
   private:
     static constexpr unsigned kSlots = 1u << 13;
     uint32_t code_ = 0x10000;  // no code yet
-    uint32_t entry_[kSlots];   // the pair in the high half, its result in the low half
+    uint64_t filled_[kSlots / 64];
+    uint32_t entry_[kSlots];  // the pair in the high half, its result in the low half
     uint8_t ok_[kSlots];
 };
 
@@ -162,6 +167,23 @@ inline unsigned FixOtherPairs(const OtherPairs *other, const uint8_t *in, uint8_
         std::memcpy(out + 2 * i, &other->result[row * 94 + cell], 2);
     }
     return pairs;
+}
+
+// A pair of `code` that converts by the JIS arithmetic (both bytes graphic in the half
+// where the code's pairs go by it, and not one of OtherPairsOf): its Shift-JIS form at *r,
+// as HostToMicroDbcs gives it. False for any other pair.
+bool ArithmeticPair(uint16_t code, uint8_t lead, uint8_t trail, uint16_t *r) {
+    const uint8_t half = lead & 0x80;
+    const bool few = ArithmeticButFew(code, half);
+    if (!(code == kEuc || ((code == 52 || code == 53) && half == 0) || few)) return false;
+    if (((lead ^ trail) & 0x80) || !kJisForms.graphic[lead] || !kJisForms.graphic[trail])
+        return false;
+    const uint8_t bytes[2] = {lead, trail};
+    const OtherPairs *const other = few ? OtherPairsOf(code, half) : nullptr;
+    if (other && other->flag[PairKey(bytes)]) return false;
+    *r = static_cast<uint16_t>(kJisForms.lead[lead & 0x7F] << 8 |
+                               kJisForms.trail[lead & 1][trail & 0x7F]);
+    return true;
 }
 
 int16_t Put(FileObject *fo, int16_t b) {
@@ -714,7 +736,8 @@ int16_t WriteRuns(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t co
                 if (n + 1 < count) {
                     // The pair as the byte path converts it when its second byte comes.
                     uint16_t r = 0;
-                    if (!memo.Convert(static_cast<uint16_t>(b << 8 | buf[n + 1]), code, &r)) {
+                    if (!ArithmeticPair(code, b, buf[n + 1], &r) &&
+                        !memo.Convert(static_cast<uint16_t>(b << 8 | buf[n + 1]), code, &r)) {
                         if (Put(fo, static_cast<uint8_t>(r >> 8)) < 0) return 0;  // one byte
                     } else {
                         Put(fo, static_cast<uint8_t>(r >> 8));  // its result goes unseen
