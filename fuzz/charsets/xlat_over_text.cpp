@@ -10,6 +10,7 @@
 
 #include "block_compare.h"
 #include "fuzz_drive.h"
+#include "perf_equivalence/over_text_modes.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 
@@ -28,16 +29,6 @@ const Pair kPairs[] = {
     {kUtf8, 51, false}, {47, kUtf8, false}, {kUtf8, 47, false}, {kUtf8, kUtf8, false},
     {57, 51, false},    {53, 51, false},    {55, 51, false},    {73, 51, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 100, 65, 64, 17, 7, 2, 1};
-// Readers' modes (the sends', and ones that make line ends of their own) and writers'
-// modes (the receives', and ones that hold bytes back).
-const uint16_t kReadModes[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_CTRLZ_ENDS_FILE,
-                               TM_TAB_STOPS | TM_DROP_LF, TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
-                               TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE};
-const uint16_t kWriteModes[] = {
-    TM_CR_BEFORE_LF, TM_DROP_CR, TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
-    TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
-    TM_DROP_LF | TM_EOL_AS_CR};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -47,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t options =
         static_cast<uint16_t>(data[1] & (TXFILE_XLAT_STRICT | TXFILE_XLAT_BOM | TXFILE_XLAT_COUNT));
     const uint16_t call = kCalls[data[2] % std::size(kCalls)];
+    using over_text::kReadModes, over_text::kWriteModes;
     const uint16_t mode = p.read ? kReadModes[data[3] % std::size(kReadModes)]
                                  : kWriteModes[data[3] % std::size(kWriteModes)];
     const unsigned repeat = 1 + data[4] % 24;

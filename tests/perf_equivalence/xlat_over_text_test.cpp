@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "over_text_modes.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "txfile_host.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using over_text::kReadModes;
+using over_text::kWriteModes;
 using xlat_runs::Every;
 using xlat_runs::ExpectSame;
 using xlat_runs::Outcome;
@@ -139,16 +142,6 @@ struct Pair {
 // Sending reads the local file through both layers; receiving writes it.
 const Pair kPairs[] = {{kUtf8, kCp437}, {kUtf8, kCp1252}, {kCp437, kUtf8}, {kSjis, kUtf8},
                        {kUtf8, kSjis},  {kUtf8, kUtf16},  {kUtf16, kUtf8}, {kUtf8, kUtf8}};
-// The reader's modes of a send (DOS and Unix text), tabs expanded, CR taken as a line
-// end, and modes whose reader makes line ends of its own (left to the chain).
-const uint16_t kReadModes[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_CTRLZ_ENDS_FILE,
-                               TM_TAB_STOPS | TM_DROP_LF, TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
-                               TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE};
-// The writer's modes of a receive, and ones where the text writer holds bytes back.
-const uint16_t kWriteModes[] = {
-    TM_CR_BEFORE_LF, TM_DROP_CR, TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
-    TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
-    TM_DROP_LF | TM_EOL_AS_CR};
 // Receiving a host code into Shift-JIS: the decoder's block path over the text writer.
 const Pair kHostPairs[] = {{57, kSjis}, {53, kSjis}, {55, kSjis}, {52, kSjis}, {73, kSjis}};
 const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM | TXFILE_XLAT_COUNT};
