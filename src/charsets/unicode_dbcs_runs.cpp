@@ -45,6 +45,22 @@ TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, __m256i index) {
                              static_cast<int>(table[at[6]]), static_cast<int>(table[at[7]]));
 }
 
+// The 16-bit entries of eight indexes (at), each loaded straight into its lane (two
+// chains of four, lane 0 lowest): on the processors measured, eight loads take less time
+// than a gather.
+template <typename Index>
+TXF_AVX2 inline __m128i Lookup8Short(const uint16_t *table, const Index *at) {
+    __m128i a = _mm_cvtsi32_si128(table[at[0]]);
+    __m128i b = _mm_cvtsi32_si128(table[at[4]]);
+    a = _mm_insert_epi16(a, table[at[1]], 1);
+    b = _mm_insert_epi16(b, table[at[5]], 1);
+    a = _mm_insert_epi16(a, table[at[2]], 2);
+    b = _mm_insert_epi16(b, table[at[6]], 2);
+    a = _mm_insert_epi16(a, table[at[3]], 3);
+    b = _mm_insert_epi16(b, table[at[7]], 3);
+    return _mm_unpacklo_epi64(a, b);
+}
+
 // Copies the ASCII at p up to its first high byte (at most 32; 32 bytes are stored at q)
 // and moves both past it; gives its length.
 TXF_AVX2 inline unsigned AsciiPrefix(const uint8_t *&p, uint8_t *&q) {
@@ -90,9 +106,10 @@ inline bool Utf8Step(const uint32_t *cpOf, const uint32_t *threeOf, const uint8_
 }
 
 template <bool Strict>
-TXF_AVX2 size_t Utf8ToPairsLoop(const uint32_t *cpOf, const uint32_t *threeOf, bool ascii,
-                                const uint8_t *in, size_t n, uint8_t *out, size_t room,
-                                size_t *produced, uint32_t *fallbacksOut) {
+TXF_AVX2 size_t Utf8ToPairsLoop(const uint16_t *pairOf, const uint32_t *cpOf,
+                                const uint32_t *threeOf, bool ascii, const uint8_t *in, size_t n,
+                                uint8_t *out, size_t room, size_t *produced,
+                                uint32_t *fallbacksOut) {
     *produced = 0;
     if (n < 32 || room < 32) return 0;
     const uint8_t *p = in;
@@ -113,18 +130,12 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint32_t *cpOf, const uint32_t *threeOf, b
     // Four forms of a 16-byte half into four 32-bit lanes, lead byte lowest.
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z, 0, 1,
                                             2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z);
-    // The two output bytes of each lane's entry, packed.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 4,
-                                          5, 8, 9, 12, 13, Z, Z, Z, Z, Z, Z, Z, Z);
     const __m256i lowFour = _mm256_set1_epi32(0x0F);
     const __m256i midSix = _mm256_set1_epi32(0x3F00);
     const __m256i lowSix = _mm256_set1_epi32(0x3F0000);
     const __m256i surrogateBits = _mm256_set1_epi32(0xF800);
     const __m256i surrogates = _mm256_set1_epi32(0xD800);
     const __m256i lastTwoByte = _mm256_set1_epi32(0x7FF);
-    const __m256i lengthBits =
-        _mm256_set1_epi32(static_cast<int>(kRunLengthMask | (Strict ? kRunFallback : 0u)));
-    const __m256i lengthTwo = _mm256_set1_epi32(2 << 24);
     while (p <= plast && q <= qlast) {
         // Each step takes the ASCII up to the first high byte, then the three-byte forms
         // after it: text that changes between the two often costs no mispredicted branch.
@@ -147,36 +158,31 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint32_t *cpOf, const uint32_t *threeOf, b
                 _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, lowFour), 12),
                                                 _mm256_srli_epi32(_mm256_and_si256(w, midSix), 2)),
                                 _mm256_srli_epi32(_mm256_and_si256(w, lowSix), 16));
-            // Overlong forms and surrogates are no characters (the permuted table holds 0
-            // for them).
+            // Overlong forms and surrogates are no characters: their lanes look up U+0000,
+            // which is no pair.
             const __m256i formed = _mm256_andnot_si256(
                 _mm256_cmpeq_epi32(_mm256_and_si256(cp, surrogateBits), surrogates),
                 _mm256_cmpgt_epi32(cp, lastTwoByte));
-            const __m256i e = Lookup8(cpOf, cp);
-            // Lanes whose entry is two bytes (and, strict, no fallback).
-            const unsigned two =
-                static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(
-                    formed, _mm256_cmpeq_epi32(_mm256_and_si256(e, lengthBits), lengthTwo)))));
-            const __m256i bytes =
-                _mm256_permute4x64_epi64(_mm256_shuffle_epi8(e, pack), 0x08);  // lanes 0, 2
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes));
-            // Every form found gives two bytes, nearly always: the next step's place then
-            // depends on the forms alone, not on the lookups (only the branch does).
+            alignas(32) uint32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(at), _mm256_and_si256(cp, formed));
+            const __m128i pairs = Lookup8Short(pairOf, at);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(q), pairs);
+            // A lane holds a plain pair when its first byte has the high bit: packed to
+            // bytes with that bit as the sign, one bit a lane.
+            const unsigned plain = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_slli_epi16(pairs, 8), _mm_setzero_si128())));
+            // Every form found gives a plain pair, nearly always: the next step's place
+            // then depends on the forms alone, not on the lookups (only the branch does).
             const unsigned want = (1u << forms) - 1;
-            const unsigned fell = static_cast<unsigned>(
-                _mm256_movemask_ps(_mm256_castsi256_ps(e)));  // the fallback bits
-            if ((two & want) == want) [[likely]] {
-                if constexpr (!Strict)
-                    fallbacks += static_cast<uint32_t>(__builtin_popcount(fell & want));
+            if ((plain & want) == want) [[likely]] {
                 p += 3 * forms;
                 q += 2 * forms;
                 continue;
             }
-            const unsigned take = static_cast<unsigned>(__builtin_ctz(~two));
+            // The plain pairs before the first other character; that one (a fallback, a
+            // single byte, a character the loop must leave) takes the scalar step.
+            const unsigned take = static_cast<unsigned>(__builtin_ctz(~plain));
             if (take != 0) {
-                if constexpr (!Strict)
-                    fallbacks +=
-                        static_cast<uint32_t>(__builtin_popcount(fell & ((1u << take) - 1)));
                 p += 3 * take;
                 q += 2 * take;
                 continue;
@@ -260,13 +266,13 @@ TXF_AVX2 size_t PairsToUtf8Loop(const uint32_t *utf8Of, bool ascii, const uint8_
 
 }  // namespace
 
-size_t Utf8ToPairsVector(const uint32_t *cpOf, const uint32_t *threeOf, bool ascii, bool strict,
-                         const uint8_t *in, size_t n, uint8_t *out, size_t room, size_t *produced,
-                         uint32_t *fallbacks) {
-    return strict
-               ? Utf8ToPairsLoop<true>(cpOf, threeOf, ascii, in, n, out, room, produced, fallbacks)
-               : Utf8ToPairsLoop<false>(cpOf, threeOf, ascii, in, n, out, room, produced,
-                                        fallbacks);
+size_t Utf8ToPairsVector(const uint16_t *pairOf, const uint32_t *cpOf, const uint32_t *threeOf,
+                         bool ascii, bool strict, const uint8_t *in, size_t n, uint8_t *out,
+                         size_t room, size_t *produced, uint32_t *fallbacks) {
+    return strict ? Utf8ToPairsLoop<true>(pairOf, cpOf, threeOf, ascii, in, n, out, room, produced,
+                                          fallbacks)
+                  : Utf8ToPairsLoop<false>(pairOf, cpOf, threeOf, ascii, in, n, out, room, produced,
+                                           fallbacks);
 }
 
 size_t PairsToUtf8Vector(const uint32_t *utf8Of, bool ascii, const uint8_t *in, size_t n,
@@ -276,8 +282,8 @@ size_t PairsToUtf8Vector(const uint32_t *utf8Of, bool ascii, const uint8_t *in, 
 
 #else
 
-size_t Utf8ToPairsVector(const uint32_t *, const uint32_t *, bool, bool, const uint8_t *, size_t,
-                         uint8_t *, size_t, size_t *produced, uint32_t *) {
+size_t Utf8ToPairsVector(const uint16_t *, const uint32_t *, const uint32_t *, bool, bool,
+                         const uint8_t *, size_t, uint8_t *, size_t, size_t *produced, uint32_t *) {
     *produced = 0;
     return 0;
 }
