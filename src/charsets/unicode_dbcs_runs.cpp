@@ -34,15 +34,20 @@ namespace {
 
 constexpr int8_t Z = -1;  // a shuffle index that gives 0
 
-// The table entries of eight indexes, by eight loads: on the processors measured they
-// take less time than one gather instruction.
+// The table entries of eight indexes, by eight loads (two chains of four): on the
+// processors measured they take less time than one gather instruction.
 TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, __m256i index) {
     alignas(32) uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(at), index);
-    return _mm256_setr_epi32(static_cast<int>(table[at[0]]), static_cast<int>(table[at[1]]),
-                             static_cast<int>(table[at[2]]), static_cast<int>(table[at[3]]),
-                             static_cast<int>(table[at[4]]), static_cast<int>(table[at[5]]),
-                             static_cast<int>(table[at[6]]), static_cast<int>(table[at[7]]));
+    __m128i a = _mm_cvtsi32_si128(static_cast<int>(table[at[0]]));
+    __m128i b = _mm_cvtsi32_si128(static_cast<int>(table[at[4]]));
+    a = _mm_insert_epi32(a, static_cast<int>(table[at[1]]), 1);
+    b = _mm_insert_epi32(b, static_cast<int>(table[at[5]]), 1);
+    a = _mm_insert_epi32(a, static_cast<int>(table[at[2]]), 2);
+    b = _mm_insert_epi32(b, static_cast<int>(table[at[6]]), 2);
+    a = _mm_insert_epi32(a, static_cast<int>(table[at[3]]), 3);
+    b = _mm_insert_epi32(b, static_cast<int>(table[at[7]]), 3);
+    return _mm256_set_m128i(b, a);
 }
 
 // The 16-bit entries of eight indexes (at), each loaded straight into its lane (two
