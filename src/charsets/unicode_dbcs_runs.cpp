@@ -138,7 +138,6 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint16_t *pairOf, const uint32_t *cpOf,
     const __m256i lowFour = _mm256_set1_epi32(0x0F);
     const __m256i midSix = _mm256_set1_epi32(0x3F00);
     const __m256i lowSix = _mm256_set1_epi32(0x3F0000);
-    const __m256i surrogateBits = _mm256_set1_epi32(0xF800);
     const __m256i surrogates = _mm256_set1_epi32(0xD800);
     const __m256i lastTwoByte = _mm256_set1_epi32(0x7FF);
     while (p <= plast && q <= qlast) {
@@ -165,9 +164,10 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint16_t *pairOf, const uint32_t *cpOf,
                                 _mm256_srli_epi32(_mm256_and_si256(w, lowSix), 16));
             // Overlong forms and surrogates are no characters: their lanes look up U+0000,
             // which is no pair.
-            const __m256i formed = _mm256_andnot_si256(
-                _mm256_cmpeq_epi32(_mm256_and_si256(cp, surrogateBits), surrogates),
-                _mm256_cmpgt_epi32(cp, lastTwoByte));
+            // (a surrogate is D800h..DFFFh: 7FFh or less once D800h is taken off by xor)
+            const __m256i formed =
+                _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_xor_si256(cp, surrogates), lastTwoByte),
+                                 _mm256_cmpgt_epi32(cp, lastTwoByte));
             alignas(32) uint32_t at[8];
             _mm256_store_si256(reinterpret_cast<__m256i *>(at), _mm256_and_si256(cp, formed));
             const __m128i pairs = Lookup8Short(pairOf, at);
