@@ -34,11 +34,11 @@ namespace {
 
 constexpr int8_t Z = -1;  // a shuffle index that gives 0
 
-// The table entries of eight indexes, by eight loads (two chains of four): on the
-// processors measured they take less time than one gather instruction.
-TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, __m256i index) {
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(at), index);
+// The table entries of eight indexes (at), by eight loads straight into their lanes (two
+// chains of four, lane 0 lowest): on the processors measured they take less time than
+// one gather instruction.
+template <typename Index>
+TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, const Index *at) {
     __m128i a = _mm_cvtsi32_si128(static_cast<int>(table[at[0]]));
     __m128i b = _mm_cvtsi32_si128(static_cast<int>(table[at[4]]));
     a = _mm_insert_epi32(a, static_cast<int>(table[at[1]]), 1);
@@ -50,9 +50,7 @@ TXF_AVX2 inline __m256i Lookup8(const uint32_t *table, __m256i index) {
     return _mm256_set_m128i(b, a);
 }
 
-// The 16-bit entries of eight indexes (at), each loaded straight into its lane (two
-// chains of four, lane 0 lowest): on the processors measured, eight loads take less time
-// than a gather.
+// The same of a table of 16-bit entries.
 template <typename Index>
 TXF_AVX2 inline __m128i Lookup8Short(const uint16_t *table, const Index *at) {
     __m128i a = _mm_cvtsi32_si128(table[at[0]]);
@@ -204,14 +202,15 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint16_t *pairOf, const uint32_t *cpOf,
 TXF_AVX2 size_t PairsToUtf8Loop(const uint32_t *utf8Of, bool ascii, const uint8_t *in, size_t n,
                                 uint8_t *out, size_t room, size_t *produced) {
     *produced = 0;
-    if (n < 32 || room < 32) return 0;
+    if (n < 32 || room < 64) return 0;
     const uint32_t *singles = utf8Of + 0x10000;
     const uint8_t *p = in;
     const uint8_t *const plast = in + n - 32;
     uint8_t *q = out;
-    uint8_t *const qlast = out + room - 32;
-    // Eight pairs into 16-bit lanes, lead << 8 | trail.
-    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    uint8_t *const qlast = out + room - 64;  // sixteen pairs store 52 bytes
+    // Sixteen pairs into 16-bit lanes, lead << 8 | trail.
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                          0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     // The three UTF-8 bytes of each lane's entry, packed: twelve bytes a 128-bit half.
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z, 0, 1,
                                           2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
@@ -220,31 +219,41 @@ TXF_AVX2 size_t PairsToUtf8Loop(const uint32_t *utf8Of, bool ascii, const uint8_
         // Each step takes the ASCII up to the first high byte, then the pairs after it.
         const unsigned skipped = ascii ? AsciiPrefix(p, q) : 0;
         if (skipped == 32 || p > plast || q > qlast) continue;
-        const unsigned high = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
-        // Eight pairs at once: a lane whose pair has a three-byte entry is a pair the
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(x));
+        // Sixteen pairs at once: a lane whose pair has a three-byte entry is a pair the
         // scalar loop would take (it tries the pair first, and a byte that leads no pair
         // has none), so the lanes up to the first other one follow each other. Every lead
         // byte has its high bit set, so the lanes that lead with one bound them; nearly
         // always all of those are taken, and the next step's place depends on that bound
-        // alone, not on the lookups (only the branch does).
-        const unsigned leads =
-            static_cast<unsigned>(__builtin_ctz((~high & 0x5555u) | 0x10000u)) >> 1;
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m256i index = _mm256_cvtepu16_epi32(_mm_shuffle_epi8(x, swap));
-        const __m256i e = Lookup8(utf8Of, index);
-        const unsigned three = static_cast<unsigned>(_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(e, lengthBits), lengthBits))));
-        const __m256i bytes = _mm256_shuffle_epi8(e, pack);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 12), _mm256_extracti128_si256(bytes, 1));
+        // alone, not on the lookups (only the branch does). Sixteen a step, not eight:
+        // most runs of kana and kanji then take one step.
+        const unsigned leads = static_cast<unsigned>(__builtin_ctzll(uint64_t{~high & 0x55555555u} |
+                                                                     uint64_t{1} << 32)) >>
+                               1;
+        alignas(32) uint16_t at[16];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(at), _mm256_shuffle_epi8(x, swap));
+        const __m256i e0 = Lookup8(utf8Of, at);
+        const __m256i e1 = Lookup8(utf8Of, at + 8);
+        const unsigned three =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+                _mm256_cmpeq_epi32(_mm256_and_si256(e0, lengthBits), lengthBits)))) |
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+                _mm256_cmpeq_epi32(_mm256_and_si256(e1, lengthBits), lengthBits))))
+                << 8;
+        const __m256i bytes0 = _mm256_shuffle_epi8(e0, pack);
+        const __m256i bytes1 = _mm256_shuffle_epi8(e1, pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm256_castsi256_si128(bytes0));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 12), _mm256_extracti128_si256(bytes0, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 24), _mm256_castsi256_si128(bytes1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 36), _mm256_extracti128_si256(bytes1, 1));
         const unsigned want = (1u << leads) - 1;
         if (leads != 0 && (three & want) == want) [[likely]] {
             p += 2 * leads;
             q += 3 * leads;
             continue;
         }
-        const unsigned take = static_cast<unsigned>(__builtin_ctz(~three | 0x100u));
+        const unsigned take = static_cast<unsigned>(__builtin_ctz(~three | 0x10000u));
         if (take != 0) {
             p += 2 * take;
             q += 3 * take;
