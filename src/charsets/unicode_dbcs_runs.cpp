@@ -76,6 +76,11 @@ TXF_AVX2 inline unsigned AsciiPrefix(const uint8_t *&p, uint8_t *&q) {
     return k;
 }
 
+// The whole three-byte forms in a window whose first `i` bytes match them, at most the
+// eight a step takes.
+constexpr uint8_t kFormsIn[33] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5,
+                                  5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+
 // One character of UTF-8 at p (four bytes readable) into its table entry, as the scalar
 // loop takes it: false where that loop stops.
 template <bool Strict>
@@ -147,9 +152,8 @@ TXF_AVX2 size_t Utf8ToPairsLoop(const uint16_t *pairOf, const uint32_t *cpOf,
         // How many whole three-byte forms lead the window (at most eight are taken).
         const unsigned good = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, formMask), formWant)));
-        const unsigned formBytes = ~good ? static_cast<unsigned>(__builtin_ctz(~good)) : 32u;
-        unsigned forms = formBytes / 3;
-        if (forms > 8) forms = 8;
+        const unsigned forms =
+            kFormsIn[__builtin_ctzll(uint64_t{~good} | uint64_t{1} << 32)];  // no branch
         if (forms != 0) {
             const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 12));
