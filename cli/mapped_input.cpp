@@ -15,9 +15,9 @@ namespace cli {
 
 namespace {
 
-// 1 MiB windows, filled in at mapping: few calls, and the pages of one window only in
-// the process's memory at a time.
-constexpr size_t kWindow = 1 << 20;
+// Windows of 960 KiB, filled in at mapping: few calls, the pages of one window only in
+// the process's memory at a time, and sixteen of the receive's 60 KiB calls each.
+constexpr size_t kWindow = 16 * 15 * 4096;
 
 // The window being read and what to say if its file loses pages under it: one mapping
 // at a time in a process, read on its one thread; the handler only reads these.
