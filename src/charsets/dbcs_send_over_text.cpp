@@ -35,6 +35,10 @@ constexpr uint16_t kReaderFlags = TM_TAB_STOPS | TM_CR_ENDS_LINE | TM_LF_ENDS_LI
                                   TM_CRLF_ENDS_LINE | TM_CTRLZ_ENDS_FILE | TM_CR_IS_LINE |
                                   TM_DROP_LF | TM_DROP_CR;
 
+// Fewer bytes than this left of a stretch go by the chain's steps: another pass of the
+// block loop would cost more.
+constexpr uint16_t kFewLeft = 48;
+
 // The number of lead bytes that end at p[end - 1], back to p[0] at most (p[0] starts a
 // character).
 unsigned LeadsBefore(const uint8_t *p, size_t end) {
@@ -51,6 +55,14 @@ uint32_t Characters(const uint8_t *p, size_t n) {
 }
 
 #if defined(__SSE2__)
+// The bits set in a 16-bit mask (no popcnt instruction is assumed).
+inline unsigned Bits(unsigned x) {
+    x -= (x >> 1) & 0x5555u;
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 // A bit for each of the sixteen bytes of x that is a Shift-JIS lead byte.
 inline unsigned LeadMask(__m128i x) {
     const auto in = [x](uint8_t lo, uint8_t hi) {
@@ -90,10 +102,9 @@ size_t Stretch(const TextState *ts, const uint8_t *p, size_t avail, size_t *drop
                 break;
             }
         }
-        gone += static_cast<size_t>(__builtin_popcount((dropCr ? cr : 0) & below) +
-                                    __builtin_popcount((dropLf ? lf : 0) & below));
+        gone += Bits(((dropCr ? cr : 0) | (dropLf ? lf : 0)) & below);
         if (below != 0xFFFF) {
-            m = i + static_cast<size_t>(__builtin_popcount(below));
+            m = i + Bits(below);
             i = m;
             break;
         }
@@ -138,11 +149,19 @@ bool ConvertStage(FileObject *plain, uint8_t *stage, uint16_t k, uint8_t *out, u
     own.ptr = stage;
     own.count = k;
     uint16_t n = 0;
-    while (own.count != 0 && n < room) {
+    while (own.count > kFewLeft && n < room) {
         const uint16_t want = own.count < room - n ? own.count : static_cast<uint16_t>(room - n);
         uint16_t got = 0;
         if (DbcsReadBlock(plain, plain->xlat, out + n, want, &got) != 1) return false;
         n = static_cast<uint16_t>(n + got);
+    }
+    // The few bytes the shift sequences left over go by the chain's steps, which take no
+    // byte past a character.
+    XlatQueue &queued = plain->xlat->outQueue;
+    while ((own.count != 0 || !queued.empty()) && n < room) {
+        const int16_t v = XlatGetByte(plain);
+        if (v < 0) return false;
+        out[n++] = static_cast<uint8_t>(v);
     }
     *made = n;
     *taken = static_cast<uint16_t>(k - own.count);
