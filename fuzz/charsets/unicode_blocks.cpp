@@ -57,7 +57,14 @@ const Pair kPairs[] = {{kUtf8, 26, true},
                        {26, kUtf8, false},
                        {kUtf8, 31, false},
                        {kUtf8, 27, false},
-                       {67, kUtf8, false}};
+                       {67, kUtf8, false},
+                       // The vector loops into the other double-byte codes and the host
+                       // codes reached through Shift-JIS, and the way back written.
+                       {kUtf8, 59, true},
+                       {kUtf8, 62, true},
+                       {kUtf8, 56, true},
+                       {kUtf8, 61, false},
+                       {61, kUtf8, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 81, 17, 7, 3, 2, 1};
 
 // The bytes given (read) or stored (written), each call's result and count with the

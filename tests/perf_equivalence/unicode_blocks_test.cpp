@@ -548,8 +548,8 @@ std::string JapaneseSjis(unsigned seed, size_t size, bool damaged) {
                         });
 }
 
-// UTF-8 toward Shift-JIS, EUC-JP, the locking-shift code 55 and CP936; Shift-JIS toward
-// UTF-8, read and written.
+// UTF-8 toward Shift-JIS, EUC-JP, the locking-shift code 55 and the other PC double-byte
+// codes; Shift-JIS toward UTF-8, read and written.
 TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
     for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
         for (bool damaged : {false, true}) {
@@ -558,7 +558,7 @@ TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
             const std::string what =
                 " options " + std::to_string(options) + (damaged ? " damaged" : " clean");
             for (uint16_t call : {uint16_t{61440}, uint16_t{4097}, uint16_t{33}}) {
-                for (uint16_t to : {51, 57, 55, 61})
+                for (uint16_t to : {51, 57, 55, 61, 59, 62})
                     CompareReads(utf8, kUtf8, to, options, call,
                                  "UTF-8->" + std::to_string(to) + what);
                 CompareReads(sjis, 51, kUtf8, options, call, "51->UTF-8" + what);
