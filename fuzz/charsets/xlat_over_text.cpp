@@ -1,11 +1,12 @@
-// Translation stacked over text mode on any bytes (through Unicode both ways, and a host
-// double-byte code received into Shift-JIS): the same file read
+// Translation stacked over text mode on any bytes (through Unicode both ways, a host
+// double-byte code received into Shift-JIS, and Shift-JIS sent into the host codes): the
+// same file read
 // through TXFILEREAD and through XlatReadBytes (one value at a time through both layers),
 // or the same bytes written through TXFILEWRITE and through XlatWriteBytes, in calls of
 // one size, must give the same bytes, the same result of every call and the same report
-// after it. The input: the pair of sets and the direction, the options, the call size,
-// the text mode, the repeat count, then the data (repeated, so that characters and line
-// ends cross the stream's block edges at many offsets).
+// and state of both layers after it. The input: the pair of sets and the direction, the options,
+// the call size, the text mode, the repeat count, then the data (repeated, so that characters and
+// line ends cross the stream's block edges at many offsets).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "charsets/xlat_state.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
+#include "streams/text_mode.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 
@@ -29,13 +31,20 @@ const Pair kPairs[] = {
     {kUtf8, 51, true},  {47, kUtf8, true},  {kUtf8, 47, true},  {kUtf8, kUtf8, true},
     {31, kUtf8, false}, {kUtf8, 31, false}, {kUtf8, 26, false}, {51, kUtf8, false},
     {kUtf8, 51, false}, {47, kUtf8, false}, {kUtf8, 47, false}, {kUtf8, kUtf8, false},
-    {57, 51, false},    {53, 51, false},    {55, 51, false},    {73, 51, false}};
+    {57, 51, false},    {53, 51, false},    {55, 51, false},    {73, 51, false},
+    {51, 52, true},     {51, 53, true},     {51, 54, true},     {51, 55, true},
+    {51, 56, true},     {51, 57, true},     {51, 73, true}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 100, 65, 64, 17, 7, 2, 1};
 // Readers' modes (the sends', and ones that make line ends of their own) and writers'
 // modes (the receives', and ones that hold bytes back).
-const uint16_t kReadModes[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_CTRLZ_ENDS_FILE,
-                               TM_TAB_STOPS | TM_DROP_LF, TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
-                               TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE};
+const uint16_t kReadModes[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
+                               TM_CTRLZ_ENDS_FILE,
+                               TM_TAB_STOPS | TM_DROP_LF,
+                               TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
+                               TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE,
+                               TM_DROP_LF,
+                               TM_DROP_CR | TM_DROP_LF | TM_CTRLZ_ENDS_FILE,
+                               0};
 const uint16_t kWriteModes[] = {
     TM_CR_BEFORE_LF, TM_DROP_CR, TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
     TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
@@ -48,7 +57,21 @@ struct Outcome {
 void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
     txfile_xlat_report r{};
     FUZZ_CHECK(txfile_get_xlat_report(h, &r) == 1);
-    out->calls += std::to_string(rc) + " " + std::to_string(count) + "|";
+    out->calls += std::to_string(rc) + " " + std::to_string(count);
+    // Where the call leaves both layers: the text reader's state, column and read-ahead,
+    // the shift state and the queues.
+    const txf::FileObject *fo = txf::LookupFile(h);
+    if (const txf::TextState *ts = fo->text)
+        out->calls += " text " + std::to_string(ts->state) + " " + std::to_string(ts->pending) +
+                      " " + std::to_string(ts->column) + " " + std::to_string(ts->pushback);
+    const txf::XlatState *st = fo->xlat;
+    out->calls += " shift " + std::to_string(st->shiftState) + " out";
+    for (uint16_t i = 0; i < st->outQueue.count; ++i)
+        out->calls += " " + std::to_string(st->outQueue.values[i]);
+    out->calls += " in";
+    for (uint16_t i = 0; i < st->inQueue.count; ++i)
+        out->calls += " " + std::to_string(st->inQueue.values[i]);
+    out->calls += "|";
     out->reports +=
         std::to_string(r.fallbacks) + " " + std::to_string(r.malformed) + " " +
         std::to_string(r.taken) + " " + std::to_string(r.failed) + " " + std::to_string(r.offset) +
