@@ -367,7 +367,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 if (std::string why =
                         binary.look(buf.data() + keep, static_cast<size_t>(n), streamBytes);
                     !why.empty()) {
-                    status = BinaryCheck::Refuse("receive", "the stream", why);
+                    status = BinaryCheck::Refuse("receive", StreamShown(o), why);
                     break;
                 }
             }
