@@ -5,6 +5,7 @@
 
 #include "charsets/dead_keys.h"
 #include "charsets/unicode_layer.h"
+#include "charsets/unicode_over_dbcs.h"
 #include "charsets/xlat_over_text.h"
 #include "charsets/xlat_state.h"
 #include "charsets/xlat_strict.h"
@@ -391,6 +392,8 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
     if (UnicodeWriteOverTextApplies(fo, st))
         return UnicodeWriteOverText(fo, st, buf, count, outCount);
     if (DbcsWriteOverTextApplies(fo, st)) return DbcsWriteOverText(fo, st, buf, count, outCount);
+    if (UnicodeOverDbcsWriteApplies(fo, st))
+        return UnicodeOverDbcsWrite(fo, st, buf, count, outCount);
     if (!st->unicode && DbcsWriteFastApplies(fo, st))
         return DbcsWriteBlock(fo, st, buf, count, outCount);
     return XlatWriteBytes(fo, buf, count, outCount);

@@ -1,0 +1,306 @@
+// A host double-byte code received into UTF-8 or UTF-16 a block at a time (the host
+// decoder's block loop into Shift-JIS, then the Shift-JIS runs of the Unicode layer)
+// against the byte chain (XlatWriteBytes: one host byte at a time through both layers):
+// text of each host code with designations whole, cut and unknown, pairs with and without
+// a character, SS2 and SS3, controls and spaces between pairs, in calls of many sizes, cut
+// at every offset, with strict mode and a byte-order mark, and on a drive that fills up;
+// and whole texts against iconv.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charsets/xlat_state.h"
+#include "frame/host_config.h"
+#include "streams/file_object.h"
+#include "support/iconv_converter.h"
+#include "support/temp_drive.h"
+#include "txfile.h"
+#include "txfile_ext.h"
+#include "txfile_host.h"
+
+namespace {
+
+constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8, kUtf16 = 47;
+
+struct NameBuf {
+    char buf[TXFILE_NAME_MAX] = {};
+    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
+};
+
+// Pieces of host text. Seven-bit: designations of each kind (whole, cut, unknown, the ESC
+// K code's own, JIS X 0212), pairs of kana and kanji, a pair without a character, a pair
+// the 1978 ordering moves, NEC's row 13, controls and a space between pairs, a lead byte
+// alone, high bytes. Eight-bit and EUC: the same pairs with the high bit, SS2 kana (and a
+// byte after SS2 that is none), SS3 pairs, stray bytes 80h..A0h and FFh, and the ESC | and
+// ESC } shifts of the eight-bit form.
+const char *const kSevenBit[] = {"\x1B$B",
+                                 "\x1B(B",
+                                 "\x1B(J",
+                                 "\x1B$@",
+                                 "\x1B(I",
+                                 "\x1B$D",
+                                 "\x1BK",
+                                 "\x1BH",
+                                 "\x1B$",
+                                 "\x1B(",
+                                 "\x1B",
+                                 "\x1B$A",
+                                 "\x1B(Z",
+                                 "abc ",
+                                 "word",
+                                 "\r\n",
+                                 "\t",
+                                 " ",
+                                 "\x24\x22\x24\x24",
+                                 "\x30\x21\x46\x7C",
+                                 "\x30\x33",
+                                 "\x29\x21",
+                                 "\x2D\x21",
+                                 "\x74\x26",
+                                 "\x74\x21",
+                                 "\x7E\x7E",
+                                 "\x30\r",
+                                 "\x30",
+                                 "\x31",
+                                 "\x7F",
+                                 "\xB1",
+                                 "\x82\xA0",
+                                 "\x21\x21",
+                                 "\x36\x46"};
+const char *const kEightBit[] = {"\xA4\xA2\xA4\xA4",
+                                 "\xB0\xA1\xC6\xFC",
+                                 "\xB0\xB3",
+                                 "\xA9\xA1",
+                                 "\xAD\xA1",
+                                 "\xF4\xA6",
+                                 "\xFE\xFE",
+                                 "\xB0\r",
+                                 "\xB0",
+                                 "abc ",
+                                 "word",
+                                 "\r\n",
+                                 "\t",
+                                 " ",
+                                 "\x8E\xB1",
+                                 "\x8E\xDF",
+                                 "\x8E\x41",
+                                 "\x8E",
+                                 "\x8F\xB0\xA1",
+                                 "\x8F\xA2\xAF",
+                                 "\x8F",
+                                 "\x80",
+                                 "\xA0",
+                                 "\xFF",
+                                 "\x1B|",
+                                 "\x1B}",
+                                 "\x1B$B",
+                                 "\x30\x21",
+                                 "\x1B(B",
+                                 "\xB6\xC6"};
+
+// Text of the host code: mostly clean stretches (pairs between ASCII words and the
+// designations around them), broken now and then by a piece of every kind.
+std::string HostText(uint16_t code, unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
+    const bool seven = code == 52 || code == 53 || code == 54 || code == 73;
+    std::string s;
+    while (s.size() < size) {
+        const unsigned kind = rng() % 10;
+        if (kind < 6) {
+            // A clean stretch: ASCII, then pairs in the code's own form.
+            s += "text ";
+            if (seven) s += code == 54 ? "\x1B$@" : code == 73 ? "\x1BK" : "\x1B$B";
+            for (unsigned k = 1 + rng() % 30; k; --k) {
+                const unsigned row = rng() % 2 ? 0x24 : 0x30 + rng() % 0x1F;
+                const unsigned cell = 0x21 + rng() % 0x5E;
+                const unsigned high = seven ? 0 : 0x80;
+                s.push_back(static_cast<char>(row | high));
+                s.push_back(static_cast<char>(cell | high));
+            }
+            if (seven) s += code == 73 ? "\x1BH" : "\x1B(B";
+        } else if (seven) {
+            s += kSevenBit[rng() % std::size(kSevenBit)];
+        } else {
+            s += kEightBit[rng() % std::size(kEightBit)];
+        }
+    }
+    return s;
+}
+
+bool SameReport(const txfile_xlat_report &a, const txfile_xlat_report &b) {
+    return a.fallbacks == b.fallbacks && a.malformed == b.malformed && a.taken == b.taken &&
+           a.failed == b.failed && a.offset == b.offset && a.character == b.character &&
+           std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.byteCount == b.byteCount &&
+           a.holding == b.holding && a.holdOffset == b.holdOffset;
+}
+
+std::string Shown(const txfile_xlat_report &r) {
+    return "fallbacks " + std::to_string(r.fallbacks) + " malformed " +
+           std::to_string(r.malformed) + " taken " + std::to_string(r.taken) + " failed " +
+           std::to_string(r.failed) + " at " + std::to_string(r.offset) + " holding " +
+           std::to_string(r.holding) + " from " + std::to_string(r.holdOffset);
+}
+
+// What a run of writes gives: the file, and for each call its result, its count, the
+// decoder's state and the report after it.
+struct Outcome {
+    std::string bytes;
+    std::string calls;
+    std::vector<txfile_xlat_report> reports;
+};
+
+class UnicodeOverDbcs : public txftest::TempDrive {
+  protected:
+    // Writes data in the pieces the cuts give through the block path or the byte chain.
+    Outcome Write(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
+                  bool blocks, const std::vector<size_t> &cuts) {
+        NameBuf n("OUT.DAT");
+        const uint16_t h = TXFILECREATE(n.buf, 1);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
+        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
+        txf::FileObject *fo = txf::LookupFile(h);
+        Outcome out;
+        size_t at = 0;
+        for (size_t k = 0; k <= cuts.size(); ++k) {
+            const size_t end = k < cuts.size() ? cuts[k] : data.size();
+            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+            const auto len = static_cast<uint16_t>(end - at);
+            uint16_t put = 0;
+            const int16_t rc =
+                blocks ? TXFILEWRITE(h, p, len, &put) : txf::XlatWriteBytes(fo, p, len, &put);
+            txfile_xlat_report r{};
+            txfile_get_xlat_report(h, &r);
+            out.reports.push_back(r);
+            const txf::XlatState *st = fo->xlat;
+            out.calls += std::to_string(rc) + ":" + std::to_string(put) + ":" +
+                         std::to_string(st->shiftState) + "/" + std::to_string(st->hostLowCode) +
+                         "/" + std::to_string(st->hostHighCode) + "/" +
+                         std::to_string(st->outQueue.count) + " ";
+            at = end;
+        }
+        out.calls += "close " + std::to_string(TXFILECLOSE(h));
+        out.bytes = readHostFile("OUT.DAT");
+        return out;
+    }
+
+    static std::vector<size_t> Every(size_t size, size_t call) {
+        std::vector<size_t> cuts;
+        for (size_t at = call; at < size; at += call) cuts.push_back(at);
+        return cuts;
+    }
+
+    // The block path, with its AVX2 loops and in its portable form, against the chain.
+    void Compare(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
+                 const std::vector<size_t> &cuts, const std::string &what) {
+        const Outcome chain = Write(data, from, to, options, false, cuts);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = Write(data, from, to, options, true, cuts);
+            txf::Host().noAvx2 = false;
+            const std::string where = what + (portable ? " portable" : "");
+            ASSERT_EQ(fast.calls, chain.calls) << where;
+            ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << where;
+            ASSERT_TRUE(fast.bytes == chain.bytes) << where;
+            for (size_t k = 0; k < fast.reports.size(); ++k)
+                ASSERT_TRUE(SameReport(fast.reports[k], chain.reports[k]))
+                    << where << " call " << k << ": " << Shown(fast.reports[k]) << " against "
+                    << Shown(chain.reports[k]);
+        }
+    }
+};
+
+const uint16_t kCodes[] = {57, 53, 52, 54, 73, 55, 56};
+const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM};
+
+std::string Name(uint16_t code, uint16_t to, uint16_t options) {
+    return std::to_string(code) + "->" + std::to_string(to) + " options " + std::to_string(options);
+}
+
+// Long text in calls of fifteen blocks, of a block and a byte, of the largest size, and
+// of a few bytes (on the first part only).
+TEST_F(UnicodeOverDbcs, WritesAsTheByteChainDoes) {
+    for (uint16_t code : kCodes)
+        for (uint16_t to : {kUtf8, kUtf16})
+            for (uint16_t options : kOptions) {
+                if (to == kUtf16 && options == TXFILE_XLAT_STRICT) continue;
+                const std::string data = HostText(code, code + options, 70000);
+                for (size_t call : {61440, 4097, 65535, 8000, 3}) {
+                    const std::string text = call < 16 ? data.substr(0, 6000) : data;
+                    Compare(text, code, to, options, Every(text.size(), call),
+                            Name(code, to, options) + " call " + std::to_string(call));
+                }
+            }
+}
+
+// A short text cut in two at every offset, so that every sequence and pair is cut by a
+// call's end.
+TEST_F(UnicodeOverDbcs, CutAtEveryOffset) {
+    for (uint16_t code : kCodes)
+        for (uint16_t options : kOptions) {
+            const std::string data = HostText(code, 100 + code, 400);
+            for (size_t cut = 0; cut <= data.size(); ++cut)
+                Compare(data, code, kUtf8, options, {cut},
+                        Name(code, kUtf8, options) + " cut " + std::to_string(cut));
+        }
+}
+
+// A drive that fills up stops both alike: the same bytes in the file, the same results.
+TEST_F(UnicodeOverDbcs, AFullDriveStopsBothAlike) {
+    for (uint16_t code : {uint16_t{57}, uint16_t{53}}) {
+        const std::string data = HostText(code, 7, 300000);
+        for (int64_t quota : {0, 100, 4096, 10000, 70000, 200000}) {
+            Outcome runs[2];
+            for (int blocks = 0; blocks < 2; ++blocks) {
+                std::remove(host("OUT.DAT").c_str());
+                ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
+                runs[blocks] = Write(data, code, kUtf8, 0, blocks, Every(data.size(), 61440));
+                ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+            }
+            const std::string what = std::to_string(code) + " quota " + std::to_string(quota);
+            EXPECT_TRUE(runs[1].bytes == runs[0].bytes) << what;
+            EXPECT_EQ(runs[1].calls, runs[0].calls) << what;
+            EXPECT_NE(runs[0].calls.find("0:0"), std::string::npos) << what << ": no failure";
+            for (size_t k = 0; k < runs[0].reports.size(); ++k)
+                EXPECT_TRUE(SameReport(runs[1].reports[k], runs[0].reports[k]))
+                    << what << " call " << k << ": " << Shown(runs[1].reports[k]) << " against "
+                    << Shown(runs[0].reports[k]);
+        }
+    }
+}
+
+// Japanese text (kana, level-1 kanji, full-width letters, ASCII words and line ends) made
+// in EUC-JP, with its UTF-8 and ISO-2022-JP from iconv, received into UTF-8 in calls of
+// several sizes: iconv's UTF-8.
+TEST_F(UnicodeOverDbcs, ReceivesWhatIconvGives) {
+    std::mt19937 rng(5);
+    std::string euc;
+    auto pair = [&](unsigned row, unsigned cell) {
+        euc.push_back(static_cast<char>(row));
+        euc.push_back(static_cast<char>(cell));
+    };
+    while (euc.size() < 200000) {
+        for (unsigned k = rng() % 12; k; --k) pair(0xA4, 0xA1 + rng() % 0x53);  // hiragana
+        for (unsigned k = rng() % 12; k; --k) pair(0xA5, 0xA1 + rng() % 0x56);  // katakana
+        for (unsigned k = rng() % 8; k; --k) pair(0xB0 + rng() % 0x1F, 0xA1 + rng() % 0x5E);
+        for (unsigned k = rng() % 3; k; --k) pair(0xA3, 0xC1 + rng() % 0x1A);  // full-width
+        euc += rng() % 4 ? " word " : "\r\n";
+    }
+    txftest::IconvConverter toUtf8("EUC-JP", "UTF-8"), toJis("UTF-8", "ISO-2022-JP");
+    ASSERT_TRUE(toUtf8.ok() && toJis.ok());
+    const std::string utf8 = toUtf8(euc);
+    ASSERT_FALSE(utf8.empty());
+    const std::string jis = toJis(utf8);
+    ASSERT_FALSE(jis.empty());
+    for (const auto &[code, text] : {std::pair<uint16_t, std::string>{57, euc}, {53, jis}})
+        for (size_t call : {61440, 4097, 777}) {
+            const Outcome got = Write(text, code, kUtf8, 0, true, Every(text.size(), call));
+            EXPECT_TRUE(got.bytes == utf8) << code << " call " << call;
+            EXPECT_EQ(got.reports.back().fallbacks, 0u) << code;
+        }
+}
+
+}  // namespace
