@@ -366,4 +366,186 @@ int16_t UnicodeOverDbcsWrite(FileObject *fo, XlatState *st, const uint8_t *buf, 
     return 1;
 }
 
+// ---- Sending: Unicode through Shift-JIS into a host code with shifts ------------------
+
+namespace {
+
+// The Shift-JIS pairs that the reader gives in host code `target` without a loss its
+// strict check would count (a pair of the PC code that converts and comes back as
+// itself); a bit for each by lead << 8 | trail. Taken from the check itself.
+struct ExactSjis {
+    uint64_t bits[65536 / 64] = {};
+    explicit ExactSjis(uint16_t target) {
+        UnicodeLayer probe{};
+        probe.role = UnicodeRole::BeforeHost;
+        XlatState st{};
+        st.source = kCharSetShiftJis;
+        st.target = target;
+        st.unicode = &probe;
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!SjisLead(lead)) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const auto pair = static_cast<uint16_t>(lead << 8 | trail);
+                uint16_t r = pair;
+                const bool converted = MicroToHostDbcs(r, &r, target) != 0;
+                probe.fallbacks = 0;
+                DbcsReadPair(&st, static_cast<uint8_t>(lead), static_cast<uint8_t>(trail),
+                             converted, r);
+                if (probe.fallbacks == 0) bits[pair >> 6] |= uint64_t{1} << (pair & 63);
+            }
+        }
+    }
+    bool Has(const uint8_t *p) const {
+        const unsigned pair = p[0] << 8 | p[1];
+        return (bits[pair >> 6] >> (pair & 63)) & 1;
+    }
+};
+
+template <uint16_t Target>
+__attribute__((noinline)) const ExactSjis &ExactSjisFor() {
+    static const ExactSjis table(Target);
+    return table;
+}
+
+// The host codes with shifts whose Shift-JIS the composition takes; null for the others.
+const ExactSjis *ExactSjisOf(uint16_t target) {
+    switch (target) {
+        case 52:
+            return &ExactSjisFor<52>();
+        case 53:
+            return &ExactSjisFor<53>();
+        case 54:
+            return &ExactSjisFor<54>();
+        case 73:
+            return &ExactSjisFor<73>();
+        default:
+            return nullptr;
+    }
+}
+
+// The start of Shift-JIS p[0, n) that the reader takes with nothing for its strict check
+// to count: ASCII, half-width katakana (but into the ESC K code, which has none) and
+// exact pairs, whole.
+size_t CleanSjisStretch(const ExactSjis &exact, bool kana, const uint8_t *p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t c = p[i];
+        if (c < 0x80) {
+            i += PlainRun(p + i, n - i, false);
+            continue;
+        }
+        if (c >= 0xA1 && c <= 0xDF) {
+            if (!kana) break;
+            ++i;
+            continue;
+        }
+        if (n - i < 2 || !exact.Has(p + i)) break;
+        i += 2;
+    }
+    return i;
+}
+
+// Converts more of the stream's Unicode into the layer's Shift-JIS buffer, behind what it
+// holds: a run at a time, byte by byte where the run stops (which cannot fail without
+// strict mode). False on a failure below; nothing added at the end of the input (a cut
+// sequence there waits in the decoder for the byte path).
+bool FillShiftJis(StreamBuffer *s, UnicodeLayer *L) {
+    if (L->midHead != 0) {
+        std::memmove(L->mid, L->mid + L->midHead, L->midCount);
+        L->midHead = 0;
+    }
+    size_t have = L->midCount;
+    while (have + 16 <= sizeof L->mid) {
+        if (s->count == 0) {
+            if (have != L->midCount) break;  // more later, with a full buffer below
+            const int16_t v = StreamFill(s);
+            if (v == ByteFailed) return false;
+            if (v == EndOfFile) break;
+            --s->ptr;  // the byte stays in the buffer for the run
+            ++s->count;
+        }
+        size_t made = 0;
+        size_t taken =
+            UnicodeFastRun(L, s->ptr, s->count, L->mid + have, sizeof L->mid - have, &made);
+        if (taken == 0) {
+            made = static_cast<size_t>(UnicodeFeedByte(L, *s->ptr, L->mid + have));
+            taken = 1;
+        }
+        s->ptr += taken;
+        s->count = static_cast<uint16_t>(s->count - taken);
+        have += made;
+    }
+    L->midCount = static_cast<uint16_t>(have);
+    return true;
+}
+
+}  // namespace
+
+bool UnicodeOverDbcsReadApplies(const FileObject *fo, const XlatState *st) {
+    constexpr uint16_t kRead = XF_MICRO_TO_HOST | XF_ACTIVE;
+    return UnicodeConverts(st) && st->unicode->role == UnicodeRole::BeforeHost &&
+           !(st->unicode->options & (TXFILE_XLAT_STRICT | TXFILE_XLAT_COUNT)) && fo->stream &&
+           !(fo->flags & FO_TEXT) && !st->memCursor && (st->flags & kRead) == kRead &&
+           st->source == kCharSetShiftJis && !st->kanaToFull && ExactSjisOf(st->target);
+}
+
+int16_t UnicodeOverDbcsRead(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                            uint16_t *outCount) {
+    *outCount = 0;
+    UnicodeLayer *L = st->unicode;
+    StreamBuffer *s = fo->stream;
+    const ExactSjis &exact = *ExactSjisOf(st->target);
+    const bool kana = st->target != 73;
+    // The double-byte reader's block loop reads the Shift-JIS from a stream of its own
+    // over the clean stretch, which never refills: a step takes at most one byte more
+    // than it has given, so room for two bytes fewer than the stretch never reaches its
+    // end.
+    StreamBuffer above{};
+    above.mode = SB_READ;
+    above.dosHandle = 0xFFFF;  // no file: a refill, were one to come, would fail
+    FileObject plain{};
+    plain.flags = FO_XLAT;
+    plain.stream = &above;
+    plain.xlat = st;
+    constexpr size_t kLeast = 32;  // shorter stretches go by the chain
+    bool ended = false;
+    uint16_t n = 0;
+    while (n < count) {
+        if (L->pendCount == 0 && st->inQueue.empty()) {
+            if (!ended && L->midCount < sizeof L->mid / 2) {
+                const uint16_t before = L->midCount;
+                if (!FillShiftJis(s, L)) return 0;
+                ended = L->midCount == before;
+            }
+            const size_t clean = CleanSjisStretch(exact, kana, L->mid + L->midHead, L->midCount);
+            if (clean >= kLeast && static_cast<size_t>(count - n) >= kLeast) {
+                above.ptr = L->mid + L->midHead;
+                above.count = static_cast<uint16_t>(clean);
+                const auto room = static_cast<uint16_t>(std::min<size_t>(count - n, clean - 2));
+                uint16_t got = 0;
+                st->unicode = nullptr;  // the reader alone: its checks count nothing here
+                const int16_t rc = DbcsReadBlock(&plain, st, buf + n, room, &got);
+                st->unicode = L;
+                const auto used = static_cast<uint16_t>(above.ptr - (L->mid + L->midHead));
+                L->midHead = static_cast<uint16_t>(L->midHead + used);
+                L->midCount = static_cast<uint16_t>(L->midCount - used);
+                if (rc != 1 || got != room) {
+                    SetError(ERR_INTERNAL);
+                    return 0;
+                }
+                n = static_cast<uint16_t>(n + got);
+                continue;
+            }
+        }
+        // What is queued, the end of the input, and what the clean stretches leave go by
+        // the chain, which takes the layer's Shift-JIS first.
+        const int16_t v = XlatGetByte(fo);
+        if (v == EndOfFile) break;
+        if (v < 0) return 0;
+        buf[n++] = static_cast<uint8_t>(v & 0xFF);
+    }
+    *outCount = n;
+    return 1;
+}
+
 }  // namespace txf

@@ -346,6 +346,8 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     if (UnicodeBlockApplies(fo, st)) return UnicodeReadBlock(fo, st, buf, count, outCount);
     if (UnicodeReadOverTextApplies(fo, st))
         return UnicodeReadOverText(fo, st, buf, count, outCount);
+    if (UnicodeOverDbcsReadApplies(fo, st))
+        return UnicodeOverDbcsRead(fo, st, buf, count, outCount);
     if (UnicodeHostBlockApplies(fo, st)) return UnicodeHostReadBlock(fo, st, buf, count, outCount);
     if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);
     return XlatReadBytes(fo, buf, count, outCount);

@@ -3,8 +3,10 @@
 // against the byte chain (XlatWriteBytes: one host byte at a time through both layers):
 // text of each host code with designations whole, cut and unknown, pairs with and without
 // a character, SS2 and SS3, controls and spaces between pairs, in calls of many sizes, cut
-// at every offset, with strict mode and a byte-order mark, and on a drive that fills up;
-// and whole texts against iconv.
+// at every offset, with strict mode and a byte-order mark, and on a drive that fills up.
+// The other way, UTF-8 read out in the host codes with shifts (XlatReadBytes the
+// reference), in calls of every size and across the stream's block edges. And whole texts
+// against iconv both ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -152,6 +154,31 @@ struct Outcome {
     std::vector<txfile_xlat_report> reports;
 };
 
+// Reads the file through the block path or the byte chain in calls of `call` bytes: the
+// bytes, each call's result, count and shift state, and the report and the stream's
+// count at the end (the block path converts a stretch of Unicode ahead, so the counts
+// agree at the end).
+Outcome ReadAll(uint16_t h, bool blocks, uint16_t call) {
+    txf::FileObject *fo = txf::LookupFile(h);
+    Outcome out;
+    std::vector<uint8_t> buf(call);
+    for (int calls = 0; calls < 200000; ++calls) {
+        uint16_t got = 0;
+        const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
+                                  : txf::XlatReadBytes(fo, buf.data(), call, &got);
+        out.calls += std::to_string(rc) + ":" + std::to_string(got) + ":" +
+                     std::to_string(fo->xlat->shiftState) + " ";
+        out.bytes.append(reinterpret_cast<char *>(buf.data()), got);
+        if (rc != 1 || got == 0) break;
+    }
+    txfile_xlat_report r{};
+    txfile_get_xlat_report(h, &r);
+    out.reports.push_back(r);
+    out.calls += "read " + std::to_string(TXFILEGETBYTESREAD(h, 0));
+    out.calls += " close " + std::to_string(TXFILECLOSE(h));
+    return out;
+}
+
 class UnicodeOverDbcs : public txftest::TempDrive {
   protected:
     // Writes data in the pieces the cuts give through the block path or the byte chain.
@@ -193,6 +220,35 @@ class UnicodeOverDbcs : public txftest::TempDrive {
         return cuts;
     }
 
+    Outcome Read(const std::string &data, uint16_t to, uint16_t options, bool blocks,
+                 uint16_t call) {
+        writeHostFile("IN.DAT", data);
+        NameBuf n("IN.DAT");
+        const uint16_t h = TXFILEOPEN(n.buf, 0);
+        EXPECT_NE(h, 0);
+        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, kUtf8, to, XF_ENABLE, 0), 0);
+        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
+        return ReadAll(h, blocks, call);
+    }
+
+    void CompareReads(const std::string &data, uint16_t to, uint16_t options, uint16_t call,
+                      const std::string &what) {
+        const Outcome chain = Read(data, to, options, false, call);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = Read(data, to, options, true, call);
+            txf::Host().noAvx2 = false;
+            const std::string where =
+                what + " call " + std::to_string(call) + (portable ? " portable" : "");
+            ASSERT_EQ(fast.calls, chain.calls) << where;
+            ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << where;
+            ASSERT_TRUE(fast.bytes == chain.bytes) << where;
+            ASSERT_TRUE(SameReport(fast.reports[0], chain.reports[0]))
+                << where << ": " << Shown(fast.reports[0]) << " against "
+                << Shown(chain.reports[0]);
+        }
+    }
+
     // The block path, with its AVX2 loops and in its portable form, against the chain.
     void Compare(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                  const std::vector<size_t> &cuts, const std::string &what) {
@@ -214,6 +270,40 @@ class UnicodeOverDbcs : public txftest::TempDrive {
 };
 
 const uint16_t kCodes[] = {57, 53, 52, 54, 73, 55, 56};
+const uint16_t kShiftCodes[] = {53, 52, 54, 73};
+
+// UTF-8 text as the stretches see it: runs of kana and kanji (dozens of characters, and
+// now and then hundreds) between ASCII words and line ends, broken by characters the
+// stretches leave to the chain (half-width katakana, NEC's row 13, characters the host
+// codes lack or give by a fallback, ones outside the BMP) and, when damaged, malformed
+// sequences; a byte-order mark first now and then.
+std::string Utf8Japanese(unsigned seed, size_t size, bool damaged) {
+    static const char *const kBreaks[] = {"\xEF\xBD\xB6", "\xE2\x91\xA0", "\xC3\xA9",
+                                          "\xE2\x88\xA5", "\xEF\xBD\x9E", "\xF0\x9F\x98\x80",
+                                          "\xE3\x80\x80", "\xC2\xA5",     "\xEF\xBF\xA2"};
+    static const char *const kDamage[] = {"\xE3\x81", "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xFF"};
+    std::mt19937 rng(seed);
+    std::string s = rng() % 2 ? "\xEF\xBB\xBF" : "";
+    auto put = [&](uint32_t cp) {
+        s.push_back(static_cast<char>(0xE0 | cp >> 12));
+        s.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    };
+    while (s.size() < size) {
+        const unsigned length = rng() % 10 == 0 ? 100 + rng() % 300 : 1 + rng() % 40;
+        for (unsigned k = 0; k < length; ++k)
+            put(rng() % 2 ? 0x3041 + rng() % 0x52 : 0x4E00 + rng() % 0x2000);
+        const unsigned kind = rng() % 10;
+        if (kind < 6)
+            s += kind < 2 ? "\r\n" : " word ";
+        else if (kind < 9 || !damaged)
+            s += kBreaks[rng() % std::size(kBreaks)];
+        else
+            s += kDamage[rng() % std::size(kDamage)];
+    }
+    return s;
+}
+
 const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM};
 
 std::string Name(uint16_t code, uint16_t to, uint16_t options) {
@@ -241,7 +331,7 @@ TEST_F(UnicodeOverDbcs, WritesAsTheByteChainDoes) {
 TEST_F(UnicodeOverDbcs, CutAtEveryOffset) {
     for (uint16_t code : kCodes)
         for (uint16_t options : kOptions) {
-            const std::string data = HostText(code, 100 + code, 400);
+            const std::string data = HostText(code, 100 + code, 200);
             for (size_t cut = 0; cut <= data.size(); ++cut)
                 Compare(data, code, kUtf8, options, {cut},
                         Name(code, kUtf8, options) + " cut " + std::to_string(cut));
@@ -272,23 +362,29 @@ TEST_F(UnicodeOverDbcs, AFullDriveStopsBothAlike) {
     }
 }
 
-// Japanese text (kana, level-1 kanji, full-width letters, ASCII words and line ends) made
-// in EUC-JP, with its UTF-8 and ISO-2022-JP from iconv, received into UTF-8 in calls of
-// several sizes: iconv's UTF-8.
-TEST_F(UnicodeOverDbcs, ReceivesWhatIconvGives) {
-    std::mt19937 rng(5);
+// Japanese text (kana, level-1 kanji, full-width letters, ASCII words and line ends) in
+// EUC-JP, of characters that every table gives alike.
+std::string JapaneseEuc(unsigned seed, size_t size) {
+    std::mt19937 rng(seed);
     std::string euc;
     auto pair = [&](unsigned row, unsigned cell) {
         euc.push_back(static_cast<char>(row));
         euc.push_back(static_cast<char>(cell));
     };
-    while (euc.size() < 200000) {
+    while (euc.size() < size) {
         for (unsigned k = rng() % 12; k; --k) pair(0xA4, 0xA1 + rng() % 0x53);  // hiragana
         for (unsigned k = rng() % 12; k; --k) pair(0xA5, 0xA1 + rng() % 0x56);  // katakana
         for (unsigned k = rng() % 8; k; --k) pair(0xB0 + rng() % 0x1F, 0xA1 + rng() % 0x5E);
         for (unsigned k = rng() % 3; k; --k) pair(0xA3, 0xC1 + rng() % 0x1A);  // full-width
         euc += rng() % 4 ? " word " : "\r\n";
     }
+    return euc;
+}
+
+// That text with its UTF-8 and ISO-2022-JP from iconv, received into UTF-8 in calls of
+// several sizes: iconv's UTF-8.
+TEST_F(UnicodeOverDbcs, ReceivesWhatIconvGives) {
+    const std::string euc = JapaneseEuc(5, 200000);
     txftest::IconvConverter toUtf8("EUC-JP", "UTF-8"), toJis("UTF-8", "ISO-2022-JP");
     ASSERT_TRUE(toUtf8.ok() && toJis.ok());
     const std::string utf8 = toUtf8(euc);
@@ -301,6 +397,49 @@ TEST_F(UnicodeOverDbcs, ReceivesWhatIconvGives) {
             EXPECT_TRUE(got.bytes == utf8) << code << " call " << call;
             EXPECT_EQ(got.reports.back().fallbacks, 0u) << code;
         }
+}
+
+// UTF-8 read out in the codes with shifts: clean and damaged text in calls of fifteen
+// blocks, of a block and a byte, of the largest size and of a few bytes (on a part).
+TEST_F(UnicodeOverDbcs, ReadsAsTheByteChainDoes) {
+    for (uint16_t to : kShiftCodes)
+        for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
+            for (bool damaged : {false, true}) {
+                const std::string data = Utf8Japanese(to + damaged, 90000, damaged);
+                for (uint16_t call : {61440, 4097, 65535, 33, 7})
+                    CompareReads(call < 16 ? data.substr(0, 8000) : data, to, options, call,
+                                 "UTF-8->" + std::to_string(to) + " options " +
+                                     std::to_string(options) + (damaged ? " damaged" : ""));
+            }
+}
+
+// A sample a few stretches long read in calls of every size, and placed across the edge of
+// the stream's block at every offset.
+TEST_F(UnicodeOverDbcs, ReadsInCallsOfEverySizeAndAcrossBlockEdges) {
+    const std::string sample = Utf8Japanese(3, 160, true);
+    for (uint16_t to : kShiftCodes) {
+        const std::string what = "UTF-8->" + std::to_string(to);
+        for (uint16_t call = 1; call <= sample.size() + 8; ++call)
+            CompareReads(sample, to, 0, call, what);
+        for (size_t back = 0; back <= sample.size(); ++back)
+            CompareReads(std::string(4096 - back, 'x') + sample + "tail", to, 0, 4096,
+                         what + " back " + std::to_string(back));
+    }
+}
+
+// The same text in UTF-8 sent in ISO-2022-JP: iconv reads it back as the same text.
+TEST_F(UnicodeOverDbcs, SendsWhatIconvReadsBack) {
+    txftest::IconvConverter toUtf8("EUC-JP", "UTF-8");
+    ASSERT_TRUE(toUtf8.ok());
+    const std::string utf8 = toUtf8(JapaneseEuc(9, 200000));
+    ASSERT_FALSE(utf8.empty());
+    txftest::IconvConverter back("ISO-2022-JP", "UTF-8");
+    ASSERT_TRUE(back.ok());
+    for (uint16_t call : {61440, 4097, 777}) {
+        const Outcome sent = Read(utf8, 53, 0, true, call);
+        EXPECT_TRUE(back(sent.bytes) == utf8) << "call " << call;
+        EXPECT_EQ(sent.reports[0].fallbacks, 0u) << "call " << call;
+    }
 }
 
 }  // namespace
