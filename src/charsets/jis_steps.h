@@ -39,6 +39,15 @@ inline unsigned CopyUntilHigh(const uint8_t *p, uint8_t *out) {
     return k;
 }
 
+// Stores p[0, 16) at out; gives the number of bytes before the first ESC or byte with the
+// high bit.
+inline unsigned CopyUntilHighOrEsc(const uint8_t *p, uint8_t *out) {
+    std::memcpy(out, p, 16);
+    unsigned k = 0;
+    while (k < 16 && p[k] < 0x80 && p[k] != 0x1B) ++k;
+    return k;
+}
+
 // The number of leading bytes of p[0, 16) that are graphic in the half `half` (00h:
 // 21h..7Eh, 80h: A1h..FEh).
 inline unsigned GraphicPrefix(const uint8_t *p, uint8_t half) {
@@ -107,6 +116,14 @@ inline unsigned CopyUntilHigh(const uint8_t *p, uint8_t *out) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
     return static_cast<unsigned>(
         __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(x)) | 0x10000u));
+}
+
+inline unsigned CopyUntilHighOrEsc(const uint8_t *p, uint8_t *out) {
+    const __m128i x = Load(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+    const unsigned hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B)))));
+    return static_cast<unsigned>(__builtin_ctz(hits | 0x10000u));
 }
 
 inline unsigned GraphicPrefix(const uint8_t *p, uint8_t half) {
