@@ -16,9 +16,9 @@
 
 #include "charsets/xlat_state.h"
 #include "frame/host_config.h"
+#include "perf_equivalence/xlat_runs.h"
 #include "streams/file_object.h"
 #include "support/iconv_converter.h"
-#include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "txfile_host.h"
@@ -27,10 +27,8 @@ namespace {
 
 constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8, kUtf16 = 47;
 
-struct NameBuf {
-    char buf[TXFILE_NAME_MAX] = {};
-    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
-};
+using xlat_runs::Conversion, xlat_runs::Every, xlat_runs::Outcome, xlat_runs::SameReport,
+    xlat_runs::Shown;
 
 // Pieces of host text. Seven-bit: designations of each kind (whole, cut, unknown, the ESC
 // K code's own, JIS X 0212), pairs of kana and kanji, a pair without a character, a pair
@@ -132,63 +130,16 @@ std::string HostText(uint16_t code, unsigned seed, size_t size) {
     return s;
 }
 
-bool SameReport(const txfile_xlat_report &a, const txfile_xlat_report &b) {
-    return a.fallbacks == b.fallbacks && a.malformed == b.malformed && a.taken == b.taken &&
-           a.failed == b.failed && a.offset == b.offset && a.character == b.character &&
-           std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.byteCount == b.byteCount &&
-           a.holding == b.holding && a.holdOffset == b.holdOffset;
-}
-
-std::string Shown(const txfile_xlat_report &r) {
-    return "fallbacks " + std::to_string(r.fallbacks) + " malformed " +
-           std::to_string(r.malformed) + " taken " + std::to_string(r.taken) + " failed " +
-           std::to_string(r.failed) + " at " + std::to_string(r.offset) + " holding " +
-           std::to_string(r.holding) + " from " + std::to_string(r.holdOffset);
-}
-
-// What a run of writes gives: the file, and for each call its result, its count, the
-// decoder's state and the report after it.
-struct Outcome {
-    std::string bytes;
-    std::string calls;
-    std::vector<txfile_xlat_report> reports;
-};
-
-// Reads the file through the block path or the byte chain in calls of `call` bytes: the
-// bytes, each call's result, count and shift state, and the report and the stream's
-// count at the end (the block path converts a stretch of Unicode ahead, so the counts
-// agree at the end).
-Outcome ReadAll(uint16_t h, bool blocks, uint16_t call) {
-    txf::FileObject *fo = txf::LookupFile(h);
-    Outcome out;
-    std::vector<uint8_t> buf(call);
-    for (int calls = 0; calls < 200000; ++calls) {
-        uint16_t got = 0;
-        const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
-                                  : txf::XlatReadBytes(fo, buf.data(), call, &got);
-        out.calls += std::to_string(rc) + ":" + std::to_string(got) + ":" +
-                     std::to_string(fo->xlat->shiftState) + " ";
-        out.bytes.append(reinterpret_cast<char *>(buf.data()), got);
-        if (rc != 1 || got == 0) break;
-    }
-    txfile_xlat_report r{};
-    txfile_get_xlat_report(h, &r);
-    out.reports.push_back(r);
-    out.calls += "read " + std::to_string(TXFILEGETBYTESREAD(h, 0));
-    out.calls += " close " + std::to_string(TXFILECLOSE(h));
-    return out;
-}
-
-class UnicodeOverDbcs : public txftest::TempDrive {
+class UnicodeOverDbcs : public xlat_runs::XlatRuns {
   protected:
-    // Writes data in the pieces the cuts give through the block path or the byte chain.
-    Outcome Write(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
-                  bool blocks, const std::vector<size_t> &cuts) {
-        NameBuf n("OUT.DAT");
-        const uint16_t h = TXFILECREATE(n.buf, 1);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
-        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
+    UnicodeOverDbcs() : XlatRuns(true) {}
+
+    // Writes data in the pieces the cuts give through the block path or the byte chain,
+    // noting after each call the host decoder's whole state (the codes in effect and the
+    // bytes it holds too).
+    Outcome WriteNoting(const Conversion &c, const std::string &data, bool blocks,
+                        const std::vector<size_t> &cuts) {
+        const uint16_t h = Open(true, c);
         txf::FileObject *fo = txf::LookupFile(h);
         Outcome out;
         size_t at = 0;
@@ -214,57 +165,32 @@ class UnicodeOverDbcs : public txftest::TempDrive {
         return out;
     }
 
-    static std::vector<size_t> Every(size_t size, size_t call) {
-        std::vector<size_t> cuts;
-        for (size_t at = call; at < size; at += call) cuts.push_back(at);
-        return cuts;
-    }
-
-    Outcome Read(const std::string &data, uint16_t to, uint16_t options, bool blocks,
-                 uint16_t call) {
-        writeHostFile("IN.DAT", data);
-        NameBuf n("IN.DAT");
-        const uint16_t h = TXFILEOPEN(n.buf, 0);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, kUtf8, to, XF_ENABLE, 0), 0);
-        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
-        return ReadAll(h, blocks, call);
+    // The block path, with its AVX2 loops and in its portable form, against the chain:
+    // written (every report alike), or read (the reader converts a stretch of Unicode
+    // ahead without strict mode, so the reports agree at the end).
+    void Compare(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
+                 const std::vector<size_t> &cuts, const std::string &what) {
+        const Conversion c{from, to, options};
+        const Outcome chain = WriteNoting(c, data, false, cuts);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            const Outcome fast = WriteNoting(c, data, true, cuts);
+            txf::Host().noAvx2 = false;
+            xlat_runs::ExpectSame(fast, chain, what + (portable ? " portable" : ""));
+        }
     }
 
     void CompareReads(const std::string &data, uint16_t to, uint16_t options, uint16_t call,
                       const std::string &what) {
-        const Outcome chain = Read(data, to, options, false, call);
+        const Conversion c{kUtf8, to, options};
+        const Outcome chain = Read(c, data, false, call);
         for (bool portable : {false, true}) {
             txf::Host().noAvx2 = portable;
-            const Outcome fast = Read(data, to, options, true, call);
+            const Outcome fast = Read(c, data, true, call);
             txf::Host().noAvx2 = false;
-            const std::string where =
-                what + " call " + std::to_string(call) + (portable ? " portable" : "");
-            ASSERT_EQ(fast.calls, chain.calls) << where;
-            ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << where;
-            ASSERT_TRUE(fast.bytes == chain.bytes) << where;
-            ASSERT_TRUE(SameReport(fast.reports[0], chain.reports[0]))
-                << where << ": " << Shown(fast.reports[0]) << " against "
-                << Shown(chain.reports[0]);
-        }
-    }
-
-    // The block path, with its AVX2 loops and in its portable form, against the chain.
-    void Compare(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
-                 const std::vector<size_t> &cuts, const std::string &what) {
-        const Outcome chain = Write(data, from, to, options, false, cuts);
-        for (bool portable : {false, true}) {
-            txf::Host().noAvx2 = portable;
-            const Outcome fast = Write(data, from, to, options, true, cuts);
-            txf::Host().noAvx2 = false;
-            const std::string where = what + (portable ? " portable" : "");
-            ASSERT_EQ(fast.calls, chain.calls) << where;
-            ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << where;
-            ASSERT_TRUE(fast.bytes == chain.bytes) << where;
-            for (size_t k = 0; k < fast.reports.size(); ++k)
-                ASSERT_TRUE(SameReport(fast.reports[k], chain.reports[k]))
-                    << where << " call " << k << ": " << Shown(fast.reports[k]) << " against "
-                    << Shown(chain.reports[k]);
+            xlat_runs::ExpectSame(
+                fast, chain, what + " call " + std::to_string(call) + (portable ? " portable" : ""),
+                !(options & TXFILE_XLAT_STRICT));
         }
     }
 };
@@ -347,7 +273,8 @@ TEST_F(UnicodeOverDbcs, AFullDriveStopsBothAlike) {
             for (int blocks = 0; blocks < 2; ++blocks) {
                 std::remove(host("OUT.DAT").c_str());
                 ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
-                runs[blocks] = Write(data, code, kUtf8, 0, blocks, Every(data.size(), 61440));
+                runs[blocks] =
+                    WriteNoting({code, kUtf8, 0}, data, blocks, Every(data.size(), 61440));
                 ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
             }
             const std::string what = std::to_string(code) + " quota " + std::to_string(quota);
@@ -393,7 +320,7 @@ TEST_F(UnicodeOverDbcs, ReceivesWhatIconvGives) {
     ASSERT_FALSE(jis.empty());
     for (const auto &[code, text] : {std::pair<uint16_t, std::string>{57, euc}, {53, jis}})
         for (size_t call : {61440, 4097, 777}) {
-            const Outcome got = Write(text, code, kUtf8, 0, true, Every(text.size(), call));
+            const Outcome got = WriteNoting({code, kUtf8, 0}, text, true, Every(text.size(), call));
             EXPECT_TRUE(got.bytes == utf8) << code << " call " << call;
             EXPECT_EQ(got.reports.back().fallbacks, 0u) << code;
         }
@@ -436,9 +363,9 @@ TEST_F(UnicodeOverDbcs, SendsWhatIconvReadsBack) {
     txftest::IconvConverter back("ISO-2022-JP", "UTF-8");
     ASSERT_TRUE(back.ok());
     for (uint16_t call : {61440, 4097, 777}) {
-        const Outcome sent = Read(utf8, 53, 0, true, call);
+        const Outcome sent = Read({kUtf8, 53, 0}, utf8, true, call);
         EXPECT_TRUE(back(sent.bytes) == utf8) << "call " << call;
-        EXPECT_EQ(sent.reports[0].fallbacks, 0u) << "call " << call;
+        EXPECT_EQ(sent.reports.back().fallbacks, 0u) << "call " << call;
     }
 }
 
