@@ -269,6 +269,10 @@ BENCHMARK(BM_DbcsDecode)
     ->Args({53, 1})
     ->Args({57, 0})
     ->Args({57, 1})
+    ->Args({54, 0})
+    ->Args({55, 0})
+    ->Args({56, 0})
+    ->Args({73, 0})
     ->Unit(benchmark::kMillisecond);
 
 // ---- compression: reading encodes, writing decodes ----

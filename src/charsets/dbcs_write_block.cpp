@@ -11,8 +11,10 @@
 
 #include "charsets/dbcs_stream.h"
 #include "charsets/jis_steps.h"
+#include "charsets/jis_windows.h"
 #include "charsets/xlat_state.h"
 #include "doublebyte/dbcs.h"
+#include "frame/host_config.h"
 #include "streams/layer_hooks.h"
 #include "streams/text_mode.h"
 #include "streams/write_batch.h"
@@ -28,15 +30,18 @@ constexpr uint16_t kEuc = 57;
 
 // The conversions of one block's pairs, remembered by pair for the code they were made
 // for: text repeats its characters, and HostToMicroDbcs gives the same for the same pair.
+// A bit a slot tells which slots hold a conversion, so that a call starts with 1 KB
+// cleared, not the 40 KB of the slots.
 class PairMemo {
   public:
     int16_t Convert(uint16_t pair, uint16_t code, uint16_t *result) {
         if (code != code_) {
-            std::memset(entry_, 0, sizeof entry_);  // no pair is 0: a lead byte is never 0
+            std::memset(filled_, 0, sizeof filled_);
             code_ = code;
         }
         const unsigned i = ((pair >> 8) & 0x3Fu) << 7 | (pair & 0x7Fu);
-        if ((entry_[i] >> 16) == pair) {
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        if ((filled_[i / 64] & bit) && (entry_[i] >> 16) == pair) {
             *result = static_cast<uint16_t>(entry_[i]);
             return ok_[i];
         }
@@ -44,6 +49,7 @@ class PairMemo {
         int16_t ok = HostToMicroDbcs(r, &r, code);
         entry_[i] = static_cast<uint32_t>(pair) << 16 | r;
         ok_[i] = static_cast<uint8_t>(ok);
+        filled_[i / 64] |= bit;
         *result = r;
         return ok;
     }
@@ -51,7 +57,8 @@ class PairMemo {
   private:
     static constexpr unsigned kSlots = 1u << 13;
     uint32_t code_ = 0x10000;  // no code yet
-    uint32_t entry_[kSlots];   // the pair in the high half, its result in the low half
+    uint64_t filled_[kSlots / 64];
+    uint32_t entry_[kSlots];  // the pair in the high half, its result in the low half
     uint8_t ok_[kSlots];
 };
 
@@ -135,25 +142,48 @@ const OtherPairs *OtherPairsOf(uint16_t code, uint8_t half) {
     }
 }
 
-// The `pairs` pairs at in, stored at out by the JIS arithmetic: those of `other` put in
-// their own form. Gives how many stand: all, or those before the first that does not
-// convert. The flags of all `Readable` pairs at in are ORed first, without a branch: a
-// step seldom holds one of these pairs.
+// The `pairs` pairs at in (at most `Readable`, all of which can be read), stored at out by
+// the JIS arithmetic: those of `other` put in their own form. Gives how many stand: all,
+// or those before the first that does not convert. The flags of the pairs are ORed
+// first, eight or sixteen at once: a step seldom holds one of these pairs.
 template <unsigned Readable>
 inline unsigned FixOtherPairs(const OtherPairs *other, const uint8_t *in, uint8_t *out,
                               unsigned pairs) {
-    uint8_t any = 0;
-    for (unsigned i = 0; i < Readable; ++i)
-        any = static_cast<uint8_t>(any | other->flag[PairKey(in + 2 * i)]);
-    if (any == 0) return pairs;
+    // The keys are masked eight at a time (those past the pairs become 0, whose flag is
+    // clear) and read back as words, in four chains of lookups.
+    alignas(16) uint16_t keys[Readable];
+    jis_step::PairKeys<Readable>(in, pairs, keys);
+    unsigned any[4] = {};
+    const unsigned looked = Readable > 8 && pairs > 8 ? 16 : 8;
+    for (unsigned i = 0; i < 8; ++i) any[i % 4] |= other->flag[keys[i]];
+    if (looked > 8)
+        for (unsigned i = 8; i < Readable; ++i) any[i % 4] |= other->flag[keys[i]];
+    if ((any[0] | any[1] | any[2] | any[3]) == 0) return pairs;
     for (unsigned i = 0; i < pairs; ++i) {
-        const uint8_t f = other->flag[PairKey(in + 2 * i)];
+        const uint8_t f = other->flag[keys[i]];
         if (f == 0) continue;
         if (f == OtherPairs::kOneByte) return i;
         const unsigned row = (in[2 * i] & 0x7Fu) - 0x21, cell = (in[2 * i + 1] & 0x7Fu) - 0x21;
         std::memcpy(out + 2 * i, &other->result[row * 94 + cell], 2);
     }
     return pairs;
+}
+
+// A pair of `code` that converts by the JIS arithmetic (both bytes graphic in the half
+// where the code's pairs go by it, and not one of OtherPairsOf): its Shift-JIS form at *r,
+// as HostToMicroDbcs gives it. False for any other pair.
+bool ArithmeticPair(uint16_t code, uint8_t lead, uint8_t trail, uint16_t *r) {
+    const uint8_t half = lead & 0x80;
+    const bool few = ArithmeticButFew(code, half);
+    if (!(code == kEuc || ((code == 52 || code == 53) && half == 0) || few)) return false;
+    if (((lead ^ trail) & 0x80) || !kJisForms.graphic[lead] || !kJisForms.graphic[trail])
+        return false;
+    const uint8_t bytes[2] = {lead, trail};
+    const OtherPairs *const other = few ? OtherPairsOf(code, half) : nullptr;
+    if (other && other->flag[PairKey(bytes)]) return false;
+    *r = static_cast<uint16_t>(kJisForms.lead[lead & 0x7F] << 8 |
+                               kJisForms.trail[lead & 1][trail & 0x7F]);
+    return true;
 }
 
 int16_t Put(FileObject *fo, int16_t b) {
@@ -196,20 +226,44 @@ unsigned TakenSequence(const XlatState *st, const uint8_t *buf, uint16_t n, uint
 // most) and only the lengths kept.
 constexpr ptrdiff_t kSegmentInput = 96, kSegmentRoom = 80;
 
-// The length of the run of graphic bytes from offset `from` in a 48-byte mask (its bits
-// above the mask's end are clear), at most sixteen pairs, in whole pairs.
+// The length of the run of graphic bytes from offset `from` in a window's mask, at most
+// sixteen pairs, in whole pairs; none past the window's end.
 inline unsigned PairsFrom(uint64_t graphic, unsigned from) {
+    if (from >= kWindowBytes) return 0;
     const unsigned run = static_cast<unsigned>(__builtin_ctzll(~(graphic >> from)));
     return (run < 32 ? run : 32) & ~1u;
 }
 
+// The masks of the window that serves a step at p: made anew when p has passed its first
+// half, so that every step finds its lengths (32 plain bytes, a sequence and 32 bytes of
+// pairs) within it.
+template <class Window>
+struct WindowMasks {
+    const uint8_t *at = nullptr;
+    uint64_t stops = 0, graphic = 0;
+    // The offset of p in the window.
+    unsigned Offset(const uint8_t *p, bool sevenBit, bool euc) {
+        if (at == nullptr || p - at >= 32) {
+            at = p;
+            stops = sevenBit || !euc ? Window::EscMask(p) : 0;
+            if (!sevenBit) stops |= Window::HighMask(p);
+            graphic = Window::GraphicMask(p, sevenBit ? 0 : 0x80);
+        }
+        return static_cast<unsigned>(p - at);
+    }
+    // The bytes before the first stop from the offset, at most 32.
+    unsigned Plain(unsigned offset) const {
+        return static_cast<unsigned>(__builtin_ctzll(stops >> offset | uint64_t{1} << 32));
+    }
+};
+
 // The `taken` bytes of pairs at q (at most sixteen pairs, of which all sixteen can be
 // read) in Shift-JIS at out, the pairs of `other` in their own form; gives the bytes of
 // the pairs that stand (see FixOtherPairs).
+template <class Window>
 inline unsigned StorePairs(const uint8_t *q, uint8_t *out, unsigned taken,
                            const OtherPairs *other) {
-    jis_step::PairsToShiftJis(q, out);
-    jis_step::PairsToShiftJis(q + 16, out + 16);
+    Window::PairsToShiftJis(q, out);
     if (other == nullptr || taken == 0) return taken;
     return 2 * FixOtherPairs<16>(other, q, out, taken / 2);
 }
@@ -272,9 +326,27 @@ inline bool StepPairs(const uint8_t *&p, uint8_t *&out, uint8_t half, uint16_t c
 // The code of the seven-bit pairs the seven-bit run takes, and the pairs of it that go
 // otherwise than by the arithmetic.
 constexpr bool SevenBitPairs(uint16_t low) { return low == 52 || low == 54 || low == 73; }
-const OtherPairs *SevenBitOthers(uint16_t low) {
-    return low == 54 || low == 73 ? OtherPairsOf(low, 0) : nullptr;
-}
+// The pairs of the codes 54 and 73 that go otherwise, looked up the first time a run meets
+// the code.
+class SevenBitOthers {
+  public:
+    const OtherPairs *operator()(uint16_t low) {
+        if (low != 54 && low != 73) return nullptr;
+        Entry &e = low == 54 ? of54_ : of73_;
+        if (!e.known) e = {OtherPairsOf(low, 0), true};
+        return e.table;
+    }
+
+  private:
+    struct Entry {
+        const OtherPairs *table = nullptr;
+        bool known = false;
+    };
+    Entry of54_, of73_;
+};
+
+// The forms of host text the runs below take as a whole.
+enum class HostForm { kSevenBit, kEuc, kEightBit };
 
 // The seven-bit form's text designated by ESC $ B, ESC $ @, ESC ( B or ESC ( J (and for
 // the ESC K code as the source ESC K and ESC H), with bytes of the high half standing for
@@ -282,25 +354,29 @@ const OtherPairs *SevenBitOthers(uint16_t low) {
 // straight into the stream buffer. Stops where the general run below takes over: fewer
 // than sixteen bytes of input or of room, another designation or shift sequence. The bytes
 // are those the per-byte steps give.
-const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
-                           const uint8_t *limit, XlatState *st, PairMemo &memo) {
+template <class Window>
+__attribute__((always_inline)) inline const uint8_t *SevenBitRun(const uint8_t *p,
+                                                                 const uint8_t *end, uint8_t *&out,
+                                                                 const uint8_t *limit,
+                                                                 XlatState *st, PairMemo &memo) {
     const bool escK = st->source == 73;
     uint16_t low = st->hostLowCode;
-    const OtherPairs *other = SevenBitOthers(low);
+    SevenBitOthers othersOf;
+    const OtherPairs *other = othersOf(low);
+    WindowMasks<Window> window;
     while (end - p >= 16 && limit - out >= 16 && (low == 0 || SevenBitPairs(low))) {
         const bool segment = end - p >= kSegmentInput && limit - out >= kSegmentRoom;
+        const unsigned at = segment ? window.Offset(p, true, false) : 0;
         if (segment && low == 0) {
             // A segment: plain bytes, the way into pairs, pairs, and back to the plain bytes.
-            const unsigned k = static_cast<unsigned>(
-                __builtin_ctzll(jis_step::EscMask(p) | uint64_t{1} << kMaskBytes));
+            const unsigned k = window.Plain(at);
             uint16_t code = 0;
-            const unsigned into = k < kMaskBytes ? IntoPairs(p + k, escK, &code) : 0;
+            const unsigned into = k < 32 ? IntoPairs(p + k, escK, &code) : 0;
+            std::memcpy(out, p, 32);
             if (into != 0) {
-                const OtherPairs *const others = SevenBitOthers(code);
-                std::memcpy(out, p, kMaskBytes);
-                const unsigned taken =
-                    StorePairs(p + k + into, out + k,
-                               PairsFrom(jis_step::GraphicMask(p, 0), k + into), others);
+                const OtherPairs *const others = othersOf(code);
+                const unsigned taken = StorePairs<Window>(
+                    p + k + into, out + k, PairsFrom(window.graphic, at + k + into), others);
                 const uint8_t *r = p + k + into + taken;
                 out += k + taken;
                 if (const unsigned back = BackToRoman(r, escK)) {
@@ -312,14 +388,12 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
                 }
                 continue;
             }
-            std::memcpy(out, p, kMaskBytes);
             p += k;
             out += k;
-            if (k == kMaskBytes) continue;
+            if (k == 32) continue;
         } else if (segment) {
             // Inside a long run of pairs: up to sixteen more, and back to the plain bytes.
-            const unsigned taken =
-                StorePairs(p, out, PairsFrom(jis_step::GraphicMask(p, 0), 0), other);
+            const unsigned taken = StorePairs<Window>(p, out, PairsFrom(window.graphic, at), other);
             if (taken != 0) {
                 p += taken;
                 out += taken;
@@ -349,7 +423,7 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
         // At ESC: a sequence the block path takes whole, else the general run's turn.
         const unsigned length = SequenceAt(p, end - p, escK, &low);
         if (length == 0) break;
-        other = SevenBitOthers(low);
+        other = othersOf(low);
         p += length;
     }
     st->hostLowCode = low;
@@ -360,20 +434,21 @@ const uint8_t *SevenBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
 // as the source; SS2 and SS3 end the run) or the eight-bit forms 55 and 56 (ESC ends the
 // run), `code` the code of the pairs. A segment or sixteen bytes a step straight into the
 // stream buffer; stops as SevenBitRun does.
-template <bool Euc>
-const uint8_t *EightBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
-                           const uint8_t *limit, PairMemo &memo, uint16_t code) {
+template <class Window, bool Euc>
+__attribute__((always_inline)) inline const uint8_t *EightBitRun(const uint8_t *p,
+                                                                 const uint8_t *end, uint8_t *&out,
+                                                                 const uint8_t *limit,
+                                                                 PairMemo &memo, uint16_t code) {
     const OtherPairs *const other = OtherPairsOf(code, 0x80);
+    WindowMasks<Window> window;
     while (end - p >= 16 && limit - out >= 16) {
         if (end - p >= kSegmentInput && limit - out >= kSegmentRoom) {
             // A segment: plain bytes and pairs.
-            const uint64_t stops =
-                Euc ? jis_step::HighMask(p) : jis_step::HighMask(p) | jis_step::EscMask(p);
-            const unsigned k =
-                static_cast<unsigned>(__builtin_ctzll(stops | uint64_t{1} << kMaskBytes));
-            std::memcpy(out, p, kMaskBytes);
+            const unsigned at = window.Offset(p, false, Euc);
+            const unsigned k = window.Plain(at);
+            std::memcpy(out, p, 32);
             const unsigned taken =
-                StorePairs(p + k, out + k, PairsFrom(jis_step::GraphicMask(p, 0x80), k), other);
+                StorePairs<Window>(p + k, out + k, PairsFrom(window.graphic, at + k), other);
             if (k + taken != 0) {
                 p += k + taken;
                 out += k + taken;
@@ -396,8 +471,47 @@ const uint8_t *EightBitRun(const uint8_t *p, const uint8_t *end, uint8_t *&out,
     return p;
 }
 
-// The forms of host text the runs below take as a whole.
-enum class HostForm { kSevenBit, kEuc, kEightBit };
+// The runs in the window form of `Window`.
+template <class Window>
+__attribute__((always_inline)) inline const uint8_t *RunOf(HostForm form, const uint8_t *p,
+                                                           const uint8_t *end, uint8_t *&out,
+                                                           const uint8_t *limit, XlatState *st,
+                                                           PairMemo &memo) {
+    if (form == HostForm::kEuc)
+        return EightBitRun<Window, true>(p, end, out, limit, memo, st->hostHighCode);
+    if (form == HostForm::kEightBit)
+        return EightBitRun<Window, false>(p, end, out, limit, memo, st->hostHighCode);
+    return SevenBitRun<Window>(p, end, out, limit, st, memo);
+}
+
+const uint8_t *BaseRun(HostForm form, const uint8_t *p, const uint8_t *end, uint8_t *&out,
+                       const uint8_t *limit, XlatState *st, PairMemo &memo) {
+    return RunOf<jis_window_base>(form, p, end, out, limit, st, memo);
+}
+
+#if TXF_HAVE_JIS_AVX2
+struct jis_window_avx2_steps {
+    __attribute__((target("avx2"))) static uint64_t EscMask(const uint8_t *p) {
+        return jis_window_avx2::EscMask(p);
+    }
+    __attribute__((target("avx2"))) static uint64_t HighMask(const uint8_t *p) {
+        return jis_window_avx2::HighMask(p);
+    }
+    __attribute__((target("avx2"))) static uint64_t GraphicMask(const uint8_t *p, uint8_t half) {
+        return jis_window_avx2::GraphicMask(p, half);
+    }
+    __attribute__((target("avx2"))) static void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
+        jis_window_avx2::PairsToShiftJis(p, out);
+    }
+};
+
+__attribute__((target("avx2"), flatten)) const uint8_t *Avx2Run(HostForm form, const uint8_t *p,
+                                                                const uint8_t *end, uint8_t *&out,
+                                                                const uint8_t *limit, XlatState *st,
+                                                                PairMemo &memo) {
+    return RunOf<jis_window_avx2_steps>(form, p, end, out, limit, st, memo);
+}
+#endif
 
 HostForm FormOf(uint16_t source) {
     if (source == kEuc) return HostForm::kEuc;
@@ -412,12 +526,12 @@ uint16_t CommonFormRun(StreamBuffer *s, XlatState *st, PairMemo &memo, const uin
     uint8_t *out = s->ptr;
     const uint8_t *const limit = out + s->count;
     const uint8_t *p = buf + n, *const end = buf + count;
-    if (form == HostForm::kEuc)
-        p = EightBitRun<true>(p, end, out, limit, memo, high);
-    else if (form == HostForm::kEightBit)
-        p = EightBitRun<false>(p, end, out, limit, memo, high);
+#if TXF_HAVE_JIS_AVX2
+    if (Avx2Enabled())
+        p = Avx2Run(form, p, end, out, limit, st, memo);
     else
-        p = SevenBitRun(p, end, out, limit, st, memo);
+#endif
+        p = BaseRun(form, p, end, out, limit, st, memo);
     s->count = static_cast<uint16_t>(limit - out);
     s->ptr = out;
     return static_cast<uint16_t>(p - buf);
@@ -622,7 +736,8 @@ int16_t WriteRuns(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t co
                 if (n + 1 < count) {
                     // The pair as the byte path converts it when its second byte comes.
                     uint16_t r = 0;
-                    if (!memo.Convert(static_cast<uint16_t>(b << 8 | buf[n + 1]), code, &r)) {
+                    if (!ArithmeticPair(code, b, buf[n + 1], &r) &&
+                        !memo.Convert(static_cast<uint16_t>(b << 8 | buf[n + 1]), code, &r)) {
                         if (Put(fo, static_cast<uint8_t>(r >> 8)) < 0) return 0;  // one byte
                     } else {
                         Put(fo, static_cast<uint8_t>(r >> 8));  // its result goes unseen

@@ -71,6 +71,14 @@ inline void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
     }
 }
 
+// The first `pairs` of the N pairs at p as little-endian words without their high bits,
+// at keys; the others as 0.
+template <unsigned N>
+inline void PairKeys(const uint8_t *p, unsigned pairs, uint16_t *keys) {
+    for (unsigned i = 0; i < N; ++i)
+        keys[i] = i < pairs ? static_cast<uint16_t>((p[2 * i] | p[2 * i + 1] << 8) & 0x7F7F) : 0;
+}
+
 // Bit i set for each byte p[i] of p[0, 48) that is ESC, that has the high bit, or that is
 // graphic in the half `half`.
 inline uint64_t EscMask(const uint8_t *p) {
@@ -156,6 +164,19 @@ inline void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
     const __m128i trail = _mm_add_epi16(cell, trailAdd);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
                      _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
+}
+
+template <unsigned N>
+inline void PairKeys(const uint8_t *p, unsigned pairs, uint16_t *keys) {
+    static_assert(N % 8 == 0);
+    const __m128i seven = _mm_set1_epi8(0x7F);
+    for (unsigned i = 0; i < N; i += 8) {
+        // Lanes i.. below `pairs` keep their key.
+        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(pairs - i)), lane);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(keys + i),
+                         _mm_and_si128(_mm_and_si128(Load(p + 2 * i), seven), keep));
+    }
 }
 
 inline uint64_t Mask48(__m128i a, __m128i b, __m128i c) {
