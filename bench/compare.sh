@@ -266,6 +266,27 @@ if want dbcs; then
     done
     vs_plain "dbcs $3->$4 ($1)" "$o" 0.5 "$po"
   done
+  # Sending over text mode: the PC text's CR LF lines to LF (--host=unix) beside dos2unix
+  # piped into iconv, and kept as CR LF (--host=dos, a lone LF gaining its CR) beside iconv
+  # piped into unix2dos; each also against cat of the same input.
+  for c in "unix EUC-JP" "unix ISO-2022-JP" "dos EUC-JP" "dos ISO-2022-JP"; do
+    set -- $c
+    cmd="'$X' send --no-progress --host=$1 --from=SHIFT_JIS --to=$2 '$w/in.sjis' -o '$w/o.dbcs'"
+    o=$(median "$cmd")
+    po=$(portable "$cmd")
+    if [ "$1" = unix ]; then
+      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      peer="dos2unix | iconv"
+    else
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos > '$w/o.peer'"
+      peer="iconv | unix2dos"
+    fi
+    p=$(median "$pc")
+    cmp -s <(iconv -f "$2" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$2" -t SHIFT_JIS "$w/o.peer") \
+      || { echo "SHIFT_JIS->$2 --host=$1: our output and $peer's differ" >&2; exit 1; }
+    row "dbcs SHIFT_JIS->$2 --host=$1 (send) / $peer" "$o" "$p" "ratio > 1" "$po"
+    vs_plain "dbcs SHIFT_JIS->$2 --host=$1 (send)" "$o" 0.5 "$po"
+  done
   # The other host codes of the send path, which none of the peers speaks (the 1978
   # orderings, the eight-bit form, the ESC K code): against cat alone, the AVX2 and the
   # portable form giving the same bytes.
@@ -292,7 +313,9 @@ if want unicode; then
   # UTF-8 (an extension set) beside iconv and uconv on the same text; the outputs must
   # be the same bytes. Each row also against a plain cat of the same input.
   for c in "send utf8 UTF-8 CP1252" "send utf8 UTF-8 CP437" "receive 437 CP437 UTF-8" \
-           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP"; do
+           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP" \
+           "receive euc EUC-JP UTF-8" "receive jis ISO-2022-JP UTF-8" \
+           "send utf8jp UTF-8 ISO-2022-JP"; do
     set -- $c
     if [ "$1" = send ]; then
       cmd="'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.uni'"
@@ -302,7 +325,7 @@ if want unicode; then
     o=$(median "$cmd")
     po=$(portable "$cmd")
     goal="ratio >= 5"
-    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*) goal="ratio >= 3" ;; esac
     for peer in iconv uconv; do
       p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
@@ -316,8 +339,10 @@ if want unicode; then
       fi
     done
     # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.
-    nkf_set() { case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; esac; }
-    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*)
+    nkf_set() {
+      case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; ISO-2022-JP) echo j ;; esac
+    }
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*)
       p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
       if cmp -s "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
