@@ -49,6 +49,11 @@ void Put(const std::string &name, const std::string &bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string ReadHostFile(const std::string &name) {
+    std::ifstream in(Folder() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A decoding row times what it says only if it gives back the input it was made from.
 void ExpectFile(benchmark::State &state, const std::string &name, const std::string &bytes) {
     std::ifstream in(Folder() / name, std::ios::binary);
@@ -247,6 +252,15 @@ void BM_DbcsEncode(benchmark::State &s) {
 void BM_DbcsDecode(benchmark::State &s) {
     auto code = static_cast<uint16_t>(s.range(0));
     WriteBench(s, HostForm(code), {0, code, 51, 0}, s.range(1));
+    // The 1978 orderings do not give every pair back (3646h goes out as itself and comes
+    // back as 7421h): those rows are checked against the byte chain's file instead.
+    if (code == 54 || code == 56 || code == 73) {
+        const std::string blocks = ReadHostFile("OUT.DAT");
+        WriteAll("OUT.DAT", HostForm(code), {0, code, 51, 0}, true);
+        if (ReadHostFile("OUT.DAT") != blocks)
+            s.SkipWithError("the block path's file is not the byte chain's");
+        return;
+    }
     ExpectFile(s, "OUT.DAT", ShiftJisText());
 }
 // Argument: 53 ISO-2022-JP, 57 EUC-JP, and the host codes of the 1978 ordering (54, the
