@@ -275,10 +275,10 @@ if want dbcs; then
     o=$(median "$cmd")
     po=$(portable "$cmd")
     if [ "$1" = unix ]; then
-      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      pc="dos2unix -f < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
       peer="dos2unix | iconv"
     else
-      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos > '$w/o.peer'"
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos -f > '$w/o.peer'"
       peer="iconv | unix2dos"
     fi
     p=$(median "$pc")
