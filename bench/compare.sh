@@ -290,7 +290,15 @@ fi
 
 if want unicode; then
   # UTF-8 (an extension set) beside iconv and uconv on the same text; the outputs must
-  # be the same bytes. Each row also against a plain cat of the same input.
+  # be the same bytes (in ISO-2022-JP the same text: the shift back may name JIS Roman or
+  # ASCII). Each row also against a plain cat of the same input.
+  alike() {
+    if [ "$1" = ISO-2022-JP ]; then
+      cmp -s <(iconv -f "$1" -t UTF-8 "$2") <(iconv -f "$1" -t UTF-8 "$3")
+    else
+      cmp -s "$2" "$3"
+    fi
+  }
   for c in "send utf8 UTF-8 CP1252" "send utf8 UTF-8 CP437" "receive 437 CP437 UTF-8" \
            "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP" \
            "receive euc EUC-JP UTF-8" "receive jis ISO-2022-JP UTF-8" \
@@ -308,9 +316,9 @@ if want unicode; then
     for peer in iconv uconv; do
       p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
-        same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+        alike "$4" "$w/o.peer" "$w/o.uni" || { echo "$3->$4: outputs differ (iconv)" >&2; exit 1; }
         row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-      elif cmp -s "$w/o.peer" "$w/o.uni"; then
+      elif alike "$4" "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
       else
         # ICU's tables differ from iconv's for a few characters (its CP437 has no U+00B5)
@@ -323,7 +331,7 @@ if want unicode; then
     }
     case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*)
       p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
-      if cmp -s "$w/o.peer" "$w/o.uni"; then
+      if alike "$4" "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
       else
         echo "unicode $3->$4: nkf's output differs from ours and iconv's; no row" >&2
