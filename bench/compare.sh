@@ -266,6 +266,27 @@ if want dbcs; then
     done
     vs_plain "dbcs $3->$4 ($1)" "$o" 0.5 "$po"
   done
+  # Sending over text mode: the PC text's CR LF lines to LF (--host=unix) beside dos2unix
+  # piped into iconv, and kept as CR LF (--host=dos, a lone LF gaining its CR) beside iconv
+  # piped into unix2dos; each also against cat of the same input.
+  for c in "unix EUC-JP" "unix ISO-2022-JP" "dos EUC-JP" "dos ISO-2022-JP"; do
+    set -- $c
+    cmd="'$X' send --no-progress --host=$1 --from=SHIFT_JIS --to=$2 '$w/in.sjis' -o '$w/o.dbcs'"
+    o=$(median "$cmd")
+    po=$(portable "$cmd")
+    if [ "$1" = unix ]; then
+      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      peer="dos2unix | iconv"
+    else
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos > '$w/o.peer'"
+      peer="iconv | unix2dos"
+    fi
+    p=$(median "$pc")
+    cmp -s <(iconv -f "$2" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$2" -t SHIFT_JIS "$w/o.peer") \
+      || { echo "SHIFT_JIS->$2 --host=$1: our output and $peer's differ" >&2; exit 1; }
+    row "dbcs SHIFT_JIS->$2 --host=$1 (send) / $peer" "$o" "$p" "ratio > 1" "$po"
+    vs_plain "dbcs SHIFT_JIS->$2 --host=$1 (send)" "$o" 0.5 "$po"
+  done
   # The other host codes of the send path, which none of the peers speaks (the 1978
   # orderings, the eight-bit form, the ESC K code): against cat alone, the AVX2 and the
   # portable form giving the same bytes.
