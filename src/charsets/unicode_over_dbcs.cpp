@@ -423,9 +423,39 @@ const ExactSjis *ExactSjisOf(uint16_t target) {
 // The start of Shift-JIS p[0, n) that the reader takes with nothing for its strict check
 // to count: ASCII, half-width katakana (but into the ESC K code, which has none) and
 // exact pairs, whole.
+// Eight pairs at p when every even byte of the sixteen is a lead byte (so that the bytes
+// go in pairs whatever the odd ones are) and every pair is exact.
+inline bool EightExactPairs(const ExactSjis &exact, const uint8_t *p) {
+#if defined(__SSE2__)
+    // The lead bytes 81h..9Fh and E0h..FCh are 01h..1Fh and 60h..7Ch with the high bit
+    // turned over, as signed bytes.
+    const __m128i t = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                    _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(t, _mm_setzero_si128()),
+                                                    _mm_cmplt_epi8(t, _mm_set1_epi8(0x20))),
+                                      _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(0x5F)),
+                                                    _mm_cmplt_epi8(t, _mm_set1_epi8(0x7D))));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(lead)) & 0x5555u) != 0x5555u) return false;
+    unsigned all = 1;
+    for (unsigned j = 0; j < 16; j += 2) all &= exact.flag[p[j] << 8 | p[j + 1]];
+    return all != 0;
+#else
+    (void)exact;
+    (void)p;
+    return false;
+#endif
+}
+
 size_t CleanSjisStretch(const ExactSjis &exact, bool kana, const uint8_t *p, size_t n) {
-    size_t i = 0;
+    size_t i = 0, scalarTo = 0;  // where the eight-pair step is tried next
     while (i < n) {
+        if (i >= scalarTo && n - i >= 16) {
+            if (EightExactPairs(exact, p + i)) {
+                i += 16;
+                continue;
+            }
+            scalarTo = i + 16;  // a character at a time over these sixteen bytes
+        }
         const uint8_t c = p[i];
         if (c < 0x80) {
             i += PlainRun(p + i, n - i, false);
