@@ -5,7 +5,9 @@
 // strict failure and its offset, the bytes held of a cut sequence). The input: the pair
 // of sets and the direction, the options, the call size, the repeat count, then the data
 // (repeated, so that characters cross the stream's block edges at many offsets). Each
-// input runs the block path twice, with its AVX2 loops and in its portable form.
+// input runs the block path twice, with its AVX2 loops and in its portable form. Writes
+// may meet a drive that fills up (the options byte's top bits), at the edge of a
+// converted chunk's write or past it.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "streams/file_object.h"
 #include "txfile.h"
 #include "txfile_ext.h"
+#include "txfile_host.h"
 
 namespace {
 
@@ -59,6 +62,8 @@ const Pair kPairs[] = {{kUtf8, 26, true},
                        {kUtf8, 27, false},
                        {67, kUtf8, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 81, 17, 7, 3, 2, 1};
+// The room left on the drive for a write (-1: no limit).
+const int64_t kQuotas[] = {-1, 61439, 61441, 131077};
 
 // The bytes given (read) or stored (written), each call's result and count with the
 // shift state after it, and the report after each call.
@@ -80,9 +85,11 @@ void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
     out->reports += out->last + "|";
 }
 
-Outcome Run(const Pair &p, uint16_t options, uint16_t call, const std::string &data, bool blocks) {
+Outcome Run(const Pair &p, uint16_t options, uint16_t call, int64_t quota, const std::string &data,
+            bool blocks) {
     char name[TXFILE_NAME_MAX] = "C:\\UNI.IN";
     if (p.read) txffuzz::WriteDriveFile("UNI.IN", data);
+    FUZZ_CHECK(txfile_host_set_quota('C', p.read ? -1 : quota) == 0);
     const uint16_t h = p.read ? TXFILEOPEN(name, 0) : TXFILECREATE(name, 1);
     FUZZ_CHECK(h != 0);
     FUZZ_CHECK(TXFILESETCHARSETFLAGS(h, p.from, p.to, XF_ENABLE, 0) == 0);
@@ -113,6 +120,7 @@ Outcome Run(const Pair &p, uint16_t options, uint16_t call, const std::string &d
         }
     }
     out.calls += " close " + std::to_string(TXFILECLOSE(h));
+    FUZZ_CHECK(txfile_host_set_quota('C', -1) == 0);
     if (!p.read) out.bytes = txffuzz::ReadDriveFile("UNI.IN");
     return out;
 }
@@ -128,16 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t options =
         static_cast<uint16_t>(data[1] & (TXFILE_XLAT_STRICT | TXFILE_XLAT_BOM));
     const uint16_t call = kCalls[data[2] % std::size(kCalls)];
+    const int64_t quota = kQuotas[data[1] >> 6];
     const unsigned repeat = 1 + data[3] % 24;
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
         input.append(reinterpret_cast<const char *>(data + 4), size - 4);
-    const Outcome chain = Run(p, options, call, input, false);
+    const Outcome chain = Run(p, options, call, quota, input, false);
     // The block path with its AVX2 loops (where the processor has them) and in its
     // portable form.
     for (bool portable : {false, true}) {
         txf::Host().noAvx2 = portable;
-        const Outcome blocks = Run(p, options, call, input, true);
+        const Outcome blocks = Run(p, options, call, quota, input, true);
         txf::Host().noAvx2 = false;
         FUZZ_CHECK(blocks.bytes == chain.bytes);
         FUZZ_CHECK(blocks.calls == chain.calls);
