@@ -374,14 +374,18 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             const size_t want =
                 room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
             if (want >= 2 * StreamBufferSize) {
-                uint8_t stage[15 * StreamBufferSize];
+                // Four blocks a DOS read, which the host layer serves from its read-ahead,
+                // converted from where they wait there when they wait whole (else from
+                // the copy in stage).
+                uint8_t stage[4 * StreamBufferSize];
                 uint16_t got = 0;
-                if (!DirectRead(s, stage,
-                                static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
-                                &got))
+                const uint8_t *at = stage;
+                if (!DirectReadView(
+                        s, stage, static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
+                        &got, &at))
                     return 0;
                 if (got != 0) {
-                    if (!ConvertAll(L, stage, got, buf, count, &n)) return 0;
+                    if (!ConvertAll(L, at, got, buf, count, &n)) return 0;
                     continue;
                 }
             }
