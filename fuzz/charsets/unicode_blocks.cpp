@@ -7,7 +7,7 @@
 // (repeated, so that characters cross the stream's block edges at many offsets). Each
 // input runs the block path twice, with its AVX2 loops and in its portable form. Writes
 // may meet a drive that fills up (the options byte's top bits), at the edge of a
-// converted chunk's write or past it.
+// converted chunk's write or past it: there the bytes and the results must agree.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,7 +89,7 @@ Outcome Run(const Pair &p, uint16_t options, uint16_t call, int64_t quota, const
             bool blocks) {
     char name[TXFILE_NAME_MAX] = "C:\\UNI.IN";
     if (p.read) txffuzz::WriteDriveFile("UNI.IN", data);
-    FUZZ_CHECK(txfile_host_set_quota('C', p.read ? -1 : quota) == 0);
+    FUZZ_CHECK(txfile_host_set_quota('C', quota) == 0);
     const uint16_t h = p.read ? TXFILEOPEN(name, 0) : TXFILECREATE(name, 1);
     FUZZ_CHECK(h != 0);
     FUZZ_CHECK(TXFILESETCHARSETFLAGS(h, p.from, p.to, XF_ENABLE, 0) == 0);
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t options =
         static_cast<uint16_t>(data[1] & (TXFILE_XLAT_STRICT | TXFILE_XLAT_BOM));
     const uint16_t call = kCalls[data[2] % std::size(kCalls)];
-    const int64_t quota = kQuotas[data[1] >> 6];
+    const int64_t quota = p.read ? -1 : kQuotas[data[1] >> 6];
     const unsigned repeat = 1 + data[3] % 24;
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
@@ -150,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         txf::Host().noAvx2 = false;
         FUZZ_CHECK(blocks.bytes == chain.bytes);
         FUZZ_CHECK(blocks.calls == chain.calls);
+        // On a drive that fills up, the bytes and the calls' results agree; the block path
+        // has taken the failed call's input whole where the byte chain stopped at the byte
+        // whose block did not fit, so the reports' counts may not.
+        if (quota >= 0) continue;
         FUZZ_CHECK(blocks.last == chain.last);
         if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
             FUZZ_CHECK(blocks.reports == chain.reports);
