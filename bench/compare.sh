@@ -148,29 +148,37 @@ PY
 cat "$work"/* > /dev/null 2>&1 || true
 
 # ---- timing ----
-# Median wall time in seconds of $runs runs of a shell command (after one warm-up run).
-median() {
+# median_of SETUP COMMAND: the median wall time in seconds of $runs runs of a shell
+# command, each after SETUP (untimed).
+median_of() {
   local ts=() s e
-  bash -c "$1" > /dev/null
   for _ in $(seq "$runs"); do
-    s=$(date +%s%N)
     bash -c "$1" > /dev/null
+    s=$(date +%s%N)
+    bash -c "$2" > /dev/null
     e=$(date +%s%N)
     ts+=($((e - s)))
   done
   printf '%s\n' "${ts[@]}" | sort -n | awk '{ a[NR] = $1 } END {
     m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
 }
+# The median of a shell command's runs, after one warm-up run.
+median() {
+  bash -c "$1" > /dev/null
+  median_of : "$1"
+}
 
 rows=()
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
+# One line of the table: case, ours, peer, ratio, portable, goal. The case column holds
+# the longest label (a receive from a 1978 ordering against cat, the batch's first row).
+line() { printf '%-56s %9s %9s %8s %16s  %s' "$@"; }
 # case, ours (s), peer (s), goal text[, portable (s)]; ratio = peer / ours (> 1: we are
 # faster); the portable column is the time without AVX2 and its ratio to the same peer.
 row() {
   local portable=-
   [ -n "${5:-}" ] && portable="$5 ($(ratio "$5" "$3"))"
-  rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "$1" "$2" "$3" "$(ratio "$2" "$3")" \
-    "$portable" "$4")")
+  rows+=("$(line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4")")
   printf '%s\n' "${rows[-1]}" >&2
 }
 # The median time of a txfile command line without AVX2.
@@ -257,6 +265,27 @@ if want dbcs; then
       row "dbcs $3->$4 ($1) / $peer" "$o" "$p" "ratio > 1" "$po"
     done
     vs_plain "dbcs $3->$4 ($1)" "$o" 0.5 "$po"
+  done
+  # Sending over text mode: the PC text's CR LF lines to LF (--host=unix) beside dos2unix
+  # piped into iconv, and kept as CR LF (--host=dos, a lone LF gaining its CR) beside iconv
+  # piped into unix2dos; each also against cat of the same input.
+  for c in "unix EUC-JP" "unix ISO-2022-JP" "dos EUC-JP" "dos ISO-2022-JP"; do
+    set -- $c
+    cmd="'$X' send --no-progress --host=$1 --from=SHIFT_JIS --to=$2 '$w/in.sjis' -o '$w/o.dbcs'"
+    o=$(median "$cmd")
+    po=$(portable "$cmd")
+    if [ "$1" = unix ]; then
+      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      peer="dos2unix | iconv"
+    else
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos > '$w/o.peer'"
+      peer="iconv | unix2dos"
+    fi
+    p=$(median "$pc")
+    cmp -s <(iconv -f "$2" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$2" -t SHIFT_JIS "$w/o.peer") \
+      || { echo "SHIFT_JIS->$2 --host=$1: our output and $peer's differ" >&2; exit 1; }
+    row "dbcs SHIFT_JIS->$2 --host=$1 (send) / $peer" "$o" "$p" "ratio > 1" "$po"
+    vs_plain "dbcs SHIFT_JIS->$2 --host=$1 (send)" "$o" 0.5 "$po"
   done
   # The other host codes of the send path, which none of the peers speaks (the 1978
   # orderings, the eight-bit form, the ESC K code): against cat alone, the AVX2 and the
@@ -375,8 +404,7 @@ if want mem; then
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=dos --from=CP1252 --to=CP437 \
            --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$w/o.mem"
-  rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB all layers" \
-    "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
+  rows+=("$(line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
   # And the double-byte send.
   : > "$big"
@@ -384,8 +412,7 @@ if want mem; then
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
            "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$big" "$w/o.mem"
-  rows+=("$(printf '%-50s %9s %9s %8s %16s  %s' "peak RSS, $mem_mib MiB Shift-JIS send" \
-    "$((rss / 1024)) MiB" "-" "-" "-" "under 16 MiB")")
+  rows+=("$(line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
   printf '%s\n' "${rows[-1]}" >&2
 fi
 
@@ -428,19 +455,6 @@ PY
     e=$(date +%s%N)
     awk -v t=$((e - s)) 'BEGIN { printf "%.4f", t / 1e9 }'
   }
-  # median_of SETUP COMMAND: the median of $runs runs, each after SETUP (untimed).
-  median_of() {
-    local ts=() s e
-    for _ in $(seq "$runs"); do
-      bash -c "$1" > /dev/null
-      s=$(date +%s%N)
-      bash -c "$2" > /dev/null
-      e=$(date +%s%N)
-      ts+=($((e - s)))
-    done
-    printf '%s\n' "${ts[@]}" | sort -n | awk '{ a[NR] = $1 } END {
-      m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m / 1e9 }'
-  }
   cores=$(nproc)
   ours_line() { echo "'$X' receive -r -j $1 -d '$w/mo' --text=dos --from=CP1252 --to=CP437 '$2'"; }
   fresh f1
@@ -471,5 +485,6 @@ fi
 echo
 echo "txfile side by side, $mib MiB files in $tmp, median of $runs runs (seconds); ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-50s %9s %9s %8s %16s  %s\n' case ours peer ratio portable goal
+line case ours peer ratio portable goal
+echo
 printf '%s\n' "${rows[@]}"

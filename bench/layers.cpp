@@ -1,7 +1,8 @@
 // Micro-benchmarks of each layer through TXFILEREAD and TXFILEWRITE on a real file in a
 // temporary folder: the plain stream, text mode, single-byte translation, the double-byte
-// codes and compression methods 2 and 8, with the byte loops beside the block paths
-// where both exist. Bytes per second count the bytes the caller hands over or gets.
+// codes and compression methods 2, 4 and 8, with the byte loops beside the block paths
+// where both exist. Bytes per second count the bytes the caller hands over or gets; for
+// compression, the plain bytes (read to encode, written after decoding).
 //   build/release/bench/bench_layers [--benchmark_filter=Text]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +47,13 @@ const fs::path &Folder() {
 void Put(const std::string &name, const std::string &bytes) {
     std::ofstream(Folder() / name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A decoding row times what it says only if it gives back the input it was made from.
+void ExpectFile(benchmark::State &state, const std::string &name, const std::string &bytes) {
+    std::ifstream in(Folder() / name, std::ios::binary);
+    const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (got != bytes) state.SkipWithError("the decoded file is not the input it was made from");
 }
 
 // Prose-like lines of ASCII words; `eol` ends each line.
@@ -212,8 +222,8 @@ BENCHMARK(BM_XlatWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- double-byte: Shift-JIS to the host's code on reading, back on writing ----
 const std::string &HostForm(uint16_t code) {
-    static std::string forms[2];
-    std::string &f = forms[code == 57];
+    static std::map<uint16_t, std::string> forms;  // one for each host code
+    std::string &f = forms[code];
     if (f.empty()) {
         Put("SJIS.DAT", ShiftJisText());
         Layers l{0, 51, code, 0};
@@ -236,6 +246,7 @@ void BM_DbcsEncode(benchmark::State &s) {
 void BM_DbcsDecode(benchmark::State &s) {
     auto code = static_cast<uint16_t>(s.range(0));
     WriteBench(s, HostForm(code), {0, code, 51, 0}, s.range(1));
+    ExpectFile(s, "OUT.DAT", ShiftJisText());
 }
 // Argument: 53 ISO-2022-JP, 57 EUC-JP, and the host codes of the 1978 ordering (54, the
 // ESC K code 73, the eight-bit 56); the second of the decoder: the byte loop.
@@ -258,12 +269,16 @@ BENCHMARK(BM_DbcsDecode)
     ->Args({53, 1})
     ->Args({57, 0})
     ->Args({57, 1})
+    ->Args({54, 0})
+    ->Args({55, 0})
+    ->Args({56, 0})
+    ->Args({73, 0})
     ->Unit(benchmark::kMillisecond);
 
 // ---- compression: reading encodes, writing decodes ----
 const std::string &Compressed(uint16_t method) {
-    static std::string forms[2];
-    std::string &f = forms[method == 8];
+    static std::map<uint16_t, std::string> forms;  // one for each method
+    std::string &f = forms[method];
     if (f.empty()) {
         Put("PLAIN.DAT", Lines("\r\n"));
         char n[TXFILE_NAME_MAX] = "PLAIN.DAT";
@@ -287,16 +302,19 @@ void BM_CompressDecode(benchmark::State &s) {
     txf::Host().noAvx2 = false;
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kFileBytes));  // expanded bytes
     s.counters["ratio"] = static_cast<double>(c.size()) / kFileBytes;
+    ExpectFile(s, "OUT.DAT", Lines("\r\n"));
 }
 // Arguments: the method; for method 8 also 1, its byte loop, and in decoding 2, the
 // block loop's portable form (without its x86-64 loop).
 BENCHMARK(BM_CompressEncode)
     ->Args({2, 0})
+    ->Args({4, 0})
     ->Args({8, 0})
     ->Args({8, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressDecode)
     ->Args({2, 0})
+    ->Args({4, 0})
     ->Args({8, 0})
     ->Args({8, 1})
     ->Args({8, 2})

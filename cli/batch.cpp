@@ -84,6 +84,7 @@ int ReceiveJob(const BatchJob &j, const TransferOptions &o, Slot *slot) {
     if (status == EXIT_OK) {
         TransferOptions jo = o;
         jo.file = j.hostRel;
+        jo.stream = j.source;  // what the messages about the input name
         status = ReceiveOne(in, total, file.handle(), jo);
         std::string taken;
         if (status == EXIT_OK)

@@ -1,6 +1,7 @@
 #include "transfer_one.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +72,28 @@ std::string StreamShown(const TransferOptions &o) {
 
 // The first failure of the two passes: the reader's, else the writer's.
 int Either(int reader, int writer) { return reader != EXIT_OK ? reader : writer; }
+
+// No layer at all: the bytes go from file to file as they are.
+bool NoLayers(const LayerOptions &l) {
+    return l.textMode == 0 && !l.xlat.any() && l.compressMethod == 0 && !l.crNeedsLf &&
+           !l.xlatText.detect;
+}
+
+// A plain transfer between two library files, one call's worth at a time through
+// txfile_copy (inside the kernel where both are regular files). EXIT_OK, or the report
+// of the side that failed.
+template <typename ReadFailed, typename WriteFailed, typename Progress>
+int CopyPlain(uint16_t from, uint16_t to, ReadFailed readFailed, WriteFailed writeFailed,
+              Progress progress) {
+    for (;;) {
+        uint16_t got = 0, put = 0;
+        if (!txfile_copy(from, to, kCallBytes, &got, &put))
+            return got == 0 ? readFailed() : writeFailed();
+        const bool end = got < kCallBytes;
+        progress(end);
+        if (end) return EXIT_OK;
+    }
+}
 
 }  // namespace
 
@@ -176,6 +199,19 @@ int SendOne(uint16_t h, uint64_t total, const StreamSink &out, const TransferOpt
     TXFILEERRORCLEAR();
     if (!ApplyLayers(h, o.layers)) {
         status = Failure("send", o);
+    } else if (NoLayers(o.layers) && out.handle != 0) {
+        ProgressBar bar(total, o.progress, o.noProgress);
+        Counter64 consumed;
+        status = CopyPlain(
+            h, out.handle, [&] { return Failure("send", o); },
+            [&] { return FileFailure("send", o.stream, std::string(), Wanted::NewFile); },
+            [&](bool end) {
+                const uint64_t read = consumed(TXFILEGETBYTESREAD(h, 0));
+                if (end)
+                    bar.finish(read);
+                else
+                    bar.update(read);
+            });
     } else {
         ProgressBar bar(total, o.progress, o.noProgress);
         Counter64 consumed;  // the library counts in 32 bits
@@ -271,7 +307,35 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
     };
     int status = EXIT_OK;
     TXFILEERRORCLEAR();
-    if (!ApplyLayers(h, layers)) {
+    // A regular file (not a pipe, whose reads the library would wait to fill) goes from
+    // file to file.
+    struct stat st {};
+    uint16_t source = 0;
+    if (NoLayers(layers) && held.held.empty() && fstat(in, &st) == 0 && S_ISREG(st.st_mode))
+        source = txfile_open_descriptor(in, 0);
+    if (source != 0) {
+        // The stream's bytes as they are: from file to file through the library.
+        ProgressBar bar(total, o.progress, o.noProgress);
+        Counter64 consumed;
+        status = CopyPlain(
+            source, h,
+            [&] {
+                return HostError(
+                    "receive", "reading " + StreamShown(o) + ": " + FailureText(TXFILEERRORVAL()));
+            },
+            [&] {
+                Failure("receive", o);
+                return EXIT_LIBRARY;
+            },
+            [&](bool end) {
+                const uint64_t read = consumed(TXFILEGETBYTESREAD(source, 0));
+                if (end)
+                    bar.finish(read);
+                else
+                    bar.update(read);
+            });
+        TXFILECLOSE(source);
+    } else if (!ApplyLayers(h, layers)) {
         status = Failure("receive", o);
     } else {
         // The bar counts the stream's bytes, against its size when known.
@@ -303,7 +367,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 if (std::string why =
                         binary.look(buf.data() + keep, static_cast<size_t>(n), streamBytes);
                     !why.empty()) {
-                    status = BinaryCheck::Refuse("receive", "the stream", why);
+                    status = BinaryCheck::Refuse("receive", StreamShown(o), why);
                     break;
                 }
             }

@@ -192,6 +192,19 @@ TXFILE_API int txfile_staged_host_path(uint16_t handle, char *path, size_t size)
  * settings of the drives do not apply. A handle, or 0 with the error recorded. */
 TXFILE_API uint16_t txfile_open_descriptor(int fd, uint16_t mode);
 
+/* ---- Copies between two files -------------------------------------------------- */
+
+/* TXFILEREAD of up to `count` bytes from `from`, then TXFILEWRITE of what it gave to `to`:
+ * the same bytes, counters, errors, DOS calls and state of both files as the two calls.
+ * Where neither file has a layer on and both are regular files, whole blocks go from one
+ * file to the other inside the operating system, without a copy through the caller's
+ * memory (counts that are whole 4 KB blocks, 8 KB and up). 1 when both calls worked
+ * (also at the end of `from`, with *bytesRead 0); 0 when one failed, with its error
+ * recorded: the read when *bytesRead is 0, else the write (*bytesWritten 0). Either
+ * out-pointer may be NULL. */
+TXFILE_API int16_t txfile_copy(uint16_t from, uint16_t to, uint16_t count, uint16_t *bytesRead,
+                               uint16_t *bytesWritten);
+
 /* ---- Compressed stream status -------------------------------------------------- */
 
 /* Where the decoder of a file written with a compression method (TXFILESETCOMPRESSION

@@ -53,7 +53,7 @@ int PairHighBit(uint16_t target) {
 // low, high bits dropped); and the host pair of each (first byte low), 0 for one that
 // does not convert, which ends the step's run there.
 struct MovedPairs {
-    static constexpr unsigned kKeys = 0x8000;  // (first | second << 8) & 7F7Fh
+    static constexpr unsigned kKeys = 0x10000;  // lead | trail << 8 of a Shift-JIS pair
     uint8_t flag[kKeys] = {};
     uint16_t host[94 * 94] = {};
 
@@ -65,8 +65,8 @@ struct MovedPairs {
                 uint16_t r = JisToSjis(jis);
                 const bool ok = MicroToHostDbcs(r, &r, target) != 0;
                 if (ok && r == (jis | (high << 8 | high))) continue;
-                const unsigned key = row | cell << 8;
-                flag[key] = 1;
+                const uint16_t sjis = JisToSjis(jis);
+                flag[sjis >> 8 | (sjis & 0xFF) << 8] = 1;
                 host[(row - 0x21) * 94 + (cell - 0x21)] =
                     ok ? static_cast<uint16_t>(r >> 8 | (r & 0xFF) << 8) : 0;
             }
@@ -94,17 +94,23 @@ const MovedPairs *MovedPairsOf(uint16_t target) {
     }
 }
 
-// The pairs of `moved` among the first `taken` a step stored at out: bit i for pair i.
-// All sixteen are looked up and their flags ORed first: a step seldom holds one, and the
-// pairs past `taken` (whatever the step converted there) only make the exact count run.
-inline unsigned MovedMask(const MovedPairs *moved, const uint8_t *out, unsigned taken) {
-    const auto key = [out](unsigned i) {
+// The pairs of `moved` among the first `taken` a step takes at `in` (the Shift-JIS
+// input): bit i for pair i. All sixteen are looked up and their flags ORed first: a step
+// seldom holds one, and the pairs past `taken` (whatever bytes they are) only make the
+// exact count run. The keys come from the input, four pairs to a load, so that the
+// lookups need not wait for the step's conversion.
+inline unsigned MovedMask(const MovedPairs *moved, const uint8_t *in, unsigned taken) {
+    const auto key = [in](unsigned i) {
         uint16_t pair;
-        std::memcpy(&pair, out + 2 * i, 2);
-        return pair & 0x7F7Fu;
+        std::memcpy(&pair, in + 2 * i, 2);
+        return pair;
     };
+    uint64_t words[4];
+    for (unsigned w = 0; w < 4; ++w) std::memcpy(&words[w], in + 8 * w, 8);
     uint8_t any = 0;
-    for (unsigned i = 0; i < 16; ++i) any = static_cast<uint8_t>(any | moved->flag[key(i)]);
+    for (const uint64_t word : words)
+        for (unsigned j = 0; j < 4; ++j)
+            any = static_cast<uint8_t>(any | moved->flag[static_cast<uint16_t>(word >> 16 * j)]);
     if (any == 0) return 0;
     unsigned mask = 0;
     for (unsigned i = 0; i < taken; ++i) mask |= unsigned{moved->flag[key(i)]} << i;
@@ -142,7 +148,7 @@ constexpr uint16_t kStepStates = SHIFT_EXT_KANJI + 1;  // the reader's states: 0
 // at once, without a branch between them; then a run of either kind a step. Stops when
 // fewer than 32 bytes of input or 38 of room are left, or at a byte no step takes; gives
 // the offset it reached.
-template <class Steps>
+template <class Steps, bool kMoved>
 __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st, uint8_t *buf,
                                                        uint16_t n, uint16_t count, uint8_t high,
                                                        const MovedPairs *moved) {
@@ -176,61 +182,69 @@ __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st,
     // before; a window serves the steps that start in its first half.
     constexpr ptrdiff_t kSegmentInput = 96;  // a window, and the pairs of its last step
     constexpr ptrdiff_t kSegmentRoom = 80;   // back (4), singles (32), into (6), pairs (32)
-    const uint8_t *window = p;
-    Marks marks{0, 0};
     // The sequences of a step by the state it starts in and whether it starts with single
     // bytes, looked up rather than branched on: the way back before the single bytes and
-    // the state after it, then the way into pairs after them and the state after that.
+    // the state after it, then the way into pairs after them (its bytes, zero-padded) and
+    // the state after that.
     struct Move {
-        unsigned backLength;
-        uint16_t single;
-        unsigned inLength;
-        uint16_t kanji;
-        const uint8_t *seq;
+        uint64_t seq;
+        uint8_t backLength, single, inLength, kanji;
     };
-    Move moves[kStepStates][2];
+    static_assert(kStepStates <= 0x100);
+    Move moves[2 * kStepStates];  // by state * 2 + (single bytes first)
     for (uint16_t from = 0; from < kStepStates; ++from)
         for (unsigned singles = 0; singles < 2; ++singles) {
-            Move &m = moves[from][singles];
+            Move &m = moves[2 * from + singles];
             const bool back = singles && from != SHIFT_NONE && shifts.outLength != 0;
-            m.backLength = back ? shifts.outLength : 0;
-            m.single = back ? uint16_t{SHIFT_NONE} : from;
-            m.kanji = into(m.single, &m.seq, &m.inLength);
+            m.backLength = static_cast<uint8_t>(back ? shifts.outLength : 0);
+            m.single = static_cast<uint8_t>(back ? uint16_t{SHIFT_NONE} : from);
+            const uint8_t *seq = nullptr;
+            unsigned length = 0;
+            m.kanji = static_cast<uint8_t>(into(m.single, &seq, &length));
+            m.inLength = static_cast<uint8_t>(length);
+            std::memcpy(&m.seq, seq, 8);
         }
-    bool fresh = true;
-    for (;;) {
-        if (fresh || p - window >= 32) {
-            if (readable - p < kSegmentInput) break;
-            window = p;
-            marks = Steps::Mark(p);
-            fresh = false;
-        }
-        if (limit - out < kSegmentRoom) break;
-        const auto at = static_cast<unsigned>(p - window);
-        const unsigned k = SinglesAt(marks, at);
-        unsigned taken = PairsAt(marks, at + k);
-        if (k + taken == 0) break;
-        const Move &m = moves[state][k != 0];
-        uint8_t *o = out;
-        std::memcpy(o, shifts.out, 8);
-        o += m.backLength;
-        std::memcpy(o, p, kSjisStepBytes);
-        o += k;
-        std::memcpy(o, m.seq, 8);
-        Steps::ConvertPairs(p + k, o + m.inLength, high);
-        if (moved) {
-            // The pairs the 1978 ordering moves are swapped in place, a step's all at once.
-            const unsigned mask = MovedMask(moved, o + m.inLength, taken);
-            if (mask != 0) {
-                taken = SwapMoved(moved, o + m.inLength, taken, mask);
-                if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
+    uint64_t backSeq;
+    std::memcpy(&backSeq, shifts.out, 8);
+    if (readable - p >= kSegmentInput && limit - out >= kSegmentRoom) {
+        // The last places a step may start at and store at.
+        const uint8_t *const lastInput = readable - kSegmentInput;
+        const uint8_t *const lastRoom = limit - kSegmentRoom;
+        const uint8_t *window = p;
+        Marks marks = Steps::Mark(p);
+        for (;;) {
+            const auto at = static_cast<unsigned>(p - window);
+            const unsigned k = SinglesAt(marks, at);
+            unsigned taken = PairsAt(marks, at + k);
+            if (k + taken == 0) break;
+            const Move &m = moves[2 * state + (k != 0)];
+            uint8_t *o = out;
+            std::memcpy(o, &backSeq, 8);
+            o += m.backLength;
+            Steps::Copy(p, o);
+            o += k;
+            std::memcpy(o, &m.seq, 8);
+            Steps::ConvertPairs(p + k, o + m.inLength, high);
+            if (kMoved) {
+                // The pairs the 1978 ordering moves are swapped in place, a step's all at once.
+                const unsigned mask = MovedMask(moved, p + k, taken);
+                if (mask != 0) {
+                    taken = SwapMoved(moved, o + m.inLength, taken, mask);
+                    if (k + taken == 0) break;  // nothing stored counts: `single` is `state` here
+                }
+            }
+            const unsigned any = taken != 0;
+            state = any ? m.kanji : m.single;
+            o += (m.inLength + 2 * taken) & (0u - any);
+            p += k + 2 * taken;
+            out = o;
+            if (out > lastRoom) break;
+            if (p >= window + 32) {
+                if (p > lastInput) break;
+                window = p;
+                marks = Steps::Mark(p);
             }
         }
-        const unsigned any = taken != 0;
-        state = any ? m.kanji : m.single;
-        o += (m.inLength + 2 * taken) & (0u - any);
-        p += k + 2 * taken;
-        out = o;
     }
     constexpr ptrdiff_t kRoom = kSjisStepBytes + 6;  // a step's store after a sequence
     while (readable - p >= kSjisStepBytes && p < end && limit - out >= kRoom) {
@@ -251,8 +265,8 @@ __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st,
         const uint16_t kanji = into(state, &seq, &length);
         std::memcpy(out, seq, 8);
         unsigned taken = Steps::PairsToJis(p, out + length, high);
-        if (moved) {
-            const unsigned mask = MovedMask(moved, out + length, taken);
+        if (kMoved) {
+            const unsigned mask = MovedMask(moved, p, taken);
             if (mask != 0) taken = SwapMoved(moved, out + length, taken, mask);
         }
         if (taken == 0) break;
@@ -268,6 +282,7 @@ __attribute__((always_inline)) inline uint16_t StepRun(Input &in, XlatState *st,
 // The steps as the run takes them, in their SSE2 (or portable) and AVX2 forms.
 struct BaseSteps {
     static Marks Mark(const uint8_t *p) { return sjis_step::Mark(p); }
+    static void Copy(const uint8_t *p, uint8_t *out) { std::memcpy(out, p, kSjisStepBytes); }
     static void ConvertPairs(const uint8_t *p, uint8_t *out, uint8_t high) {
         sjis_step::ConvertPairs(p, out, high);
     }
@@ -277,15 +292,21 @@ struct BaseSteps {
     }
 };
 
+// Each form twice: for the codes with pairs their ordering moves and for the others, which
+// then carry no check of their own.
+template <bool kMoved>
 uint16_t BaseStepRun(Input &in, XlatState *st, uint8_t *buf, uint16_t n, uint16_t count,
                      uint8_t high, const MovedPairs *moved) {
-    return StepRun<BaseSteps>(in, st, buf, n, count, high, moved);
+    return StepRun<BaseSteps, kMoved>(in, st, buf, n, count, high, moved);
 }
 
 #if TXF_HAVE_SJIS_AVX2
 struct Avx2Steps {
     __attribute__((target("avx2"))) static Marks Mark(const uint8_t *p) {
         return sjis_avx2::Mark(p);
+    }
+    __attribute__((target("avx2"))) static void Copy(const uint8_t *p, uint8_t *out) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), sjis_avx2::Load(p));
     }
     __attribute__((target("avx2"))) static void ConvertPairs(const uint8_t *p, uint8_t *out,
                                                              uint8_t high) {
@@ -300,22 +321,23 @@ struct Avx2Steps {
     }
 };
 
+template <bool kMoved>
 __attribute__((target("avx2"), flatten)) uint16_t Avx2StepRun(Input &in, XlatState *st,
                                                               uint8_t *buf, uint16_t n,
                                                               uint16_t count, uint8_t high,
                                                               const MovedPairs *moved) {
-    return StepRun<Avx2Steps>(in, st, buf, n, count, high, moved);
+    return StepRun<Avx2Steps, kMoved>(in, st, buf, n, count, high, moved);
 }
 #endif
 
 using StepRunFn = uint16_t (*)(Input &, XlatState *, uint8_t *, uint16_t, uint16_t, uint8_t,
                                const MovedPairs *);
 
-StepRunFn ChosenStepRun() {
+StepRunFn ChosenStepRun(bool moved) {
 #if TXF_HAVE_SJIS_AVX2
-    if (Avx2Enabled()) return Avx2StepRun;
+    if (Avx2Enabled()) return moved ? Avx2StepRun<true> : Avx2StepRun<false>;
 #endif
-    return BaseStepRun;
+    return moved ? BaseStepRun<true> : BaseStepRun<false>;
 }
 
 }  // namespace
@@ -333,8 +355,8 @@ int16_t DbcsReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t coun
     StreamBuffer *s = fo->stream;
     uint16_t n = 0;
     const int high = PairHighBit(st->target);
-    const StepRunFn stepRun = high >= 0 ? ChosenStepRun() : nullptr;
     const MovedPairs *moved = MovedPairsOf(st->target);
+    const StepRunFn stepRun = high >= 0 ? ChosenStepRun(moved != nullptr) : nullptr;
     while (n < count) {
         if (st->outQueue.empty() && st->inQueue.empty() && s->count != 0) {
             if (high >= 0 && s->count >= 2) {

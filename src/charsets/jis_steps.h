@@ -39,6 +39,15 @@ inline unsigned CopyUntilHigh(const uint8_t *p, uint8_t *out) {
     return k;
 }
 
+// Stores p[0, 16) at out; gives the number of bytes before the first ESC or byte with the
+// high bit.
+inline unsigned CopyUntilHighOrEsc(const uint8_t *p, uint8_t *out) {
+    std::memcpy(out, p, 16);
+    unsigned k = 0;
+    while (k < 16 && p[k] < 0x80 && p[k] != 0x1B) ++k;
+    return k;
+}
+
 // The number of leading bytes of p[0, 16) that are graphic in the half `half` (00h:
 // 21h..7Eh, 80h: A1h..FEh).
 inline unsigned GraphicPrefix(const uint8_t *p, uint8_t half) {
@@ -60,6 +69,14 @@ inline void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
         out[i] = static_cast<uint8_t>(sjis >> 8);
         out[i + 1] = static_cast<uint8_t>(sjis);
     }
+}
+
+// The first `pairs` of the N pairs at p as little-endian words without their high bits,
+// at keys; the others as 0.
+template <unsigned N>
+inline void PairKeys(const uint8_t *p, unsigned pairs, uint16_t *keys) {
+    for (unsigned i = 0; i < N; ++i)
+        keys[i] = i < pairs ? static_cast<uint16_t>((p[2 * i] | p[2 * i + 1] << 8) & 0x7F7F) : 0;
 }
 
 // Bit i set for each byte p[i] of p[0, 48) that is ESC, that has the high bit, or that is
@@ -109,6 +126,14 @@ inline unsigned CopyUntilHigh(const uint8_t *p, uint8_t *out) {
         __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(x)) | 0x10000u));
 }
 
+inline unsigned CopyUntilHighOrEsc(const uint8_t *p, uint8_t *out) {
+    const __m128i x = Load(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+    const unsigned hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8(0x1B)))));
+    return static_cast<unsigned>(__builtin_ctz(hits | 0x10000u));
+}
+
 inline unsigned GraphicPrefix(const uint8_t *p, uint8_t half) {
     // With the half's bit flipped the graphic bytes are 21h..7Eh, positive as signed bytes.
     const __m128i x = _mm_xor_si128(Load(p), _mm_set1_epi8(static_cast<char>(half)));
@@ -139,6 +164,19 @@ inline void PairsToShiftJis(const uint8_t *p, uint8_t *out) {
     const __m128i trail = _mm_add_epi16(cell, trailAdd);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
                      _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
+}
+
+template <unsigned N>
+inline void PairKeys(const uint8_t *p, unsigned pairs, uint16_t *keys) {
+    static_assert(N % 8 == 0);
+    const __m128i seven = _mm_set1_epi8(0x7F);
+    for (unsigned i = 0; i < N; i += 8) {
+        // Lanes i.. below `pairs` keep their key.
+        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(pairs - i)), lane);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(keys + i),
+                         _mm_and_si128(_mm_and_si128(Load(p + 2 * i), seven), keep));
+    }
 }
 
 inline uint64_t Mask48(__m128i a, __m128i b, __m128i c) {

@@ -84,8 +84,7 @@ using sjis_portable::Marks;
 // From the marks of a window, for a step at offset `at` (below 32): the single bytes
 // there (at most 32) and the pairs after them (at most 16).
 inline unsigned SinglesAt(const Marks &m, unsigned at) {
-    const uint64_t high = m.high >> at;
-    return high == 0 ? 32 : std::min(static_cast<unsigned>(__builtin_ctzll(high)), 32u);
+    return static_cast<unsigned>(__builtin_ctzll(m.high >> at | uint64_t{1} << 32));
 }
 inline unsigned PairsAt(const Marks &m, unsigned at) {
     const uint64_t gaps = ~(m.pairs >> at) & 0x5555555555555555u;

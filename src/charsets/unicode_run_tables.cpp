@@ -63,6 +63,17 @@ const uint32_t *Permuted(const uint32_t *byChar, uint32_t *out) {
     return out;
 }
 
+// The plain pairs of `byChar` (see pairOf) into out.
+const uint16_t *PlainPairs(const uint32_t *byChar, uint16_t *out) {
+    for (size_t cp = 0; cp < kBmp; ++cp) {
+        const uint32_t e = byChar[cp];
+        const bool plain = (e & (kRunLengthMask | kRunFallback)) == 2u << 24 && (e & 0x80u);
+        out[cp] = plain ? static_cast<uint16_t>(e) : 0;
+    }
+    out[0] = 0;  // the vector loop looks up U+0000 for what is no character
+    return out;
+}
+
 }  // namespace
 
 bool RunPairComesBack(uint16_t code, uint16_t hostPair, CharSetId host) {
@@ -88,8 +99,10 @@ bool BuildRunTables(UniRunTables *t, const UniDecoder *dec, const UniEncoder *en
         if (dec->kind == UniKind::DoubleByte) utf8Entries = kBmp + 256;
     }
     const size_t twoEntries = enc->kind == UniKind::SingleByte ? kRunTwoEntries : 0;
-    const size_t entries =
-        (tableTarget ? 2 * kBmp : 0) + twoEntries + (hostTarget ? 2 * kBmp : 0) + utf8Entries;
+    // Two 16-bit plain-pair tables fill as many entries as one of 32 bits.
+    const bool pairTarget = enc->kind == UniKind::DoubleByte;
+    const size_t entries = (tableTarget ? 2 * kBmp : 0) + twoEntries + (hostTarget ? 2 * kBmp : 0) +
+                           utf8Entries + (pairTarget ? (hostTarget ? kBmp : kBmp / 2) : 0);
     if (entries == 0) return true;
     t->blockId = LocalAlloc(HeapKind::Buffer, entries * sizeof(uint32_t));
     auto *mem = static_cast<uint32_t *>(LocalLock(t->blockId, HeapKind::Buffer));
@@ -134,6 +147,12 @@ bool BuildRunTables(UniRunTables *t, const UniDecoder *dec, const UniEncoder *en
         t->hostOf = hostOf;
         t->hostThreeOf = Permuted(hostOf, mem);
         mem += kBmp;
+    }
+    if (pairTarget) {
+        auto *pairs = reinterpret_cast<uint16_t *>(mem);
+        t->pairOf = PlainPairs(t->bytesOf, pairs);
+        if (hostTarget) t->hostPairOf = PlainPairs(t->hostOf, pairs + kBmp);
+        mem += hostTarget ? kBmp : kBmp / 2;
     }
     if (utf8Entries == 256) {
         uint32_t *utf8Of = mem;

@@ -49,6 +49,11 @@ struct UniRunTables {
     // single-byte state (0 where it would shift, or read one more byte).
     const uint32_t *hostOf;
     const uint32_t *hostThreeOf;  // and by RunThreeIndex, as threeOf
+    // A double-byte target: the two bytes of every BMP character whose entry is one plain
+    // pair (two bytes, the first 80h or above, no fallback), first byte lowest, and 0 for
+    // every other character: half the memory of bytesOf for the vector loop's lookups.
+    const uint16_t *pairOf;
+    const uint16_t *hostPairOf;  // the same of hostOf
     // A UTF-8 target from a single-byte set: the entry of every byte (256). From a
     // double-byte set: the entry of every pair, lead << 8 | trail (65536), then of every
     // single byte (256; 0 for a lead byte).

@@ -105,6 +105,7 @@ struct RunState {
     bool ascii;
     const uint32_t *bytesOf;  // the entries of a single- or double-byte target, by character
     const uint32_t *threeOf;  // the same by RunThreeIndex of a three-byte form
+    const uint16_t *pairOf;   // the plain pairs of bytesOf (a double-byte target)
     uint32_t fallbacks;
     bool vector;  // the AVX2 loops of unicode_dbcs_runs.cpp may run
 };
@@ -236,9 +237,9 @@ size_t RunPair(RunState &r, const uint8_t *in, size_t n, uint8_t *out, size_t ro
         if constexpr (From == UniKind::Utf8 && kTableTarget) {
             size_t made = 0;
             if constexpr (To == UniKind::DoubleByte) {
-                if (r.vector) {
-                    i += Utf8ToPairsVector(bytesOf, r.threeOf, r.ascii, Strict, in + i, n - i,
-                                           out + o, room - o, &made, &r.fallbacks);
+                if (r.vector && r.pairOf) {
+                    i += Utf8ToPairsVector(r.pairOf, bytesOf, r.threeOf, r.ascii, Strict, in + i,
+                                           n - i, out + o, room - o, &made, &r.fallbacks);
                     o += made;
                 }
             }
@@ -411,7 +412,9 @@ size_t Run(UnicodeLayer *L, const uint32_t *bytesOf, const uint32_t *threeOf, Un
     if ((to == UniKind::SingleByte || to == UniKind::DoubleByte) && (!bytesOf || !threeOf))
         return 0;
     if (to == UniKind::Utf8 && L->dec.kind != UniKind::Utf8 && !L->run.utf8Of) return 0;
-    RunState r{L, L->asciiIn && L->enc.asciiSame, bytesOf, threeOf, 0, UnicodeDbcsVectorEnabled()};
+    const uint16_t *pairOf = bytesOf == L->run.hostOf ? L->run.hostPairOf : L->run.pairOf;
+    RunState r{L, L->asciiIn && L->enc.asciiSame, bytesOf, threeOf, pairOf,
+               0, UnicodeDbcsVectorEnabled()};
     const size_t taken = (L->options & TXFILE_XLAT_STRICT)
                              ? RunKinds<true>(r, L->dec.kind, to, in, n, out, room, produced)
                              : RunKinds<false>(r, L->dec.kind, to, in, n, out, room, produced);

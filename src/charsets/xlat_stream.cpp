@@ -347,6 +347,7 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
         return UnicodeReadOverText(fo, st, buf, count, outCount);
     if (UnicodeHostBlockApplies(fo, st)) return UnicodeHostReadBlock(fo, st, buf, count, outCount);
     if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);
+    if (DbcsReadOverTextApplies(fo, st)) return DbcsReadOverText(fo, st, buf, count, outCount);
     return XlatReadBytes(fo, buf, count, outCount);
 }
 

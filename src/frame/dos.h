@@ -50,6 +50,31 @@ uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got);
 // bytes there and buf is left alone; else *at is buf, which holds them. The bytes at *at
 // stay until the next call on the handle.
 uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at);
+// Bytes read from a file that stay there: a later DosWriteSpan copies them from the file
+// to another in the kernel, with no copy through memory.
+struct DosSpan {
+    uint16_t handle = 0;  // the handle read
+    uint64_t at = 0;      // where the bytes start in its file
+    uint32_t length = 0;  // 0: no span (the bytes went to memory)
+};
+// Whether reads of `from` can give spans that writes of `to` take: two distinct regular
+// files, nothing read ahead of `from`. Not a DOS call.
+bool DosSpansPossible(uint16_t from, uint16_t to);
+// DosRead of `count` bytes (one DOS call: the same result, count and position) that
+// leaves them in the file where the whole count follows the position (counts over 16 KiB):
+// *span names them and only their last `tailCount` bytes are copied, to `tail`. Else it
+// is DosRead into buf, and span->length is 0.
+uint16_t DosReadSpan(uint16_t handle, void *buf, uint16_t count, uint8_t *tail, uint16_t tailCount,
+                     uint16_t *got, DosSpan *span);
+// DosWriteTwo of first[0, firstCount) (firstCount may be 0) and the span's bytes
+// [from, from + length): one DOS call with the count, errors, quota and position of the
+// write of those bytes from memory. Span bytes the file no longer holds (cut shorter
+// by another process) fail the call with the count of what went before them.
+uint16_t DosWriteSpan(uint16_t handle, const void *first, uint16_t firstCount, const DosSpan &span,
+                      uint32_t from, uint32_t length, uint32_t *written);
+// Copies span bytes into memory (not a DOS call: they were read by the span's read);
+// false, and buf zeroed, when the file no longer holds them.
+bool DosSpanBytes(const DosSpan &span, uint32_t from, void *buf, uint32_t length);
 // count 0 cuts the file at the current position. A full disk gives a short count.
 uint16_t DosWrite(uint16_t handle, const void *buf, uint16_t count, uint16_t *written);
 // One DosWrite of first[0, firstCount) followed by second[0, secondCount): one call, the

@@ -48,8 +48,12 @@ struct OpenFile {
     // The file the descriptor is open on, when known: a write through one handle makes
     // stale only the read-ahead of handles of the same file.
     bool known = false;
+    bool regular = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    // The kernel copies no span to this descriptor (copy_file_range refused it once):
+    // spans go through memory.
+    bool noCopyRange = false;
 };
 
 constexpr uint32_t kReadAhead = 64 * 1024;
@@ -84,6 +88,7 @@ void KnowFile(OpenFile *f) {
     struct stat st;
     if (f->known || f->fd < 0 || fstat(f->fd, &st) != 0) return;
     f->known = true;
+    f->regular = S_ISREG(st.st_mode);
     f->dev = st.st_dev;
     f->ino = st.st_ino;
 }
@@ -211,6 +216,7 @@ uint16_t OpenResolved(const char *name, uint8_t accessMode, bool create, bool tr
     OpenFile f;
     f.fd = fd;
     f.known = true;
+    f.regular = true;
     f.dev = st.st_dev;
     f.ino = st.st_ino;
     f.drive = r.drive;
@@ -279,16 +285,22 @@ uint16_t DosAdoptDescriptor(int fd, int drive, bool canRead, bool canWrite, uint
 
 namespace {
 
-// DosRead, and with `at` the view form: where the whole count waits in the read-ahead,
-// *at points at it there and nothing is copied; else *at is buf, which holds the bytes.
-uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at) {
-    if (got) *got = 0;
-    if (at) *at = static_cast<const uint8_t *>(buf);
-    if (uint16_t fault = CountDosCall()) return fault;
+// The checks every read of a handle makes once the DOS call is counted: DOS_OK with
+// *file set when bytes are to be read, else the result (DOS_OK for a device or count 0).
+uint16_t ReadableFile(uint16_t handle, uint16_t count, OpenFile **file) {
+    *file = nullptr;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
     if (!f->canRead) return DOS_ACCESS_DENIED;
     if (f->device != DeviceKind::None || count == 0) return DOS_OK;
+    *file = f;
+    return DOS_OK;
+}
+
+// The body of DosRead once the call is counted and checked, and with `at` the view
+// form: where the whole count waits in the read-ahead, *at points at it there and
+// nothing is copied; else *at is buf, which holds the bytes.
+uint16_t ReadFile(OpenFile *f, void *buf, uint16_t count, uint16_t *got, const uint8_t **at) {
     if (!buf) return DOS_INVALID_FUNCTION;
     auto *out = static_cast<uint8_t *>(buf);
     if (f->aheadAt != f->aheadEnd && f->aheadStale && !f->aheadKept && !DropReadAhead(f))
@@ -342,11 +354,85 @@ uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got, c
     return DOS_OK;
 }
 
+uint16_t ReadHandle(uint16_t handle, void *buf, uint16_t count, uint16_t *got, const uint8_t **at) {
+    if (got) *got = 0;
+    if (at) *at = static_cast<const uint8_t *>(buf);
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = nullptr;
+    uint16_t rc = ReadableFile(handle, count, &f);
+    return f ? ReadFile(f, buf, count, got, at) : rc;
+}
+
+// A regular file on a descriptor of its own, which spans can be read from or written to.
+bool SpanFile(OpenFile *f) {
+    if (!f || f->device != DeviceKind::None || f->fd < 0) return false;
+    KnowFile(f);
+    return f->known && f->regular;
+}
+
+ssize_t PreadFully(int fd, void *buf, size_t n, off_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = pread(fd, static_cast<uint8_t *>(buf) + done, n - done, at + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return done ? static_cast<ssize_t>(done) : -1;
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 }  // namespace
 
 uint16_t DosRead(uint16_t handle, void *buf, uint16_t count, uint16_t *got) {
     ExportLock lock;
     return ReadHandle(handle, buf, count, got, nullptr);
+}
+
+bool DosSpansPossible(uint16_t from, uint16_t to) {
+    ExportLock lock;
+    OpenFile *in = FileOf(from), *out = FileOf(to);
+    if (!SpanFile(in) || !SpanFile(out) || !in->canRead || !out->canWrite) return false;
+    if (in->dev == out->dev && in->ino == out->ino) return false;  // one file: bytes in memory
+    return in->aheadAt == in->aheadEnd && !out->noCopyRange;
+}
+
+uint16_t DosReadSpan(uint16_t handle, void *buf, uint16_t count, uint8_t *tail, uint16_t tailCount,
+                     uint16_t *got, DosSpan *span) {
+    ExportLock lock;
+    *got = 0;
+    *span = DosSpan{};
+    if (uint16_t fault = CountDosCall()) return fault;
+    OpenFile *f = nullptr;
+    uint16_t rc = ReadableFile(handle, count, &f);
+    if (!f) return rc;
+    if (count <= kSmallRead || tailCount > count || !SpanFile(f) || f->aheadAt != f->aheadEnd)
+        return ReadFile(f, buf, count, got, nullptr);
+    // Past the whole count at once; where fewer bytes follow, back, and an ordinary read.
+    const off_t end = lseek(f->fd, count, SEEK_CUR);
+    if (end < 0) return ReadFile(f, buf, count, got, nullptr);
+    const off_t start = end - count;
+    if (PreadFully(f->fd, tail, tailCount, end - tailCount) != tailCount) {
+        if (lseek(f->fd, start, SEEK_SET) < 0) return DosErrorFromErrno(errno);
+        return ReadFile(f, buf, count, got, nullptr);
+    }
+    f->smallReads = 0;  // as a read of this size
+    span->handle = handle;
+    span->at = static_cast<uint64_t>(start);
+    span->length = count;
+    *got = count;
+    return DOS_OK;
+}
+
+bool DosSpanBytes(const DosSpan &span, uint32_t from, void *buf, uint32_t length) {
+    ExportLock lock;
+    OpenFile *f = FileOf(span.handle);
+    if (f && from <= span.length && length <= span.length - from &&
+        PreadFully(f->fd, buf, length, static_cast<off_t>(span.at + from)) ==
+            static_cast<ssize_t>(length))
+        return true;
+    std::memset(buf, 0, length);
+    return false;
 }
 
 uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
@@ -357,14 +443,52 @@ uint16_t DosReadView(uint16_t handle, void *buf, uint16_t count, uint16_t *got,
 
 namespace {
 
+// Writes up to n bytes of a span's file, from its byte `at`, at f's position: in the
+// kernel where it copies between the two, else through memory. The bytes written, or
+// -1 (errno set; ENODATA when the span's file no longer holds them).
+ssize_t WriteFromSpan(OpenFile *f, OpenFile *src, uint64_t at, size_t n) {
+    if (!f->noCopyRange) {
+        auto from = static_cast<off_t>(at);
+        ssize_t r;
+        do {
+            r = copy_file_range(src->fd, &from, f->fd, nullptr, n, 0);
+        } while (r < 0 && errno == EINTR);
+        if (r > 0) return r;
+        if (r == 0) {
+            errno = ENODATA;  // the file was cut shorter since the span was read
+            return -1;
+        }
+        if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS &&
+            errno != EBADF && errno != EPERM)
+            return -1;
+        f->noCopyRange = true;
+    }
+    uint8_t bounce[16384];
+    const ssize_t got =
+        PreadFully(src->fd, bounce, std::min(n, sizeof bounce), static_cast<off_t>(at));
+    if (got <= 0) {
+        if (got == 0) errno = ENODATA;
+        return -1;
+    }
+    ssize_t w;
+    do {
+        w = write(f->fd, bounce, static_cast<size_t>(got));
+    } while (w < 0 && errno == EINTR);
+    return w;
+}
+
 // DosWrite of the pieces one after the other as one call (count 0 in all cuts the file).
+// With `span`, the last piece's bytes are those of the span from its byte `spanFrom`
+// (the piece's iov_base is unused).
 uint16_t WriteHandle(uint16_t handle, const struct iovec *pieces, int n, size_t count,
-                     size_t *written) {
+                     size_t *written, const DosSpan *span = nullptr, uint32_t spanFrom = 0) {
     *written = 0;
     if (uint16_t fault = CountDosCall()) return fault;
     OpenFile *f = FileOf(handle);
     if (!f) return DOS_INVALID_HANDLE;
     if (!f->canWrite) return DOS_ACCESS_DENIED;
+    OpenFile *src = span ? FileOf(span->handle) : nullptr;
+    if (span && (!src || f->device != DeviceKind::None)) return DOS_INVALID_FUNCTION;
     if (f->device != DeviceKind::None) {
         if (f->fd < 0 || count == 0) {
             *written = count;
@@ -378,7 +502,8 @@ uint16_t WriteHandle(uint16_t handle, const struct iovec *pieces, int n, size_t 
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return DosErrorFromErrno(errno);
         return DOS_OK;
     }
-    for (int k = 0; k < n; ++k)
+    const int memoryPieces = span ? n - 1 : n;
+    for (int k = 0; k < memoryPieces; ++k)
         if (!pieces[k].iov_base && pieces[k].iov_len) return DOS_INVALID_FUNCTION;
     size_t allowed = count;
     int64_t *quota =
@@ -394,22 +519,35 @@ uint16_t WriteHandle(uint16_t handle, const struct iovec *pieces, int n, size_t 
         left -= v[pieceCount].iov_len;
     }
     size_t total = 0;
+    uint64_t spanDone = 0;
     int at = 0;
     while (total < allowed) {
         while (v[at].iov_len == 0) ++at;
-        ssize_t got = pieceCount - at == 1 ? write(f->fd, v[at].iov_base, v[at].iov_len)
-                                           : writev(f->fd, v + at, pieceCount - at);
+        ssize_t got;
+        if (span && at == n - 1) {
+            got = WriteFromSpan(f, src, span->at + spanFrom + spanDone, v[at].iov_len);
+        } else {
+            const int upTo = span ? std::min(pieceCount, n - 1) : pieceCount;
+            got = upTo - at == 1 ? write(f->fd, v[at].iov_base, v[at].iov_len)
+                                 : writev(f->fd, v + at, upTo - at);
+        }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            // A full disk gives a short count, as DOS does.
-            if (errno == ENOSPC || errno == EDQUOT || total) break;
+            // A full disk gives a short count, as DOS does. Bytes of a span that are no
+            // longer there fail the call, whatever went before them.
+            const bool lost = span && at == n - 1 && errno == ENODATA;
+            if (!lost && (errno == ENOSPC || errno == EDQUOT || total)) break;
+            if (quota && *quota >= 0) *quota -= static_cast<int64_t>(total);
+            if (total) StaleReadAheads(f);
+            *written = total;
             return DosErrorFromErrno(errno);
         }
         if (got == 0) break;
         total += static_cast<size_t>(got);
         for (auto left = static_cast<size_t>(got); left != 0;) {
             const size_t k = std::min(left, v[at].iov_len);
-            v[at].iov_base = static_cast<uint8_t *>(v[at].iov_base) + k;
+            if (span && at == n - 1) spanDone += k;
+            if (v[at].iov_base) v[at].iov_base = static_cast<uint8_t *>(v[at].iov_base) + k;
             v[at].iov_len -= k;
             left -= k;
             if (v[at].iov_len == 0 && at + 1 < pieceCount) ++at;
@@ -440,6 +578,20 @@ uint16_t DosWriteTwo(uint16_t handle, const void *first, uint16_t firstCount, co
     size_t done = 0;
     uint16_t rc = WriteHandle(handle, pieces, 2, size_t{firstCount} + secondCount, &done);
     if (written) *written = static_cast<uint32_t>(done);
+    return rc;
+}
+
+uint16_t DosWriteSpan(uint16_t handle, const void *first, uint16_t firstCount, const DosSpan &span,
+                      uint32_t from, uint32_t length, uint32_t *written) {
+    ExportLock lock;
+    *written = 0;
+    if (from > span.length || length > span.length - from) return DOS_INVALID_FUNCTION;
+    struct iovec pieces[2] = {{const_cast<void *>(first), firstCount}, {nullptr, length}};
+    const int n = firstCount ? 2 : 1;
+    size_t done = 0;
+    uint16_t rc = WriteHandle(handle, firstCount ? pieces : pieces + 1, n,
+                              size_t{firstCount} + length, &done, &span, from);
+    *written = static_cast<uint32_t>(done);
     return rc;
 }
 

@@ -171,6 +171,30 @@ TEST_F(Batch, ATreeRoundTripsThroughItsNameMap) {
     }
 }
 
+// A file refused as binary in a tree is named in the message that refuses it, whichever
+// way it goes; the others arrive.
+TEST_F(Batch, AFileRefusedAsBinaryIsNamed) {
+    put("tree/a.txt", "a\n");
+    put("tree/sub/b.bin", std::string("bi\0n\n", 5));
+    put("tree/sub/c.txt", "c\n");
+    for (const char *direction : {"receive", "send"}) {
+        SCOPED_TRACE(direction);
+        Result r =
+            sh(std::string("txfile ") + direction + " -r --text=dos -d OUT_" + direction + " tree");
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos,
+                  r.err.find("txfile: " + std::string(direction) +
+                             ": 'tree/sub/b.bin' looks binary (a NUL byte at byte 2"))
+            << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("the stream looks binary")) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("1 of 3 files failed")) << r.err;
+    }
+    EXPECT_EQ("a\r\n", get("OUT_receive/TREE/A.TXT"));
+    EXPECT_EQ("c\r\n", get("OUT_receive/TREE/SUB/C.TXT"));
+    EXPECT_FALSE(has("OUT_receive/TREE/SUB/B.BIN"));
+    EXPECT_FALSE(has("OUT_send/tree/sub/b.bin"));
+}
+
 TEST_F(Batch, OneFailureDoesNotStopTheOthers) {
     put("in/good one.txt", "a\n");
     put("in/good two.txt", "b\n");

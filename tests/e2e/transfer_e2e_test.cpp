@@ -278,7 +278,7 @@ TEST_F(Transfer, NoSilentResults) {
         {"cat bin.dat | txfile send --host=unix", 1, "data after the Ctrl-Z at byte 2551"},
         {"txfile send --text=dos lead.dat", 1, "(data after the Ctrl-Z at byte 3)"},
         {"printf 'a\\0b\\n' | txfile receive --text=dos OUT6.TXT", 1,
-         "the stream looks binary (a NUL byte at byte 1)"},
+         "standard input looks binary (a NUL byte at byte 1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);

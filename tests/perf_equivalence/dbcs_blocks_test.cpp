@@ -85,7 +85,15 @@ class DbcsWriteBlock : public txftest::TempDrive {
             const int16_t rc =
                 blocks ? TXFILEWRITE(h, p, count, &put) : txf::XlatWriteBytes(fo, p, count, &put);
             if (results) {
-                *results += std::to_string(rc) + ":" + std::to_string(put) + " ";
+                // The call's result and count, and the decoder's state where it stopped.
+                const txf::XlatState *st = fo->xlat;
+                *results += std::to_string(rc) + ":" + std::to_string(put) + " s" +
+                            std::to_string(st->shiftState) + " c" +
+                            std::to_string(st->hostHighCode) + "," +
+                            std::to_string(st->hostLowCode) + " q";
+                for (uint16_t i = 0; i < st->outQueue.count; ++i)
+                    *results += std::to_string(st->outQueue.values[i]) + ",";
+                *results += "\n";
                 if (rc != 1 && roomAfterFailure) txfile_host_set_quota('C', -1);
             } else {
                 EXPECT_EQ(rc, 1);
@@ -99,6 +107,22 @@ class DbcsWriteBlock : public txftest::TempDrive {
         else
             EXPECT_EQ(closed, 1);
         return readHostFile("OUT.TXT");
+    }
+
+    // Expects the block path, in both its forms, to write what the byte loop writes, with
+    // the same result and count of every call and the same decoder state after it.
+    void ExpectAlike(const std::string &in, uint16_t code, const std::vector<size_t> &cuts,
+                     const std::string &what) {
+        std::string want;
+        const std::string wantFile = Write(in, code, 0, false, cuts, &want);
+        for (bool portable : {false, true}) {
+            txf::Host().noAvx2 = portable;
+            std::string got;
+            const std::string file = Write(in, code, 0, true, cuts, &got);
+            txf::Host().noAvx2 = false;
+            ASSERT_EQ(file, wantFile) << what << " portable " << portable;
+            ASSERT_EQ(got, want) << what << " portable " << portable;
+        }
     }
 };
 
@@ -256,12 +280,73 @@ TEST_F(DbcsWriteBlock, HostTextBehindEveryPrefix) {
         }
 }
 
+// Host text cut at every offset into two calls, then the rest in small calls: each call
+// stops where the byte loop would, a pair or a sequence cut by the call's end held alike.
+TEST_F(DbcsWriteBlock, HostTextCutAtEveryOffset) {
+    for (uint16_t code : kHostCodes)
+        for (bool damaged : {false, true}) {
+            const std::string in = HostText(code, code * 5 + damaged, 240, damaged);
+            for (size_t cut = 1; cut < in.size(); ++cut)
+                ExpectAlike(in, code, {cut, 97, 33, 1},
+                            "code " + std::to_string(code) + " damaged " + std::to_string(damaged) +
+                                " cut " + std::to_string(cut));
+        }
+}
+
+// The host pairs that the 1978 orderings and the eight-bit forms convert otherwise than by
+// the JIS arithmetic (the exchanged pairs, the codes of row 74h and those moved there, the
+// box-drawing row and FEh with its bytes in 56), back to back, one among kana, and sixteen
+// between plain bytes, behind prefixes that put them at every place of a step: each is
+// converted where it stands.
+TEST_F(DbcsWriteBlock, MovedPairsInEveryPlaceOfAStep) {
+    std::vector<uint16_t> moved = {0x3033, 0x724D, 0x3229, 0x7274, 0x3342, 0x695A, 0x3349, 0x5978,
+                                   0x3376, 0x635E, 0x3443, 0x5E75, 0x3452, 0x6B5D, 0x375B, 0x7074,
+                                   0x395C, 0x6268, 0x3C49, 0x6922, 0x3F59, 0x7057, 0x4128, 0x6C4D,
+                                   0x445B, 0x5464, 0x4557, 0x626A, 0x456E, 0x5B6D, 0x4573, 0x5E39,
+                                   0x4676, 0x6D6E, 0x4768, 0x6A24, 0x4930, 0x5B58, 0x4B79, 0x5056,
+                                   0x4C79, 0x692E, 0x4F36, 0x6446, 0x3646, 0x4B6A, 0x4D5A, 0x6076,
+                                   0x3465, 0x352B, 0x3540, 0x3622, 0x362A, 0x364F, 0x7E7E, 0x2121};
+    for (uint16_t cell = 0x21; cell <= 0x2B; ++cell) moved.push_back(0x7400 | cell);
+    for (uint16_t cell = 0x21; cell <= 0x40; ++cell) moved.push_back(0x2800 | cell);
+    for (uint16_t code : {uint16_t{54}, uint16_t{73}, uint16_t{55}, uint16_t{56}}) {
+        const bool eight = code == 55 || code == 56;
+        const std::string into = code == 54 ? "\x1B$@" : code == 73 ? "\x1BK" : "";
+        const std::string back = code == 54 ? "\x1B(J" : code == 73 ? "\x1BH" : "";
+        const auto pair = [&](uint16_t jis) {
+            const char add = eight ? '\x80' : 0;
+            return std::string{static_cast<char>((jis >> 8) | add),
+                               static_cast<char>((jis & 0xFF) | add)};
+        };
+        std::string backToBack = into, amongKana = into, sixteens = into;
+        for (size_t i = 0; i < moved.size(); ++i) {
+            backToBack += pair(moved[i]);
+            amongKana += pair(static_cast<uint16_t>(0x2422 + i % 80)) + pair(moved[i]);
+            if (i % 3 == 2) amongKana += back + std::string(i % 5, 'k') + into;
+            sixteens += pair(moved[i]);
+            if (i % 16 == 15) sixteens += back + "ab" + into;
+        }
+        // The box-drawing characters of 56: FEh and one byte.
+        if (code == 56)
+            for (char b : std::string("&+#\"!$'*()%"))
+                backToBack += std::string("\xFE") + b + pair(0x3021);
+        backToBack += back + "\r\n";
+        amongKana += back + "\r\n";
+        sixteens += back + "\r\n";
+        for (const std::string &body : {backToBack, amongKana, sixteens})
+            for (size_t prefix : {0, 1, 2, 5, 31, 33, 47})
+                ExpectAlike(std::string(prefix, 'p') + body + body + body, code,
+                            {61440, 4097, 37, 80, 1},
+                            "code " + std::to_string(code) + " prefix " + std::to_string(prefix));
+    }
+}
+
 // A drive that fills up part way: the same bytes reach the file, and every call and the
 // close give the same results, block path or byte loop (whose calls of 61440 bytes go to
 // DOS in writes of many blocks).
 TEST_F(DbcsWriteBlock, AFullDriveStopsBothAlike) {
     const std::vector<size_t> cuts = {61440, 4097, 33};
-    for (uint16_t code : {uint16_t{53}, uint16_t{57}, uint16_t{54}, uint16_t{56}, uint16_t{73}}) {
+    for (uint16_t code :
+         {uint16_t{53}, uint16_t{57}, uint16_t{54}, uint16_t{55}, uint16_t{56}, uint16_t{73}}) {
         const std::string in = HostText(code, code, 150000, true);
         // Within and at the ends of the blocks of a call's batched writes, too.
         for (int64_t quota : {0, 100, 4096, 8191, 8192, 10000, 40961, 61439, 70000, 90000}) {

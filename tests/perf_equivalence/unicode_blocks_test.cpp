@@ -6,27 +6,23 @@
 // byte-order mark, and on a drive that fills up.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "charsets/xlat_state.h"
 #include "frame/host_config.h"
-#include "streams/file_object.h"
-#include "support/temp_drive.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "txfile_host.h"
+#include "xlat_runs.h"
 
 namespace {
 
-constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8;
+using xlat_runs::Every;
+using xlat_runs::ExpectSame;
+using xlat_runs::Outcome;
 
-struct NameBuf {
-    char buf[TXFILE_NAME_MAX] = {};
-    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
-};
+constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8;
 
 // Pieces of UTF-8 text: ASCII, Latin, CP1252's own, Greek and Cyrillic, kana and kanji,
 // half-width katakana, NEC and IBM extensions, the bytes 80h and A0h of Shift-JIS
@@ -191,113 +187,10 @@ std::string SourceText(uint16_t from, unsigned seed, size_t size, bool clean = f
     }
 }
 
-bool SameReport(const txfile_xlat_report &a, const txfile_xlat_report &b) {
-    return a.fallbacks == b.fallbacks && a.malformed == b.malformed && a.taken == b.taken &&
-           a.failed == b.failed && a.offset == b.offset && a.character == b.character &&
-           std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.byteCount == b.byteCount &&
-           a.holding == b.holding && a.holdOffset == b.holdOffset;
-}
-
-std::string Shown(const txfile_xlat_report &r) {
-    return "fallbacks " + std::to_string(r.fallbacks) + " malformed " +
-           std::to_string(r.malformed) + " taken " + std::to_string(r.taken) + " failed " +
-           std::to_string(r.failed) + " at " + std::to_string(r.offset) + " U+" +
-           std::to_string(r.character) + " bytes " + std::to_string(r.byteCount) + " holding " +
-           std::to_string(r.holding) + " from " + std::to_string(r.holdOffset);
-}
-
-// What a run gives: the bytes, and for each call its result, its count, the report and
-// the shift state after it.
-struct Outcome {
-    std::string bytes;
-    std::string calls;
-    std::vector<txfile_xlat_report> reports;
-    uint32_t streamBytes = 0;
-};
-
-// ahead: the block path may have converted a stretch ahead of the byte path (the host
-// codes with shifts, without strict mode): the counts agree at the end only.
-void ExpectSame(const Outcome &fast, const Outcome &chain, const std::string &what,
-                bool ahead = false) {
-    ASSERT_EQ(fast.calls, chain.calls) << what;
-    ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << what;
-    ASSERT_TRUE(fast.bytes == chain.bytes) << what;
-    ASSERT_EQ(fast.reports.size(), chain.reports.size()) << what;
-    for (size_t k = ahead ? fast.reports.size() - 1 : 0; k < fast.reports.size(); ++k)
-        ASSERT_TRUE(SameReport(fast.reports[k], chain.reports[k]))
-            << what << " call " << k << ": " << Shown(fast.reports[k]) << " against "
-            << Shown(chain.reports[k]);
-    EXPECT_EQ(fast.streamBytes, chain.streamBytes) << what;
-}
-
-class UnicodeBlocks : public txftest::TempDrive {
+// Each call's note carries the shift state after it.
+class UnicodeBlocks : public xlat_runs::XlatRuns {
   protected:
-    uint16_t Open(bool create, uint16_t from, uint16_t to, uint16_t options) {
-        NameBuf n(create ? "OUT.DAT" : "IN.DAT");
-        uint16_t h = create ? TXFILECREATE(n.buf, 1) : TXFILEOPEN(n.buf, 0);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
-        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
-        return h;
-    }
-
-    static void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
-        txfile_xlat_report r{};
-        txfile_get_xlat_report(h, &r);
-        out->reports.push_back(r);
-        out->calls += std::to_string(rc) + ":" + std::to_string(count) + ":" +
-                      std::to_string(txf::LookupFile(h)->xlat->shiftState) + " ";
-    }
-
-    // Reads the file through the block path or the byte chain, in calls of `call` bytes,
-    // until the end or a failure.
-    Outcome Read(const std::string &data, uint16_t from, uint16_t to, uint16_t options, bool blocks,
-                 uint16_t call) {
-        writeHostFile("IN.DAT", data);
-        const uint16_t h = Open(false, from, to, options);
-        txf::FileObject *fo = txf::LookupFile(h);
-        Outcome out;
-        std::vector<uint8_t> buf(call);
-        for (int calls = 0; calls < 200000; ++calls) {
-            uint16_t got = 0;
-            int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
-                                : txf::XlatReadBytes(fo, buf.data(), call, &got);
-            Note(h, rc, got, &out);
-            out.bytes.append(reinterpret_cast<char *>(buf.data()), got);
-            if (rc != 1 || got == 0) break;
-        }
-        out.streamBytes = TXFILEGETBYTESREAD(h, 0);
-        out.calls += "close " + std::to_string(TXFILECLOSE(h));
-        return out;
-    }
-
-    // Writes data in the given pieces through the block path or the byte chain.
-    Outcome Write(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
-                  bool blocks, const std::vector<size_t> &cuts) {
-        const uint16_t h = Open(true, from, to, options);
-        txf::FileObject *fo = txf::LookupFile(h);
-        Outcome out;
-        size_t at = 0;
-        for (size_t k = 0; k <= cuts.size(); ++k) {
-            const size_t end = k < cuts.size() ? cuts[k] : data.size();
-            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
-            const auto n = static_cast<uint16_t>(end - at);
-            uint16_t put = 0;
-            int16_t rc = blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
-            Note(h, rc, put, &out);
-            at = end;
-        }
-        out.calls += "close " + std::to_string(TXFILECLOSE(h));
-        out.bytes = readHostFile("OUT.DAT");
-        return out;
-    }
-
-    // Cuts every `call` bytes.
-    static std::vector<size_t> Every(size_t size, size_t call) {
-        std::vector<size_t> cuts;
-        for (size_t at = call; at < size; at += call) cuts.push_back(at);
-        return cuts;
-    }
+    UnicodeBlocks() : XlatRuns(true) {}
 
     // The pairs of sets with AVX2 loops of their own: UTF-8 and a double-byte code, UTF-8
     // and a single-byte set.
@@ -313,12 +206,12 @@ class UnicodeBlocks : public txftest::TempDrive {
     // The block path with its AVX2 loops and in its portable form against the chain.
     void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                       uint16_t call, const std::string &what) {
-        const Outcome chain = Read(data, from, to, options, false, call);
+        const Outcome chain = Read({from, to, options}, data, false, call);
         const bool shifts = to == 52 || to == 53 || to == 54 || to == 73;
         for (bool portable : {false, true}) {
             if (portable && !Vector(from, to)) continue;
             txf::Host().noAvx2 = portable;
-            const Outcome fast = Read(data, from, to, options, true, call);
+            const Outcome fast = Read({from, to, options}, data, true, call);
             txf::Host().noAvx2 = false;
             ExpectSame(fast, chain,
                        what + " read call " + std::to_string(call) + (portable ? " portable" : ""),
@@ -328,11 +221,11 @@ class UnicodeBlocks : public txftest::TempDrive {
 
     void CompareWrites(const std::string &data, uint16_t from, uint16_t to, uint16_t options,
                        const std::vector<size_t> &cuts, const std::string &what) {
-        const Outcome chain = Write(data, from, to, options, false, cuts);
+        const Outcome chain = Write({from, to, options}, data, false, cuts);
         for (bool portable : {false, true}) {
             if (portable && !Vector(from, to)) continue;
             txf::Host().noAvx2 = portable;
-            const Outcome fast = Write(data, from, to, options, true, cuts);
+            const Outcome fast = Write({from, to, options}, data, true, cuts);
             txf::Host().noAvx2 = false;
             ExpectSame(fast, chain, what + (portable ? " portable" : ""));
         }
@@ -548,8 +441,8 @@ std::string JapaneseSjis(unsigned seed, size_t size, bool damaged) {
                         });
 }
 
-// UTF-8 toward Shift-JIS, EUC-JP, the locking-shift code 55 and CP936; Shift-JIS toward
-// UTF-8, read and written.
+// UTF-8 toward Shift-JIS, EUC-JP, the locking-shift code 55 and the other PC double-byte
+// codes; Shift-JIS toward UTF-8, read and written.
 TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
     for (uint16_t options : {uint16_t{0}, uint16_t{TXFILE_XLAT_STRICT}})
         for (bool damaged : {false, true}) {
@@ -558,7 +451,7 @@ TEST_F(UnicodeBlocks, JapaneseRunsAsTheByteChainDoes) {
             const std::string what =
                 " options " + std::to_string(options) + (damaged ? " damaged" : " clean");
             for (uint16_t call : {uint16_t{61440}, uint16_t{4097}, uint16_t{33}}) {
-                for (uint16_t to : {51, 57, 55, 61})
+                for (uint16_t to : {51, 57, 55, 61, 59, 62})
                     CompareReads(utf8, kUtf8, to, options, call,
                                  "UTF-8->" + std::to_string(to) + what);
                 CompareReads(sjis, 51, kUtf8, options, call, "51->UTF-8" + what);
@@ -588,7 +481,7 @@ TEST_F(UnicodeBlocks, AFullDriveStopsBothAlike) {
             for (int blocks = 0; blocks < 2; ++blocks) {
                 std::remove(host("OUT.DAT").c_str());
                 ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
-                runs[blocks] = Write(data, p.from, p.to, 0, blocks, Every(data.size(), 61440));
+                runs[blocks] = Write({p.from, p.to, 0}, data, blocks, Every(data.size(), 61440));
                 ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
             }
             const std::string what = Name(p, 0) + " quota " + std::to_string(quota);

@@ -6,27 +6,26 @@
 // byte-order mark, and on a drive that fills up.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "charsets/xlat_state.h"
-#include "streams/file_object.h"
-#include "support/temp_drive.h"
+#include "over_text_modes.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "txfile_host.h"
+#include "xlat_runs.h"
 
 namespace {
 
+using over_text::kReadModes;
+using over_text::kWriteModes;
+using xlat_runs::Every;
+using xlat_runs::ExpectSame;
+using xlat_runs::Outcome;
+
 constexpr uint16_t kUtf8 = TXFILE_CHARSET_UTF8;
 constexpr uint16_t kCp1252 = 26, kCp437 = 31, kUtf16 = 47, kSjis = 51;
-
-struct NameBuf {
-    char buf[TXFILE_NAME_MAX] = {};
-    explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
-};
 
 // Pieces of text in each source set: letters, characters the targets lack, malformed or
 // cut sequences, and the bytes the text layer acts on.
@@ -119,118 +118,21 @@ std::string SourceText(uint16_t from, unsigned seed, size_t size, bool ctrlZ) {
     }
 }
 
-bool SameReport(const txfile_xlat_report &a, const txfile_xlat_report &b) {
-    return a.fallbacks == b.fallbacks && a.malformed == b.malformed && a.taken == b.taken &&
-           a.failed == b.failed && a.offset == b.offset && a.character == b.character &&
-           std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.byteCount == b.byteCount &&
-           a.holding == b.holding && a.holdOffset == b.holdOffset;
-}
-
-std::string Shown(const txfile_xlat_report &r) {
-    return "fallbacks " + std::to_string(r.fallbacks) + " malformed " +
-           std::to_string(r.malformed) + " taken " + std::to_string(r.taken) + " failed " +
-           std::to_string(r.failed) + " at " + std::to_string(r.offset) + " holding " +
-           std::to_string(r.holding);
-}
-
-// What a run gives: the bytes, each call's result and count with the report after it,
-// and the bytes the stream took in.
-struct Outcome {
-    std::string bytes;
-    std::string calls;
-    std::vector<txfile_xlat_report> reports;
-    uint32_t streamBytes = 0;
-};
-
-void ExpectSame(const Outcome &fast, const Outcome &chain, const std::string &what) {
-    ASSERT_EQ(fast.calls, chain.calls) << what;
-    ASSERT_EQ(fast.bytes.size(), chain.bytes.size()) << what;
-    ASSERT_TRUE(fast.bytes == chain.bytes) << what;
-    ASSERT_EQ(fast.reports.size(), chain.reports.size()) << what;
-    for (size_t k = 0; k < fast.reports.size(); ++k)
-        ASSERT_TRUE(SameReport(fast.reports[k], chain.reports[k]))
-            << what << " call " << k << ": " << Shown(fast.reports[k]) << " against "
-            << Shown(chain.reports[k]);
-    EXPECT_EQ(fast.streamBytes, chain.streamBytes) << what;
-}
-
-class XlatOverText : public txftest::TempDrive {
+class XlatOverText : public xlat_runs::XlatRuns {
   protected:
-    uint16_t Open(bool create, uint16_t from, uint16_t to, uint16_t mode, uint16_t options) {
-        NameBuf n(create ? "OUT.DAT" : "IN.DAT");
-        uint16_t h = create ? TXFILECREATE(n.buf, 1) : TXFILEOPEN(n.buf, 0);
-        EXPECT_NE(h, 0);
-        EXPECT_EQ(TXFILESETTRANSLATION(h, mode, 8), 0);
-        EXPECT_EQ(TXFILESETCHARSETFLAGS(h, from, to, XF_ENABLE, 0), 0);
-        EXPECT_EQ(txfile_set_xlat_options(h, options), 0);
-        return h;
-    }
-
-    static void Note(uint16_t h, int16_t rc, uint16_t count, Outcome *out) {
-        txfile_xlat_report r{};
-        txfile_get_xlat_report(h, &r);
-        out->reports.push_back(r);
-        out->calls += std::to_string(rc) + ":" + std::to_string(count) + " ";
-    }
-
-    Outcome Read(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
-                 uint16_t options, bool blocks, uint16_t call) {
-        writeHostFile("IN.DAT", data);
-        const uint16_t h = Open(false, from, to, mode, options);
-        txf::FileObject *fo = txf::LookupFile(h);
-        Outcome out;
-        std::vector<uint8_t> buf(call);
-        for (int calls = 0; calls < 200000; ++calls) {
-            uint16_t got = 0;
-            const int16_t rc = blocks ? TXFILEREAD(h, buf.data(), call, &got)
-                                      : txf::XlatReadBytes(fo, buf.data(), call, &got);
-            Note(h, rc, got, &out);
-            out.bytes.append(reinterpret_cast<char *>(buf.data()), got);
-            if (rc != 1 || got == 0) break;
-        }
-        out.streamBytes = TXFILEGETBYTESREAD(h, 0);
-        out.calls += "close " + std::to_string(TXFILECLOSE(h));
-        return out;
-    }
-
-    Outcome Write(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
-                  uint16_t options, bool blocks, const std::vector<size_t> &cuts) {
-        const uint16_t h = Open(true, from, to, mode, options);
-        txf::FileObject *fo = txf::LookupFile(h);
-        Outcome out;
-        size_t at = 0;
-        for (size_t k = 0; k <= cuts.size(); ++k) {
-            const size_t end = k < cuts.size() ? cuts[k] : data.size();
-            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
-            const auto n = static_cast<uint16_t>(end - at);
-            uint16_t put = 0;
-            const int16_t rc =
-                blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
-            Note(h, rc, put, &out);
-            at = end;
-        }
-        out.calls += "close " + std::to_string(TXFILECLOSE(h));
-        out.bytes = readHostFile("OUT.DAT");
-        return out;
-    }
-
-    static std::vector<size_t> Every(size_t size, size_t call) {
-        std::vector<size_t> cuts;
-        for (size_t at = call; at < size; at += call) cuts.push_back(at);
-        return cuts;
-    }
+    XlatOverText() : XlatRuns(false) {}
 
     void CompareReads(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
                       uint16_t options, uint16_t call, const std::string &what) {
-        ExpectSame(Read(data, from, to, mode, options, true, call),
-                   Read(data, from, to, mode, options, false, call),
+        ExpectSame(Read({from, to, options, mode}, data, true, call),
+                   Read({from, to, options, mode}, data, false, call),
                    what + " read call " + std::to_string(call));
     }
 
     void CompareWrites(const std::string &data, uint16_t from, uint16_t to, uint16_t mode,
                        uint16_t options, const std::vector<size_t> &cuts, const std::string &what) {
-        ExpectSame(Write(data, from, to, mode, options, true, cuts),
-                   Write(data, from, to, mode, options, false, cuts), what + " write");
+        ExpectSame(Write({from, to, options, mode}, data, true, cuts),
+                   Write({from, to, options, mode}, data, false, cuts), what + " write");
     }
 };
 
@@ -240,16 +142,6 @@ struct Pair {
 // Sending reads the local file through both layers; receiving writes it.
 const Pair kPairs[] = {{kUtf8, kCp437}, {kUtf8, kCp1252}, {kCp437, kUtf8}, {kSjis, kUtf8},
                        {kUtf8, kSjis},  {kUtf8, kUtf16},  {kUtf16, kUtf8}, {kUtf8, kUtf8}};
-// The reader's modes of a send (DOS and Unix text), tabs expanded, CR taken as a line
-// end, and modes whose reader makes line ends of its own (left to the chain).
-const uint16_t kReadModes[] = {TM_DROP_CR | TM_CTRLZ_ENDS_FILE, TM_CTRLZ_ENDS_FILE,
-                               TM_TAB_STOPS | TM_DROP_LF, TM_CR_IS_LINE | TM_CTRLZ_ENDS_FILE,
-                               TM_CRLF_ENDS_LINE | TM_LF_ENDS_LINE};
-// The writer's modes of a receive, and ones where the text writer holds bytes back.
-const uint16_t kWriteModes[] = {
-    TM_CR_BEFORE_LF, TM_DROP_CR, TM_EOL_AS_CRLF | TM_CTRLZ_AT_CLOSE,
-    TM_DROP_CR | TM_SPACES_TO_TABS | TM_TAB_STOPS | TM_DROP_TRAILING_SPACES,
-    TM_DROP_LF | TM_EOL_AS_CR};
 // Receiving a host code into Shift-JIS: the decoder's block path over the text writer.
 const Pair kHostPairs[] = {{57, kSjis}, {53, kSjis}, {55, kSjis}, {52, kSjis}, {73, kSjis}};
 const uint16_t kOptions[] = {0, TXFILE_XLAT_STRICT, TXFILE_XLAT_BOM | TXFILE_XLAT_COUNT};
@@ -360,16 +252,15 @@ TEST_F(XlatOverText, StrictFailuresAtTheSameOffset) {
     for (const Case &c : cases)
         for (uint16_t call : {uint16_t{61440}, uint16_t{100}, uint16_t{1}}) {
             const std::string what = Name(c.pair, TM_DROP_CR, TXFILE_XLAT_STRICT);
-            const Outcome chain =
-                Read(c.text, c.pair.from, c.pair.to, TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
-                     TXFILE_XLAT_STRICT, false, call);
-            ExpectSame(Read(c.text, c.pair.from, c.pair.to, TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
-                            TXFILE_XLAT_STRICT, true, call),
-                       chain, what);
+            const xlat_runs::Conversion read{c.pair.from, c.pair.to, TXFILE_XLAT_STRICT,
+                                             TM_DROP_CR | TM_CTRLZ_ENDS_FILE};
+            const Outcome chain = Read(read, c.text, false, call);
+            ExpectSame(Read(read, c.text, true, call), chain, what);
             ASSERT_EQ(chain.reports.back().failed == 0, false) << what;
             EXPECT_EQ(chain.reports.back().offset, c.readOffset) << what;
-            const Outcome written = Write(c.text, c.pair.from, c.pair.to, TM_CR_BEFORE_LF,
-                                          TXFILE_XLAT_STRICT, false, Every(c.text.size(), call));
+            const Outcome written =
+                Write({c.pair.from, c.pair.to, TXFILE_XLAT_STRICT, TM_CR_BEFORE_LF}, c.text, false,
+                      Every(c.text.size(), call));
             CompareWrites(c.text, c.pair.from, c.pair.to, TM_CR_BEFORE_LF, TXFILE_XLAT_STRICT,
                           Every(c.text.size(), call), what);
             EXPECT_EQ(written.reports.back().offset, c.writeOffset) << what;
@@ -386,7 +277,7 @@ TEST_F(XlatOverText, AFullDriveStopsBothAlike) {
             for (int blocks = 0; blocks < 2; ++blocks) {
                 std::remove(host("OUT.DAT").c_str());
                 ASSERT_EQ(txfile_host_set_quota('C', quota), 0);
-                runs[blocks] = Write(data, p.from, p.to, TM_CR_BEFORE_LF, 0, blocks,
+                runs[blocks] = Write({p.from, p.to, 0, TM_CR_BEFORE_LF}, data, blocks,
                                      Every(data.size(), 61440));
                 ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
             }
