@@ -313,7 +313,9 @@ if want unicode; then
   # UTF-8 (an extension set) beside iconv and uconv on the same text; the outputs must
   # be the same bytes. Each row also against a plain cat of the same input.
   for c in "send utf8 UTF-8 CP1252" "send utf8 UTF-8 CP437" "receive 437 CP437 UTF-8" \
-           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP"; do
+           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP" \
+           "receive euc EUC-JP UTF-8" "receive jis ISO-2022-JP UTF-8" \
+           "send utf8jp UTF-8 ISO-2022-JP"; do
     set -- $c
     if [ "$1" = send ]; then
       cmd="'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.uni'"
@@ -323,7 +325,7 @@ if want unicode; then
     o=$(median "$cmd")
     po=$(portable "$cmd")
     goal="ratio >= 5"
-    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*) goal="ratio >= 3" ;; esac
     for peer in iconv uconv; do
       p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
@@ -337,8 +339,10 @@ if want unicode; then
       fi
     done
     # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.
-    nkf_set() { case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; esac; }
-    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*)
+    nkf_set() {
+      case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; ISO-2022-JP) echo j ;; esac
+    }
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*)
       p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
       if cmp -s "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
