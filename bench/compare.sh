@@ -282,7 +282,7 @@ if want dbcs; then
       pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
       peer="dos2unix | iconv"
     else
-      # -f: unix2dos takes the escapes of ISO-2022-JP for binary and skips it otherwise
+      # -f: unix2dos takes the escapes of ISO-2022-JP for binary and stops at the first
       pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos -f > '$w/o.peer'"
       peer="iconv | unix2dos"
     fi
