@@ -160,14 +160,15 @@ size_t ReadAll(const char *name, const Layers &l, bool bytes = false) {
     return total;
 }
 
-void WriteAll(const char *name, const std::string &data, const Layers &l, bool bytes = false) {
+void WriteAll(const char *name, const std::string &data, const Layers &l, bool bytes = false,
+              size_t call = kCall) {
     char n[TXFILE_NAME_MAX] = {};
     std::string(name).copy(n, sizeof n - 1);
     uint16_t h = TXFILECREATE(n, 1);
     Apply(h, l);
     txf::FileObject *fo = txf::LookupFile(h);
-    for (size_t at = 0; at < data.size(); at += kCall) {
-        auto len = static_cast<uint16_t>(std::min<size_t>(kCall, data.size() - at));
+    for (size_t at = 0; at < data.size(); at += call) {
+        auto len = static_cast<uint16_t>(std::min<size_t>(call, data.size() - at));
         const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
         uint16_t put = 0;
         if (bytes && l.compress == COMPRESS_RAW)
@@ -287,6 +288,22 @@ BENCHMARK(BM_DbcsEncode)
     ->Args({56, 2})
     ->Args({73, 0})
     ->Args({73, 2})
+    ->Unit(benchmark::kMillisecond);
+// Receiving in small calls, as a terminal hands over what it got: the block path's cost of
+// starting a call. Arguments: the host code (60 looks up every pair), the call's size.
+void BM_DbcsDecodeCalls(benchmark::State &s) {
+    const auto code = static_cast<uint16_t>(s.range(0));
+    const std::string &host = HostForm(code);
+    for (auto _ : s)
+        WriteAll("OUT.DAT", host, {0, code, 51, 0}, false, static_cast<size_t>(s.range(1)));
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * host.size()));
+}
+BENCHMARK(BM_DbcsDecodeCalls)
+    ->Args({53, 64})
+    ->Args({53, 4096})
+    ->Args({60, 64})
+    ->Args({60, 512})
+    ->Args({60, 4096})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbcsDecode)
     ->Args({53, 0})
