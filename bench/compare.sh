@@ -168,18 +168,22 @@ median() {
   median_of : "$1"
 }
 
-rows=()
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
-# One line of the table: case, ours, peer, ratio, portable, goal. The case column holds
-# the longest label (a receive from a 1978 ordering against cat, the batch's first row).
-line() { printf '%-56s %9s %9s %8s %16s  %s' "$@"; }
+# The table's rows: the case, and the other columns (ours, peer, ratio, portable, goal)
+# formatted. The case column is as wide as its longest label, found when the table is
+# printed; each row also goes to standard error as it is measured.
+cases=() rest=()
+line() {
+  cases+=("$1")
+  rest+=("$(printf '%9s %9s %8s %16s  %s' "$2" "$3" "$4" "$5" "$6")")
+  printf '%-60s %s\n' "$1" "${rest[-1]}" >&2
+}
 # case, ours (s), peer (s), goal text[, portable (s)]; ratio = peer / ours (> 1: we are
 # faster); the portable column is the time without AVX2 and its ratio to the same peer.
 row() {
   local portable=-
   [ -n "${5:-}" ] && portable="$5 ($(ratio "$5" "$3"))"
-  rows+=("$(line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4"
 }
 # The median time of a txfile command line without AVX2.
 portable() { median "TXFILE_NO_AVX2=1 $1"; }
@@ -278,7 +282,8 @@ if want dbcs; then
       pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
       peer="dos2unix | iconv"
     else
-      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos > '$w/o.peer'"
+      # -f: unix2dos takes the escapes of ISO-2022-JP for binary and stops at the first
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos -f > '$w/o.peer'"
       peer="iconv | unix2dos"
     fi
     p=$(median "$pc")
@@ -416,16 +421,14 @@ if want mem; then
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=dos --from=CP1252 --to=CP437 \
            --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$w/o.mem"
-  rows+=("$(line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB"
   # And the double-byte send.
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
            "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$big" "$w/o.mem"
-  rows+=("$(line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB"
 fi
 
 if want batch; then
@@ -497,6 +500,7 @@ fi
 echo
 echo "txfile side by side, $mib MiB files in $tmp, median of $runs runs (seconds); ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-line case ours peer ratio portable goal
-echo
-printf '%s\n' "${rows[@]}"
+width=4
+for c in "${cases[@]}"; do [ ${#c} -gt $width ] && width=${#c}; done
+printf "%-${width}s %9s %9s %8s %16s  %s\n" case ours peer ratio portable goal
+for k in "${!cases[@]}"; do printf "%-${width}s %s\n" "${cases[k]}" "${rest[k]}"; done
