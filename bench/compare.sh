@@ -168,18 +168,22 @@ median() {
   median_of : "$1"
 }
 
-rows=()
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
-# One line of the table: case, ours, peer, ratio, portable, goal. The case column holds
-# the longest label (a receive from a 1978 ordering against cat, the batch's first row).
-line() { printf '%-56s %9s %9s %8s %16s  %s' "$@"; }
+# The table's rows: the case, and the other columns (ours, peer, ratio, portable, goal)
+# formatted. The case column is as wide as its longest label, found when the table is
+# printed; each row also goes to standard error as it is measured.
+cases=() rest=()
+line() {
+  cases+=("$1")
+  rest+=("$(printf '%9s %9s %8s %16s  %s' "$2" "$3" "$4" "$5" "$6")")
+  printf '%-60s %s\n' "$1" "${rest[-1]}" >&2
+}
 # case, ours (s), peer (s), goal text[, portable (s)]; ratio = peer / ours (> 1: we are
 # faster); the portable column is the time without AVX2 and its ratio to the same peer.
 row() {
   local portable=-
   [ -n "${5:-}" ] && portable="$5 ($(ratio "$5" "$3"))"
-  rows+=("$(line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4"
 }
 # The median time of a txfile command line without AVX2.
 portable() { median "TXFILE_NO_AVX2=1 $1"; }
@@ -266,6 +270,28 @@ if want dbcs; then
     done
     vs_plain "dbcs $3->$4 ($1)" "$o" 0.5 "$po"
   done
+  # Sending over text mode: the PC text's CR LF lines to LF (--host=unix) beside dos2unix
+  # piped into iconv, and kept as CR LF (--host=dos, a lone LF gaining its CR) beside iconv
+  # piped into unix2dos; each also against cat of the same input.
+  for c in "unix EUC-JP" "unix ISO-2022-JP" "dos EUC-JP" "dos ISO-2022-JP"; do
+    set -- $c
+    cmd="'$X' send --no-progress --host=$1 --from=SHIFT_JIS --to=$2 '$w/in.sjis' -o '$w/o.dbcs'"
+    o=$(median "$cmd")
+    po=$(portable "$cmd")
+    if [ "$1" = unix ]; then
+      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      peer="dos2unix | iconv"
+    else
+      # -f: unix2dos takes the escapes of ISO-2022-JP for binary and stops at the first
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos -f > '$w/o.peer'"
+      peer="iconv | unix2dos"
+    fi
+    p=$(median "$pc")
+    cmp -s <(iconv -f "$2" -t SHIFT_JIS "$w/o.dbcs") <(iconv -f "$2" -t SHIFT_JIS "$w/o.peer") \
+      || { echo "SHIFT_JIS->$2 --host=$1: our output and $peer's differ" >&2; exit 1; }
+    row "dbcs SHIFT_JIS->$2 --host=$1 (send) / $peer" "$o" "$p" "ratio > 1" "$po"
+    vs_plain "dbcs SHIFT_JIS->$2 --host=$1 (send)" "$o" 0.5 "$po"
+  done
   # The other host codes of the send path, which none of the peers speaks (the 1978
   # orderings, the eight-bit form, the ESC K code): against cat alone, the AVX2 and the
   # portable form giving the same bytes.
@@ -290,9 +316,19 @@ fi
 
 if want unicode; then
   # UTF-8 (an extension set) beside iconv and uconv on the same text; the outputs must
-  # be the same bytes. Each row also against a plain cat of the same input.
+  # be the same bytes (in ISO-2022-JP the same text: the shift back may name JIS Roman or
+  # ASCII). Each row also against a plain cat of the same input.
+  alike() {
+    if [ "$1" = ISO-2022-JP ]; then
+      cmp -s <(iconv -f "$1" -t UTF-8 "$2") <(iconv -f "$1" -t UTF-8 "$3")
+    else
+      cmp -s "$2" "$3"
+    fi
+  }
   for c in "send utf8 UTF-8 CP1252" "send utf8 UTF-8 CP437" "receive 437 CP437 UTF-8" \
-           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP"; do
+           "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP" \
+           "receive euc EUC-JP UTF-8" "receive jis ISO-2022-JP UTF-8" \
+           "send utf8jp UTF-8 ISO-2022-JP"; do
     set -- $c
     if [ "$1" = send ]; then
       cmd="'$X' send --no-progress --from=$3 --to=$4 '$w/in.$2' -o '$w/o.uni'"
@@ -302,13 +338,13 @@ if want unicode; then
     o=$(median "$cmd")
     po=$(portable "$cmd")
     goal="ratio >= 5"
-    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*) goal="ratio >= 3" ;; esac
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*) goal="ratio >= 3" ;; esac
     for peer in iconv uconv; do
       p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
-        same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+        alike "$4" "$w/o.peer" "$w/o.uni" || { echo "$3->$4: outputs differ (iconv)" >&2; exit 1; }
         row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-      elif cmp -s "$w/o.peer" "$w/o.uni"; then
+      elif alike "$4" "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
       else
         # ICU's tables differ from iconv's for a few characters (its CP437 has no U+00B5)
@@ -316,10 +352,12 @@ if want unicode; then
       fi
     done
     # nkf, for the Japanese sets: -W / -w for UTF-8, -x keeps half-width katakana.
-    nkf_set() { case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; esac; }
-    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*)
+    nkf_set() {
+      case $1 in UTF-8) echo w ;; SHIFT_JIS) echo s ;; EUC-JP) echo e ;; ISO-2022-JP) echo j ;; esac
+    }
+    case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*)
       p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
-      if cmp -s "$w/o.peer" "$w/o.uni"; then
+      if alike "$4" "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
       else
         echo "unicode $3->$4: nkf's output differs from ours and iconv's; no row" >&2
@@ -383,16 +421,14 @@ if want mem; then
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=dos --from=CP1252 --to=CP437 \
            --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$w/o.mem"
-  rows+=("$(line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB"
   # And the double-byte send.
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
            "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$big" "$w/o.mem"
-  rows+=("$(line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB"
 fi
 
 if want batch; then
@@ -464,6 +500,7 @@ fi
 echo
 echo "txfile side by side, $mib MiB files in $tmp, median of $runs runs (seconds); ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-line case ours peer ratio portable goal
-echo
-printf '%s\n' "${rows[@]}"
+width=4
+for c in "${cases[@]}"; do [ ${#c} -gt $width ] && width=${#c}; done
+printf "%-${width}s %9s %9s %8s %16s  %s\n" case ours peer ratio portable goal
+for k in "${!cases[@]}"; do printf "%-${width}s %s\n" "${cases[k]}" "${rest[k]}"; done

@@ -160,14 +160,15 @@ size_t ReadAll(const char *name, const Layers &l, bool bytes = false) {
     return total;
 }
 
-void WriteAll(const char *name, const std::string &data, const Layers &l, bool bytes = false) {
+void WriteAll(const char *name, const std::string &data, const Layers &l, bool bytes = false,
+              size_t call = kCall) {
     char n[TXFILE_NAME_MAX] = {};
     std::string(name).copy(n, sizeof n - 1);
     uint16_t h = TXFILECREATE(n, 1);
     Apply(h, l);
     txf::FileObject *fo = txf::LookupFile(h);
-    for (size_t at = 0; at < data.size(); at += kCall) {
-        auto len = static_cast<uint16_t>(std::min<size_t>(kCall, data.size() - at));
+    for (size_t at = 0; at < data.size(); at += call) {
+        auto len = static_cast<uint16_t>(std::min<size_t>(call, data.size() - at));
         const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
         uint16_t put = 0;
         if (bytes && l.compress == COMPRESS_RAW)
@@ -243,10 +244,34 @@ void BM_DbcsEncode(benchmark::State &s) {
     ReadBench(s, ShiftJisText(), {0, 51, static_cast<uint16_t>(s.range(0)), 0}, s.range(1) == 1);
     txf::Host().noAvx2 = false;
 }
+// What decoding the host form of ShiftJisText() gives back: the text itself, but for the
+// 1978 orderings (54, 56 and the ESC K code 73), which send the simplified forms of the
+// 1983 set at the codes of the traditional ones (尭 槙 遥 at 8BC4h 968Ah 9779h), so that
+// those come back as the traditional forms the 1983 set keeps in row 84 (EA9Fh EAA0h
+// EAA1h).
+std::string DecodedText(uint16_t code) {
+    std::string s = ShiftJisText();
+    if (code != 54 && code != 56 && code != 73) return s;
+    static const char *const kMoved[][2] = {
+        {"\x8B\xC4", "\xEA\x9F"}, {"\x96\x8A", "\xEA\xA0"}, {"\x97\x79", "\xEA\xA1"}};
+    for (size_t i = 0; i + 1 < s.size();) {
+        bool moved = false;
+        for (const auto &m : kMoved)
+            if (s.compare(i, 2, m[0]) == 0) {
+                s.replace(i, 2, m[1]);
+                moved = true;
+            }
+        // A pair steps two bytes, a single byte one (the text has no stray lead bytes).
+        const auto b = static_cast<unsigned char>(s[i]);
+        i += moved || (b >= 0x81 && b <= 0x9F) || b >= 0xE0 ? 2 : 1;
+    }
+    return s;
+}
+
 void BM_DbcsDecode(benchmark::State &s) {
     auto code = static_cast<uint16_t>(s.range(0));
     WriteBench(s, HostForm(code), {0, code, 51, 0}, s.range(1));
-    ExpectFile(s, "OUT.DAT", ShiftJisText());
+    ExpectFile(s, "OUT.DAT", DecodedText(code));
 }
 // Argument: 53 ISO-2022-JP, 57 EUC-JP, and the host codes of the 1978 ordering (54, the
 // ESC K code 73, the eight-bit 56); the second of the decoder: the byte loop.
@@ -263,6 +288,22 @@ BENCHMARK(BM_DbcsEncode)
     ->Args({56, 2})
     ->Args({73, 0})
     ->Args({73, 2})
+    ->Unit(benchmark::kMillisecond);
+// Receiving in small calls, as a terminal hands over what it got: the block path's cost of
+// starting a call. Arguments: the host code (60 looks up every pair), the call's size.
+void BM_DbcsDecodeCalls(benchmark::State &s) {
+    const auto code = static_cast<uint16_t>(s.range(0));
+    const std::string &host = HostForm(code);
+    for (auto _ : s)
+        WriteAll("OUT.DAT", host, {0, code, 51, 0}, false, static_cast<size_t>(s.range(1)));
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * host.size()));
+}
+BENCHMARK(BM_DbcsDecodeCalls)
+    ->Args({53, 64})
+    ->Args({53, 4096})
+    ->Args({60, 64})
+    ->Args({60, 512})
+    ->Args({60, 4096})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbcsDecode)
     ->Args({53, 0})

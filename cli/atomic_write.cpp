@@ -27,6 +27,10 @@ extern "C" void OnSignal(int sig) {
 
 }  // namespace
 
+void RemoveStagedFile() {
+    if (g_stagedFile[0]) unlink(g_stagedFile);
+}
+
 void CatchSignals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, OnSignal);
 }

@@ -25,6 +25,8 @@ struct WholeFileTarget {
 // Removes the staged file of this process on SIGINT, SIGTERM, SIGHUP and SIGPIPE before
 // the signal ends the command.
 void CatchSignals();
+// Removes the staged file of this process, if it has a name; safe in a signal handler.
+void RemoveStagedFile();
 
 class AtomicFile {
   public:

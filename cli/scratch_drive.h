@@ -1,5 +1,5 @@
 // A private temporary folder mounted on a spare drive letter, for the command's own
-// intermediate files (xlat's translating file, the first pass of a stacked method 8).
+// intermediate files (the input xlat's reader reads, the first pass of a stacked method 8).
 #pragma once
 
 #include <string>

@@ -13,6 +13,7 @@
 #include "cli_util.h"
 #include "commands.h"
 #include "detect_input.h"
+#include "mapped_input.h"
 #include "piped_pass.h"
 #include "progress.h"
 #include "stream_checks.h"
@@ -348,9 +349,22 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
         const bool records = o.layers.compressMethod == COMPRESS_RECORDS;
         RecordCuts cuts;
         size_t keep = 0;  // the first byte of a length word, held for the next host read
+        // A regular file goes to the library from a mapping of it, with no copy into buf.
+        MappedInput mapped;
+        const bool mapping =
+            !records && !fillFirst && held.held.empty() &&
+            mapped.open(in, 2 * kCallBytes,
+                        "txfile: receive: " + StreamShown(o) +
+                            " was cut shorter while it was read: " + Quoted(o.file) +
+                            " is as it was");
         for (;;) {
-            ssize_t n = fillFirst ? fill(buf.data() + keep, buf.size() - keep)
-                                  : next(buf.data() + keep, buf.size() - keep);
+            const char *data = buf.data();
+            ssize_t n = mapping ? static_cast<ssize_t>(mapped.next(&data)) : 0;
+            if (n == 0) {
+                data = buf.data();
+                n = fillFirst ? fill(buf.data() + keep, buf.size() - keep)
+                              : next(buf.data() + keep, buf.size() - keep);
+            }
             fillFirst = false;
             if (n < 0) {
                 status =
@@ -364,8 +378,7 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
                 break;
             }
             if (binary.on() && method == 0) {
-                if (std::string why =
-                        binary.look(buf.data() + keep, static_cast<size_t>(n), streamBytes);
+                if (std::string why = binary.look(data + keep, static_cast<size_t>(n), streamBytes);
                     !why.empty()) {
                     status = BinaryCheck::Refuse("receive", StreamShown(o), why);
                     break;
@@ -377,13 +390,13 @@ int ReceiveOne(int in, uint64_t total, uint16_t h, const TransferOptions &o) {
             keep = 0;
             for (size_t at = 0; at < have && status == EXIT_OK;) {
                 size_t len = std::min<size_t>(kCallBytes, have - at);
-                if (records && (len = cuts.Take(buf.data() + at, len)) == 0) {
+                if (records && (len = cuts.Take(data + at, len)) == 0) {
                     keep = have - at;
                     std::memmove(buf.data(), buf.data() + at, keep);
                     break;
                 }
                 uint16_t put = 0;
-                if (!TXFILEWRITE(h, buf.data() + at, static_cast<uint16_t>(len), &put)) {
+                if (!TXFILEWRITE(h, data + at, static_cast<uint16_t>(len), &put)) {
                     status = EXIT_LIBRARY;
                     if (!ReportStrictFailure(h, layers.xlat, "receive") &&
                         (!compressed || !ReportDamagedStream(h, bufStart + at, o.file)))

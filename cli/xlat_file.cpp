@@ -21,8 +21,7 @@
 
 namespace {
 
-constexpr uint16_t kChunk = 15 * 4096;    // bytes per library call
-constexpr uint32_t kRewindAt = 1u << 22;  // the writer's file starts again past this
+constexpr uint16_t kChunk = 15 * 4096;  // bytes per library call
 
 using cli::ScratchDrive;
 
@@ -48,36 +47,24 @@ bool WriteOut(const char *p, size_t n) {
     return false;
 }
 
-// Copies what the library's file holds past *done to standard output.
-bool CopyNew(int fd, off_t *done) {
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        ssize_t n = pread(fd, buf.data(), buf.size(), *done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::fprintf(stderr, "txfile: xlat: temporary file: %s\n", std::strerror(errno));
-            return false;
-        }
-        if (n == 0) return true;
-        if (!WriteOut(buf.data(), static_cast<size_t>(n))) return false;
-        *done += n;
-    }
-}
-
-// The writer: input goes into a translating file; after each call what it wrote goes
-// out, and the file starts again from its beginning now and then so it stays small.
-int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::string &held,
-                  bool ended) {
-    std::string name = drive.dos("XLAT.OUT");
+// The writer: a translating file on standard output's descriptor takes the input, and
+// each call's bytes go out at once (a flush after each call), so the output streams as
+// the input comes, with no file of its own.
+int ThroughWriter(const XlatOptions &o, const std::string &held, bool ended) {
+    std::fflush(stdout);  // what stdio holds goes out before the library's bytes
     TXFILEERRORCLEAR();
-    uint16_t h = TXFILECREATE(name.data(), 1);
+    uint16_t h = txfile_open_descriptor(STDOUT_FILENO, 1);
     if (!Translating(h, o)) return cli::LibraryFailure();
-    int fd = open(drive.host("XLAT.OUT").c_str(), O_RDONLY | O_CLOEXEC);
-    off_t done = 0;
-    bool ok = fd >= 0, failed = false;
+    // A write to standard output that failed: the library's reason, named.
+    const auto outputFailed = [&] {
+        std::fprintf(stderr, "txfile: xlat: standard output: %s\n",
+                     cli::FailureText(TXFILEERRORVAL()).c_str());
+        TXFILECLOSE(h);
+        return EXIT_LIBRARY;
+    };
     std::vector<char> buf(kChunk);
     size_t heldAt = 0;
-    while (ok) {
+    for (;;) {
         size_t n = 0;
         if (heldAt < held.size()) {
             n = std::min<size_t>(buf.size(), held.size() - heldAt);
@@ -92,38 +79,26 @@ int ThroughWriter(const XlatOptions &o, const ScratchDrive &drive, const std::st
             // What was written before a strict failure still goes out, as iconv's does.
             if (ReportStrictFailure(h, o, "xlat")) {
                 TXFILEFLUSH(h);
-                if (fd >= 0) CopyNew(fd, &done);
                 TXFILECLOSE(h);
-                if (fd >= 0) close(fd);
                 return EXIT_LIBRARY;
             }
-            failed = true;
-            break;
+            return outputFailed();
         }
-        if (!TXFILEFLUSH(h)) {
-            failed = true;
-            break;
-        }
-        ok = CopyNew(fd, &done);
-        if (ok && done >= static_cast<off_t>(kRewindAt)) {
-            int32_t start = 0;
-            if (TXFILESETPOS(h, 0, &start) != 0 || !TXFILETRUNCATE(h)) {
-                failed = true;
-                break;
-            }
-            done = 0;
-        }
+        if (!TXFILEFLUSH(h)) return outputFailed();
     }
-    if (ok && !failed && ReadError()) ok = false;
-    bool strictEnd = ok && !failed && XlatBeforeClose(h, o, "xlat") != EXIT_OK;
-    if (TXFILECLOSE(h) != 1 && ok && !strictEnd) failed = true;
-    if (failed) {
-        if (fd >= 0) close(fd);
-        return cli::LibraryFailure();
+    if (ReadError()) {
+        TXFILECLOSE(h);
+        return EXIT_LIBRARY;
     }
-    ok = ok && CopyNew(fd, &done);
-    if (fd >= 0) close(fd);
-    return ok && !strictEnd ? EXIT_OK : EXIT_LIBRARY;
+    const int strictEnd = XlatBeforeClose(h, o, "xlat");
+    // The close writes what the writer still holds (a shift back at the end).
+    TXFILEERRORCLEAR();
+    if (TXFILECLOSE(h) != 1 && strictEnd == EXIT_OK) {
+        std::fprintf(stderr, "txfile: xlat: standard output: %s\n",
+                     cli::FailureText(TXFILEERRORVAL()).c_str());
+        return EXIT_LIBRARY;
+    }
+    return strictEnd == EXIT_OK ? EXIT_OK : EXIT_LIBRARY;
 }
 
 // The reader: the input is stored whole first, since the reader ends a shift state
@@ -185,11 +160,11 @@ bool XlatByReader(const XlatOptions &o) {
 }
 
 int XlatThroughFile(const XlatOptions &o, const std::string &held, bool ended) {
+    if (!XlatByReader(o) || (o.flags & XF_DETECT)) return ThroughWriter(o, held, ended);
     ScratchDrive drive;
     if (!drive.ok()) {
         std::fprintf(stderr, "txfile: xlat: no free drive for a temporary file\n");
         return EXIT_LIBRARY;
     }
-    return XlatByReader(o) && !(o.flags & XF_DETECT) ? ThroughReader(o, drive, held, ended)
-                                                     : ThroughWriter(o, drive, held, ended);
+    return ThroughReader(o, drive, held, ended);
 }

@@ -1,6 +1,7 @@
-// xlat through a translating file on a private temporary drive, so that one translation
-// state serves the whole input: double-byte characters, shift states and dead keys come
-// through as send and receive give them, whatever the length of a line.
+// xlat through a translating file, so that one translation state serves the whole input:
+// double-byte characters, shift states and dead keys come through as send and receive
+// give them, whatever the length of a line. The writer is a file on standard output's
+// descriptor; the reader reads a copy of the whole input on a private temporary drive.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include "charsets/xlat_state.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
+#include "streams/text_mode.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 
@@ -27,6 +28,9 @@ struct BlockRun {
     uint16_t call;                                    // bytes a call
     std::optional<uint16_t> textMode = std::nullopt;  // a text mode stacked under the translation
     bool noteShift = false;                           // note the shift state after each call
+    // Note the state of both layers after each call: the text reader's state, column and
+    // read-ahead, the shift state and the queues.
+    bool noteState = false;
 };
 
 // The bytes given (read) or stored (written), each call's result and count, the report
@@ -41,6 +45,19 @@ inline void NoteCall(const BlockRun &run, uint16_t h, int16_t rc, uint16_t count
     FUZZ_CHECK(txfile_get_xlat_report(h, &r) == 1);
     out->calls += std::to_string(rc) + " " + std::to_string(count);
     if (run.noteShift) out->calls += " " + std::to_string(txf::LookupFile(h)->xlat->shiftState);
+    if (run.noteState) {
+        const txf::FileObject *fo = txf::LookupFile(h);
+        if (const txf::TextState *ts = fo->text)
+            out->calls += " text " + std::to_string(ts->state) + " " + std::to_string(ts->pending) +
+                          " " + std::to_string(ts->column) + " " + std::to_string(ts->pushback);
+        const txf::XlatState *st = fo->xlat;
+        out->calls += " shift " + std::to_string(st->shiftState) + " out";
+        for (uint16_t i = 0; i < st->outQueue.count; ++i)
+            out->calls += " " + std::to_string(st->outQueue.values[i]);
+        out->calls += " in";
+        for (uint16_t i = 0; i < st->inQueue.count; ++i)
+            out->calls += " " + std::to_string(st->inQueue.values[i]);
+    }
     out->calls += "|";
     out->last =
         std::to_string(r.fallbacks) + " " + std::to_string(r.malformed) + " " +

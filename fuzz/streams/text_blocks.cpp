@@ -10,7 +10,8 @@
 // size and direction, repeat count, disk room for a write (0: no limit, else that many
 // KiB and some bytes) or for a read the DOS call that fails (below 64; 0: none), then the
 // data (repeated, so that runs and line ends cross the stream buffer's end and the steps
-// at many offsets).
+// at many offsets). Flags 0 on a read compare txfile_copy with the two calls instead
+// (see Copy; disk room there from the sixth byte's values 64 and up).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "streams/file_object.h"
 #include "streams/text_mode.h"
 #include "txfile.h"
+#include "txfile_ext.h"
 #include "txfile_host.h"
 
 namespace {
@@ -126,6 +128,58 @@ std::string Write(const std::string &data, uint16_t flags, uint16_t tabWidth, ui
     return trace + HostFile();
 }
 
+// Flags 0 on a read: the file copied to another with txfile_copy (from file to file in
+// the kernel) or with TXFILEREAD and TXFILEWRITE, in calls of one size, with the Nth DOS
+// call failing or the output's drive filling up: the calls' results, counts, errors and
+// counters, what the input gives next, the close and the copy.
+std::string Copy(uint16_t call, unsigned failAt, int64_t room, bool copy) {
+    char in[TXFILE_NAME_MAX], out[TXFILE_NAME_MAX] = "C:\\COPY.DAT";
+    std::snprintf(in, sizeof in, "%s", kName);
+    const uint16_t from = TXFILEOPEN(in, 0), to = TXFILECREATE(out, 1);
+    FUZZ_CHECK(from != 0 && to != 0);
+    txfile_host_set_quota('C', room);
+    if (failAt) txfile_host_fail_dos_call(failAt);
+    std::string t;
+    std::vector<uint8_t> buf(65535);
+    for (unsigned failures = 0; failures < 2;) {
+        uint16_t read = 0, written = 0;
+        TXFILEERRORCLEAR();
+        const unsigned long calls = txfile_host_dos_calls();
+        int16_t rc;
+        if (copy) {
+            rc = txfile_copy(from, to, call, &read, &written);
+        } else {
+            rc = TXFILEREAD(from, buf.data(), call, &read);
+            if (rc && read) rc = TXFILEWRITE(to, buf.data(), read, &written);
+        }
+        t += std::to_string(rc) + " " + std::to_string(read) + " " + std::to_string(written) +
+             " e" + std::to_string(rc ? 0 : TXFILEERRORVAL()) + " f" +
+             std::to_string(TXFILEGETBYTESREAD(from, 0)) + "/" +
+             std::to_string(TXFILEGETBYTESREAD(from, 1)) + " w" +
+             std::to_string(TXFILEGETBYTESWRITTEN(to, 1)) + "/" +
+             std::to_string(TXFILEGETBYTESWRITTEN(to, 2)) + " d" +
+             std::to_string(txfile_host_dos_calls() - calls) + "|";
+        if (rc != 1) ++failures;
+        if (rc == 1 && read == 0) break;
+    }
+    txfile_host_fail_dos_call(0);
+    txfile_host_set_quota('C', -1);
+    uint16_t n = 0;
+    const int16_t rc = TXFILEREAD(from, buf.data(), 5000, &n);
+    t += "next " + std::to_string(rc) + " " +
+         std::string(reinterpret_cast<const char *>(buf.data()), n) + "|";
+    TXFILEERRORCLEAR();
+    const int16_t closed = TXFILECLOSE(to);
+    t += "close " + std::to_string(closed) + " e" + std::to_string(TXFILEERRORVAL()) + "|";
+    TXFILECLOSE(from);
+    std::FILE *f = std::fopen((txffuzz::DriveRoot() + "/COPY.DAT").c_str(), "rb");
+    FUZZ_CHECK(f != nullptr);
+    for (size_t got; (got = std::fread(buf.data(), 1, buf.size(), f)) != 0;)
+        t.append(reinterpret_cast<const char *>(buf.data()), got);
+    std::fclose(f);
+    return t;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -146,6 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(std::fwrite(body.data(), 1, body.size(), f) == body.size());
         std::fclose(f);
         const unsigned failAt = data[5] < 64 ? data[5] : 0;
+        if (flags == 0) {
+            const int64_t copyRoom = data[5] < 64 ? -1 : int64_t{data[5] - 64} * 4093;
+            FUZZ_CHECK(Copy(call, failAt, copyRoom, true) == Copy(call, failAt, copyRoom, false));
+            return 0;
+        }
         const std::string want = Read(flags, tabWidth, call, failAt, false);
         for (bool portable : {false, true}) {
             txf::Host().noAvx2 = portable;

@@ -9,6 +9,7 @@
 #include "charsets/unicode_layer.h"
 #include "charsets/xlat_strict.h"
 #include "doublebyte/dbcs.h"
+#include "streams/text_mode.h"
 #include "txfile.h"
 
 namespace txf {
@@ -131,6 +132,12 @@ int16_t TrailByte(FileObject *fo, XlatState *st) {
     int16_t t = StreamGetByte(fo->stream);
     if (t == ByteFailed) return ByteFailed;
     if (t < 0) return 0xFF;
+    if (t == 0x1A && (fo->flags & FO_TEXT) && fo->text && (fo->text->flags & TM_CTRLZ_ENDS_FILE)) {
+        // The text reader's end mark ends the file here too: the lead byte is cut, as at
+        // the end of the file, and the reader stays at the end.
+        fo->text->state = TS_AT_END;
+        return 0xFF;
+    }
     DbcsRawTaken(st);
     return t;
 }

@@ -230,7 +230,8 @@ constexpr ptrdiff_t kSegmentInput = 96, kSegmentRoom = 80;
 // sixteen pairs, in whole pairs; none past the window's end.
 inline unsigned PairsFrom(uint64_t graphic, unsigned from) {
     if (from >= kWindowBytes) return 0;
-    const unsigned run = static_cast<unsigned>(__builtin_ctzll(~(graphic >> from)));
+    // Bit 63 ends a run of the whole window.
+    const auto run = static_cast<unsigned>(__builtin_ctzll(~(graphic >> from) | uint64_t{1} << 63));
     return (run < 32 ? run : 32) & ~1u;
 }
 

@@ -21,4 +21,11 @@ bool DbcsWriteOverTextApplies(const FileObject *fo, const XlatState *st);
 int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
                           uint16_t *outCount);
 
+// Shift-JIS read into a host double-byte code over the text reader
+// (dbcs_send_over_text.cpp), where the reader drops or passes line ends and a Ctrl-Z may
+// end the file.
+bool DbcsReadOverTextApplies(const FileObject *fo, const XlatState *st);
+int16_t DbcsReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t count,
+                         uint16_t *outCount);
+
 }  // namespace txf

@@ -5,6 +5,7 @@
 
 #include "charsets/dead_keys.h"
 #include "charsets/unicode_layer.h"
+#include "charsets/unicode_over_dbcs.h"
 #include "charsets/xlat_over_text.h"
 #include "charsets/xlat_state.h"
 #include "charsets/xlat_strict.h"
@@ -345,8 +346,11 @@ int16_t XlatReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     if (UnicodeBlockApplies(fo, st)) return UnicodeReadBlock(fo, st, buf, count, outCount);
     if (UnicodeReadOverTextApplies(fo, st))
         return UnicodeReadOverText(fo, st, buf, count, outCount);
+    if (UnicodeOverDbcsReadApplies(fo, st))
+        return UnicodeOverDbcsRead(fo, st, buf, count, outCount);
     if (UnicodeHostBlockApplies(fo, st)) return UnicodeHostReadBlock(fo, st, buf, count, outCount);
     if (DbcsReadFastApplies(fo, st)) return DbcsReadBlock(fo, st, buf, count, outCount);
+    if (DbcsReadOverTextApplies(fo, st)) return DbcsReadOverText(fo, st, buf, count, outCount);
     return XlatReadBytes(fo, buf, count, outCount);
 }
 
@@ -391,6 +395,8 @@ int16_t XlatWriteBlock(FileObject *fo, const uint8_t *buf, uint16_t count, uint1
     if (UnicodeWriteOverTextApplies(fo, st))
         return UnicodeWriteOverText(fo, st, buf, count, outCount);
     if (DbcsWriteOverTextApplies(fo, st)) return DbcsWriteOverText(fo, st, buf, count, outCount);
+    if (UnicodeOverDbcsWriteApplies(fo, st))
+        return UnicodeOverDbcsWrite(fo, st, buf, count, outCount);
     if (!st->unicode && DbcsWriteFastApplies(fo, st))
         return DbcsWriteBlock(fo, st, buf, count, outCount);
     return XlatWriteBytes(fo, buf, count, outCount);

@@ -329,6 +329,17 @@ int16_t TextReadBlock(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
     } view{s};
     uint16_t n = 0;
     while (n < count) {
+        if (ts->state == TS_TAB_SPACES && ts->pending != 0) {
+            // The spaces of a tab still owed, as many at once as fit, as TextGetByte
+            // gives them one by one.
+            const auto k = static_cast<uint16_t>(std::min<uint32_t>(ts->pending, count - n));
+            std::memset(buf + n, Space, k);
+            n = static_cast<uint16_t>(n + k);
+            ts->pending = static_cast<uint16_t>(ts->pending - k);
+            if (ts->pending == 0) ts->state = TS_NORMAL;
+            ts->column = ColumnAfter(ts, k);
+            continue;
+        }
         if (s->count == 0 && ts->state == TS_NORMAL && StreamCanRefill(s)) {
             // The refill TextGetByte would make now, as it would make it.
             view.Keep(false);

@@ -363,11 +363,22 @@ TEST_F(Batch, AKilledRunLeavesOnlyWholeFiles) {
     std::string dos;
     for (char c : body) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
     for (int i = 0; i < 400; ++i) put("in/file " + std::to_string(1000 + i) + ".txt", body);
-    // The binary itself, not the shell function, so that $! is its process.
+    // The binary itself, not the shell function, so that $! is its process. The kill waits
+    // for the twentieth file however slowly a loaded machine makes them, and the check for
+    // the jobs' end (each removes what it staged when the command is gone) waits for the
+    // jobs themselves, not for a set time (two minutes at the most each).
     Result r = sh("{ " + Quote(TXFILE_CLI) +
                   " receive -r -j 2 -d LOCAL --text=dos in & pid=$!; "
-                  "for i in $(seq 1000); do [ $(ls LOCAL/IN 2>/dev/null | wc -l) -ge 20 ] && "
-                  "break; sleep 0.002; done; kill -9 $pid; wait $pid; echo \"status $?\"; }");
+                  "until [ $(ls LOCAL/IN 2>/dev/null | wc -l) -ge 20 ] || [ $SECONDS -ge 120 ]; "
+                  "do sleep 0.002; done; kids=$(ps -o pid= --ppid $pid); "
+                  "kill -9 $pid; wait $pid; echo \"status $?\"; "
+                  "alive() { for k in $kids; do s=$(cut -d' ' -f3 /proc/$k/stat 2>/dev/null); "
+                  "[ -n \"$s\" ] && [ \"$s\" != Z ] && return 0; done; return 1; }; "
+                  "limit=$((SECONDS + 120)); while alive && [ $SECONDS -lt $limit ]; "
+                  "do sleep 0.01; done; alive && echo 'jobs alive'; "
+                  "echo \"jobs $(echo $kids | wc -w)\"; }");
+    EXPECT_NE(std::string::npos, r.out.find("jobs 2")) << r.out << r.err;
+    EXPECT_EQ(std::string::npos, r.out.find("jobs alive")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("status 137")) << r.out << r.err;
     size_t whole = 0;
     for (const auto &e : fs::directory_iterator(dir() / "LOCAL/IN")) {
@@ -379,7 +390,6 @@ TEST_F(Batch, AKilledRunLeavesOnlyWholeFiles) {
     EXPECT_GE(whole, 20u);
     EXPECT_LT(whole, 400u) << "the run ended before the kill";
     // Its jobs ended with it: no file comes after.
-    ok("sleep 0.5");
     EXPECT_EQ(whole, size_t(std::distance(fs::directory_iterator(dir() / "LOCAL/IN"), {})));
 }
 

@@ -174,6 +174,27 @@ TEST_F(Utilities, AppendingAndStandardStreams) {
     EXPECT_EQ(get("ZERO.BIN"), get("zero.out"));
 }
 
+// xlat through the library's writer puts its bytes straight on standard output: it needs
+// no file of its own (every drive letter taken), a character written in two pieces comes
+// through whole, and a full disk behind standard output is named.
+TEST_F(Utilities, XlatWritesStraightToStandardOutput) {
+    std::string drives;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        drives += std::string("TXFILE_DRIVE_") + letter + "=. ";
+    const std::string text = "(printf 'caf\\303'; printf '\\251 \\342\\202\\254\\n')";
+    // The euro sign, which CP437 lacks, takes the library's fallback (a space).
+    EXPECT_EQ("caf\x82  \n", ok(text + " | " + drives + "txfile xlat --from=UTF-8 --to=CP437"));
+    // Strict: what came before the character the target lacks still goes out.
+    Result strict = sh(text + " | txfile xlat --from=UTF-8 --to=CP437 --strict");
+    EXPECT_EQ(1, strict.status);
+    EXPECT_EQ("caf\x82 ", strict.out);
+    EXPECT_NE(std::string::npos, strict.err.find("cannot convert U+20AC")) << strict.err;
+    Result full = sh(text + " | txfile xlat --from=UTF-8 --to=SHIFT_JIS > /dev/full");
+    EXPECT_EQ(1, full.status);
+    EXPECT_NE(std::string::npos, full.err.find("txfile: xlat: standard output: Out of disk space"))
+        << full.err;
+}
+
 TEST_F(Utilities, MistakesWithFilesGetAClearMessage) {
     put("A.TXT", "a");
     ok("mkdir LETTERS");

@@ -48,7 +48,8 @@ class WholeFile : public Session {
 const std::string kOld = "the old content\r\n";
 
 // The command reads its stream from a pipe the shell holds open; once the staged file
-// has `atLeast` bytes (0: once it exists), the command gets `signal`.
+// has `atLeast` bytes (0: once it exists), the command gets `signal`. The wait is for the
+// file, however slowly a loaded machine makes it (two minutes at the most).
 std::string KillLine(const WriteKind &k, const std::string &folder, size_t bytes, size_t atLeast,
                      const char *signal) {
     // The binary itself, not the shell function, so that $! is its process.
@@ -56,21 +57,22 @@ std::string KillLine(const WriteKind &k, const std::string &folder, size_t bytes
     line = Quote(TXFILE_CLI) + line.substr(std::string("txfile").size());
     return "{ mkfifo in.fifo && { " + line + " < in.fifo & pid=$!; exec 3>in.fifo; " + "head -c " +
            std::to_string(bytes) + " /dev/zero | tr '\\0' 'n' >&3; " +
-           "for i in $(seq 400); do f=$(ls -A " + folder + " | grep '^\\.txfile-' | head -1); " +
-           "[ -n \"$f\" ] && [ $(stat -c %s " + folder + "/$f) -ge " + std::to_string(atLeast) +
-           " ] && break; sleep 0.01; done; kill -" + signal +
-           " $pid; wait $pid; echo \"status $?\"; exec 3>&-; rm in.fifo; }; }";
+           "until [ $SECONDS -ge 120 ]; do f=$(ls -A " + folder +
+           " | grep '^\\.txfile-' | head -1); " + "[ -n \"$f\" ] && [ $(stat -c %s " + folder +
+           "/$f) -ge " + std::to_string(atLeast) + " ] && break; sleep 0.01; done; kill -" +
+           signal + " $pid; wait $pid; echo \"status $?\"; exec 3>&-; rm in.fifo; }; }";
 }
 
 TEST_F(WholeFile, AKillAtAnyPointLeavesTheOldFileOrNone) {
-    // Where the command is stopped: before any data, in the middle, and with all the data
-    // written but the stream not yet ended.
+    // Where the command is stopped: before any data, in the middle, and with most of the
+    // data written but the stream not yet ended (a send holds back up to a host block of
+    // 60 KiB until the stream ends, so its file reaches 241664 of the 300000 bytes).
     struct Point {
         bool existed;
         size_t bytes, atLeast;
         const char *signal;
     } points[] = {{true, 0, 0, "KILL"},           {true, 300000, 4096, "KILL"},
-                  {true, 300000, 290000, "KILL"}, {true, 300000, 4096, "INT"},
+                  {true, 300000, 240000, "KILL"}, {true, 300000, 4096, "INT"},
                   {false, 300000, 4096, "KILL"},  {false, 300000, 4096, "INT"}};
     for (const WriteKind &k : kKinds) {
         for (const Point &p : points) {

@@ -165,6 +165,49 @@ TEST_F(TextBlocks, ReaderMatchesByteLoopForEveryFlagCombination) {
     }
 }
 
+// Tabs read with tab stops: the spaces a call stops inside of, and the column and the
+// spaces still owed where it stops, call by call, for widths that put the stops
+// everywhere (and a width longer than the call).
+TEST_F(TextBlocks, TabSpacesMatchTheByteLoopCallByCall) {
+    std::mt19937 rng(5);
+    std::string data;
+    while (data.size() < 30000) {
+        const unsigned kind = rng() % 6;
+        data += kind < 3   ? std::string(1 + rng() % 3, '\t')
+                : kind < 5 ? std::string(rng() % 12, static_cast<char>('a' + rng() % 26))
+                           : std::string(kind == 5 && (rng() & 1) ? "\r\n" : "\n");
+    }
+    writeHostFile("IN.TXT", data);
+    const uint16_t kCalls[] = {1, 2, 3, 5, 8, 13, 64, 4096, 7, 300};
+    for (uint16_t tab : {1, 2, 3, 7, 8, 13, 200})
+        for (uint16_t flags : {TM_TAB_STOPS, TM_TAB_STOPS | TM_DROP_CR | TM_CTRLZ_ENDS_FILE,
+                               TM_TAB_STOPS | TM_CRLF_ENDS_LINE})
+            for (bool portable : {false, true}) {
+                txf::Host().noAvx2 = portable;
+                uint16_t fast = OpenFile("IN.TXT"), slow = OpenFile("IN.TXT");
+                ASSERT_EQ(TXFILESETTRANSLATION(fast, flags, tab), 0);
+                ASSERT_EQ(TXFILESETTRANSLATION(slow, flags, tab), 0);
+                txf::FileObject *fo = txf::LookupFile(fast), *so = txf::LookupFile(slow);
+                std::vector<uint8_t> a(4096), b(4096);
+                for (size_t k = 0;; ++k) {
+                    const uint16_t want = kCalls[k % std::size(kCalls)];
+                    uint16_t gotA = 0, gotB = 0;
+                    ASSERT_EQ(TXFILEREAD(fast, a.data(), want, &gotA), 1);
+                    ASSERT_EQ(txf::TextReadBlockByBytes(so, b.data(), want, &gotB), 1);
+                    ASSERT_EQ(std::string(a.begin(), a.begin() + gotA),
+                              std::string(b.begin(), b.begin() + gotB))
+                        << "tab " << tab << " flags " << flags << " call " << k;
+                    ASSERT_TRUE(SameFields(*fo->text, *so->text))
+                        << "tab " << tab << " flags " << flags << " call " << k << " pending "
+                        << fo->text->pending << "/" << so->text->pending;
+                    if (gotA == 0) break;
+                }
+                txf::Host().noAvx2 = false;
+                TXFILECLOSE(fast);
+                TXFILECLOSE(slow);
+            }
+}
+
 // Every combination of the flags the writer looks at (the others only shape
 // EndOfRecord, which a block never holds).
 TEST_F(TextBlocks, WriterMatchesByteLoopForEveryFlagCombination) {

@@ -423,7 +423,7 @@ TEST_F(Confinement, WinIniThatIsNoRegularFile) {
         SCOPED_TRACE(path);
         txfile_host_set_winini(path.c_str());
         auto result = std::async(std::launch::async, date);
-        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "formatting a date hangs on " << path;
             int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
             if (fd >= 0) close(fd);

@@ -126,13 +126,19 @@ class Race : public txftest::TempDrive {
         return true;
     }
 
-    // Runs one attempt after another for the set time; gives the attempts and escapes.
+    // Runs one attempt after another for the set time, and on until the helper has
+    // swapped a few hundred times meanwhile (a loaded machine may leave it waiting for a
+    // processor at first), for two minutes at the most; gives the attempts and escapes.
     void Run(const char *what, const std::function<bool()> &attempt) {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(SecondsPerOperation());
+        constexpr unsigned long kSwaps = 400;
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::duration<double>(SecondsPerOperation());
+        const auto limit = start + std::chrono::minutes(2);
         const unsigned long swapsBefore = swaps_->load();
         unsigned long attempts = 0, escapes = 0;
-        while (std::chrono::steady_clock::now() < end) {
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= limit || (now >= end && swaps_->load() - swapsBefore >= kSwaps)) break;
             ++attempts;
             if (attempt()) ++escapes;
         }
