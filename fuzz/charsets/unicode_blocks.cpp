@@ -5,7 +5,9 @@
 // strict failure and its offset, the bytes held of a cut sequence). The input: the pair
 // of sets and the direction, the options, the call size, the repeat count, then the data
 // (repeated, so that characters cross the stream's block edges at many offsets). Each
-// input runs the block path twice, with its AVX2 loops and in its portable form.
+// input runs the block path twice, with its AVX2 loops and in its portable form. Writes
+// may meet a drive that fills up (the options byte's top bits), at the edge of a
+// converted chunk's write or past it: there the bytes and the results must agree.
 #include <string>
 
 #include "block_compare.h"
@@ -13,6 +15,7 @@
 #include "fuzz_drive.h"
 #include "txfile.h"
 #include "txfile_ext.h"
+#include "txfile_host.h"
 
 namespace {
 
@@ -63,6 +66,16 @@ const Pair kPairs[] = {{kUtf8, 26, true},
                        {kUtf8, 61, false},
                        {61, kUtf8, false}};
 const uint16_t kCalls[] = {61440, 4096, 4097, 65535, 12288, 81, 17, 7, 3, 2, 1};
+// The room left on the drive for a write (-1: no limit).
+const int64_t kQuotas[] = {-1, 61439, 61441, 131077};
+
+txffuzz::BlockOutcome RunOnDrive(const txffuzz::BlockRun &run, int64_t quota,
+                                 const std::string &input, bool blocks) {
+    FUZZ_CHECK(txfile_host_set_quota('C', quota) == 0);
+    txffuzz::BlockOutcome out = txffuzz::RunBlocks(run, input, blocks);
+    FUZZ_CHECK(txfile_host_set_quota('C', -1) == 0);
+    return out;
+}
 
 }  // namespace
 
@@ -75,21 +88,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint16_t options =
         static_cast<uint16_t>(data[1] & (TXFILE_XLAT_STRICT | TXFILE_XLAT_BOM));
     const uint16_t call = kCalls[data[2] % std::size(kCalls)];
+    const int64_t quota = p.read ? -1 : kQuotas[data[1] >> 6];
     const unsigned repeat = 1 + data[3] % 24;
     std::string input;
     for (unsigned k = 0; k < repeat; ++k)
         input.append(reinterpret_cast<const char *>(data + 4), size - 4);
     // The shift state after each call is noted too.
     const txffuzz::BlockRun run{p.from, p.to, p.read, options, call, std::nullopt, true};
-    const txffuzz::BlockOutcome chain = txffuzz::RunBlocks(run, input, false);
+    const txffuzz::BlockOutcome chain = RunOnDrive(run, quota, input, false);
     // The block path with its AVX2 loops (where the processor has them) and in its
     // portable form.
     for (bool portable : {false, true}) {
         txf::Host().noAvx2 = portable;
-        const txffuzz::BlockOutcome blocks = txffuzz::RunBlocks(run, input, true);
+        const txffuzz::BlockOutcome blocks = RunOnDrive(run, quota, input, true);
         txf::Host().noAvx2 = false;
         FUZZ_CHECK(blocks.bytes == chain.bytes);
         FUZZ_CHECK(blocks.calls == chain.calls);
+        // On a drive that fills up, the bytes and the calls' results agree; the block path
+        // has taken the failed call's input whole where the byte chain stopped at the byte
+        // whose block did not fit, so the reports' counts may not.
+        if (quota >= 0) continue;
         FUZZ_CHECK(blocks.last == chain.last);
         if (!(p.read && p.to == 53 && !(options & TXFILE_XLAT_STRICT)))
             FUZZ_CHECK(blocks.reports == chain.reports);

@@ -374,14 +374,18 @@ int16_t UnicodeReadBlock(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
             const size_t want =
                 room > 64 ? (room - 64) / MaxGrowth(L) / StreamBufferSize * StreamBufferSize : 0;
             if (want >= 2 * StreamBufferSize) {
-                uint8_t stage[15 * StreamBufferSize];
+                // Four blocks a DOS read, which the host layer serves from its read-ahead,
+                // converted from where they wait there when they wait whole (else from
+                // the copy in stage).
+                uint8_t stage[4 * StreamBufferSize];
                 uint16_t got = 0;
-                if (!DirectRead(s, stage,
-                                static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
-                                &got))
+                const uint8_t *at = stage;
+                if (!DirectReadView(
+                        s, stage, static_cast<uint16_t>(want < sizeof stage ? want : sizeof stage),
+                        &got, &at))
                     return 0;
                 if (got != 0) {
-                    if (!ConvertAll(L, stage, got, buf, count, &n)) return 0;
+                    if (!ConvertAll(L, at, got, buf, count, &n)) return 0;
                     continue;
                 }
             }
@@ -436,22 +440,28 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     UnicodeLayer *L = st->unicode;
     StreamBuffer *s = fo->stream;
     // Converted output goes to the stream in pieces of whole blocks, as the flushes would
-    // write them, but a few blocks a call.
-    uint8_t chunk[15 * StreamBufferSize + 32];
+    // write them, but a few blocks a call: as much as one stream call takes, so that a
+    // call's output (a little more than its input, from a single-byte set into UTF-8)
+    // goes to DOS in one write with the block that waited. A full chunk goes as whole
+    // blocks only (the bytes past the last whole block wait at the chunk's start); the
+    // call's last piece goes as it is.
+    constexpr size_t kRoom = UINT16_MAX;
+    uint8_t chunk[kRoom];
     size_t have = 0;
-    auto drain = [&]() {
+    auto drain = [&](size_t length) {
         uint16_t done = 0;
         bool ok =
-            have == 0 ||
-            (StreamWriteBlock(s, chunk, static_cast<uint16_t>(have), &done) == 1 && done == have);
-        have = 0;
+            length == 0 || (StreamWriteBlock(s, chunk, static_cast<uint16_t>(length), &done) == 1 &&
+                            done == length);
+        if (ok && length < have) std::memmove(chunk, chunk + length, have - length);
+        have = ok ? have - length : 0;
         return ok;
     };
     size_t i = 0;
     while (i < count) {
-        if (have + 16 > sizeof chunk && !drain()) return 0;
+        if (have + 16 > kRoom && !drain(have / StreamBufferSize * StreamBufferSize)) return 0;
         size_t made = 0;
-        size_t k = UnicodeFastRun(L, buf + i, count - i, chunk + have, sizeof chunk - have, &made);
+        size_t k = UnicodeFastRun(L, buf + i, count - i, chunk + have, kRoom - have, &made);
         if (k != 0) {
             have += made;
             i += k;
@@ -459,12 +469,12 @@ int16_t UnicodeWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uin
         }
         int m = FeedByte(L, buf[i++], chunk + have);
         if (m < 0) {
-            drain();
+            drain(have);
             return 0;
         }
         have += static_cast<size_t>(m);
     }
-    if (!drain()) return 0;
+    if (!drain(have)) return 0;
     *outCount = count;
     return 1;
 }

@@ -34,9 +34,17 @@ bool StreamCanRefill(const StreamBuffer *s) {
 }
 
 bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got) {
+    return DirectReadView(s, dest, want, got, nullptr);
+}
+
+bool DirectReadView(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got,
+                    const uint8_t **at) {
     s->mode |= SB_READ;
     *got = 0;
-    uint16_t rc = DosRead(s->dosHandle, dest, want, got);
+    const uint8_t *from = dest;
+    uint16_t rc = at ? DosReadView(s->dosHandle, dest, want, got, &from)
+                     : DosRead(s->dosHandle, dest, want, got);
+    if (at) *at = from;
     if (rc != DOS_OK) {
         SetError(MapDosError(rc));
         s->mode |= SB_ERROR;
@@ -48,7 +56,7 @@ bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got) {
     s->inserted = 0;
     if (*got != 0) {
         uint16_t last = static_cast<uint16_t>((*got - 1) % StreamBufferSize + 1);
-        std::memcpy(s->buffer, dest + *got - last, last);
+        std::memcpy(s->buffer, from + *got - last, last);
         s->ptr = s->buffer + last;
         s->readTotal += *got;
     }

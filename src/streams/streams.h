@@ -28,6 +28,11 @@ bool StreamCanRefill(const StreamBuffer *s);
 // Whole blocks moved in one DOS call, leaving the stream as block-by-block refills or
 // flushes would have: false after recording a failure as a refill or flush does.
 bool DirectRead(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got);
+// The same, but where the host layer holds the blocks read ahead whole, *at points at
+// them there (valid until the next DOS call) and nothing is copied to dest; else *at is
+// dest, which holds them.
+bool DirectReadView(StreamBuffer *s, uint8_t *dest, uint16_t want, uint16_t *got,
+                    const uint8_t **at);
 bool DirectWrite(StreamBuffer *s, const uint8_t *src, uint16_t length);
 // The full block waiting in the buffer, then whole blocks of src, in one DOS call: the
 // stream as the flush of that block and DirectWrite of src would have left it.

@@ -474,7 +474,9 @@ TEST_F(UnicodeBlocks, AFullDriveStopsBothAlike) {
         const std::string data = k < 4             ? SourceText(p.from, 5, 300000, true)
                                  : p.from == kUtf8 ? WesternUtf8(5, 300000, 0)
                                                    : WesternSingle(5, 300000);
-        for (int64_t quota : {0, 100, 4096, 10000, 70000, 200000}) {
+        // 61439 to 61441 and 126975: the drive fills up at the edge of the write of a
+        // converted chunk, or just past it.
+        for (int64_t quota : {0, 100, 4096, 10000, 61439, 61440, 61441, 70000, 126975, 200000}) {
             Outcome runs[2];
             for (int blocks = 0; blocks < 2; ++blocks) {
                 std::remove(host("OUT.DAT").c_str());
