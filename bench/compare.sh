@@ -168,18 +168,22 @@ median() {
   median_of : "$1"
 }
 
-rows=()
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
-# One line of the table: case, ours, peer, ratio, portable, goal. The case column holds
-# the longest label (a receive from a 1978 ordering against cat, the batch's first row).
-line() { printf '%-56s %9s %9s %8s %16s  %s' "$@"; }
+# The table's rows: the case, and the other columns (ours, peer, ratio, portable, goal)
+# formatted. The case column is as wide as its longest label, found when the table is
+# printed; each row also goes to standard error as it is measured.
+cases=() rest=()
+line() {
+  cases+=("$1")
+  rest+=("$(printf '%9s %9s %8s %16s  %s' "$2" "$3" "$4" "$5" "$6")")
+  printf '%-60s %s\n' "$1" "${rest[-1]}" >&2
+}
 # case, ours (s), peer (s), goal text[, portable (s)]; ratio = peer / ours (> 1: we are
 # faster); the portable column is the time without AVX2 and its ratio to the same peer.
 row() {
   local portable=-
   [ -n "${5:-}" ] && portable="$5 ($(ratio "$5" "$3"))"
-  rows+=("$(line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "$1" "$2" "$3" "$(ratio "$2" "$3")" "$portable" "$4"
 }
 # The median time of a txfile command line without AVX2.
 portable() { median "TXFILE_NO_AVX2=1 $1"; }
@@ -275,10 +279,11 @@ if want dbcs; then
     o=$(median "$cmd")
     po=$(portable "$cmd")
     if [ "$1" = unix ]; then
-      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      pc="dos2unix -f < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
       peer="dos2unix | iconv"
     else
-      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos > '$w/o.peer'"
+      # -f: unix2dos takes the escapes of ISO-2022-JP for binary and stops at the first
+      pc="iconv -f SHIFT_JIS -t $2 '$w/in.sjis' | unix2dos -f > '$w/o.peer'"
       peer="iconv | unix2dos"
     fi
     p=$(median "$pc")
@@ -311,7 +316,15 @@ fi
 
 if want unicode; then
   # UTF-8 (an extension set) beside iconv and uconv on the same text; the outputs must
-  # be the same bytes. Each row also against a plain cat of the same input.
+  # be the same bytes (in ISO-2022-JP the same text: the shift back may name JIS Roman or
+  # ASCII). Each row also against a plain cat of the same input.
+  alike() {
+    if [ "$1" = ISO-2022-JP ]; then
+      cmp -s <(iconv -f "$1" -t UTF-8 "$2") <(iconv -f "$1" -t UTF-8 "$3")
+    else
+      cmp -s "$2" "$3"
+    fi
+  }
   for c in "send utf8 UTF-8 CP1252" "send utf8 UTF-8 CP437" "receive 437 CP437 UTF-8" \
            "send utf8jp UTF-8 SHIFT_JIS" "receive sjis SHIFT_JIS UTF-8" "send utf8jp UTF-8 EUC-JP" \
            "receive euc EUC-JP UTF-8" "receive jis ISO-2022-JP UTF-8" \
@@ -329,9 +342,9 @@ if want unicode; then
     for peer in iconv uconv; do
       p=$(median "$peer -f $3 -t $4 '$w/in.$2' > '$w/o.peer' 2>/dev/null")
       if [ $peer = iconv ]; then
-        same "$w/o.peer" "$w/o.uni" "$3->$4 ($peer)"
+        alike "$4" "$w/o.peer" "$w/o.uni" || { echo "$3->$4: outputs differ (iconv)" >&2; exit 1; }
         row "unicode $3->$4 ($1) / iconv" "$o" "$p" "$goal" "$po"
-      elif cmp -s "$w/o.peer" "$w/o.uni"; then
+      elif alike "$4" "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / uconv" "$o" "$p" "ratio > 1" "$po"
       else
         # ICU's tables differ from iconv's for a few characters (its CP437 has no U+00B5)
@@ -344,7 +357,7 @@ if want unicode; then
     }
     case "$3 $4" in *SHIFT_JIS*|*EUC-JP*|*ISO-2022-JP*)
       p=$(median "nkf -x -$(nkf_set "$3" | tr a-z A-Z) -$(nkf_set "$4") '$w/in.$2' > '$w/o.peer'")
-      if cmp -s "$w/o.peer" "$w/o.uni"; then
+      if alike "$4" "$w/o.peer" "$w/o.uni"; then
         row "unicode $3->$4 ($1) / nkf" "$o" "$p" "ratio > 1" "$po"
       else
         echo "unicode $3->$4: nkf's output differs from ours and iconv's; no row" >&2
@@ -408,16 +421,14 @@ if want mem; then
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --text=dos --from=CP1252 --to=CP437 \
            --compress=4 "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$w/o.mem"
-  rows+=("$(line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "peak RSS, $mem_mib MiB all layers" "$((rss / 1024)) MiB" - - - "under 16 MiB"
   # And the double-byte send.
   : > "$big"
   while [ "$(stat -c %s "$big")" -lt $((mem_mib * 1024 * 1024)) ]; do cat "$w/in.sjis" >> "$big"; done
   rss=$( { /usr/bin/time -f '%M' "$X" send --no-progress --from=SHIFT_JIS --to=ISO-2022-JP \
            "$big" -o "$w/o.mem"; } 2>&1 | tail -1)
   rm -f "$big" "$w/o.mem"
-  rows+=("$(line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB")")
-  printf '%s\n' "${rows[-1]}" >&2
+  line "peak RSS, $mem_mib MiB Shift-JIS send" "$((rss / 1024)) MiB" - - - "under 16 MiB"
 fi
 
 if want batch; then
@@ -489,6 +500,7 @@ fi
 echo
 echo "txfile side by side, $mib MiB files in $tmp, median of $runs runs (seconds); ratio = peer / ours"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-line case ours peer ratio portable goal
-echo
-printf '%s\n' "${rows[@]}"
+width=4
+for c in "${cases[@]}"; do [ ${#c} -gt $width ] && width=${#c}; done
+printf "%-${width}s %9s %9s %8s %16s  %s\n" case ours peer ratio portable goal
+for k in "${!cases[@]}"; do printf "%-${width}s %s\n" "${cases[k]}" "${rest[k]}"; done

@@ -244,10 +244,34 @@ void BM_DbcsEncode(benchmark::State &s) {
     ReadBench(s, ShiftJisText(), {0, 51, static_cast<uint16_t>(s.range(0)), 0}, s.range(1) == 1);
     txf::Host().noAvx2 = false;
 }
+// What decoding the host form of ShiftJisText() gives back: the text itself, but for the
+// 1978 orderings (54, 56 and the ESC K code 73), which send the simplified forms of the
+// 1983 set at the codes of the traditional ones (尭 槙 遥 at 8BC4h 968Ah 9779h), so that
+// those come back as the traditional forms the 1983 set keeps in row 84 (EA9Fh EAA0h
+// EAA1h).
+std::string DecodedText(uint16_t code) {
+    std::string s = ShiftJisText();
+    if (code != 54 && code != 56 && code != 73) return s;
+    static const char *const kMoved[][2] = {
+        {"\x8B\xC4", "\xEA\x9F"}, {"\x96\x8A", "\xEA\xA0"}, {"\x97\x79", "\xEA\xA1"}};
+    for (size_t i = 0; i + 1 < s.size();) {
+        bool moved = false;
+        for (const auto &m : kMoved)
+            if (s.compare(i, 2, m[0]) == 0) {
+                s.replace(i, 2, m[1]);
+                moved = true;
+            }
+        // A pair steps two bytes, a single byte one (the text has no stray lead bytes).
+        const auto b = static_cast<unsigned char>(s[i]);
+        i += moved || (b >= 0x81 && b <= 0x9F) || b >= 0xE0 ? 2 : 1;
+    }
+    return s;
+}
+
 void BM_DbcsDecode(benchmark::State &s) {
     auto code = static_cast<uint16_t>(s.range(0));
     WriteBench(s, HostForm(code), {0, code, 51, 0}, s.range(1));
-    ExpectFile(s, "OUT.DAT", ShiftJisText());
+    ExpectFile(s, "OUT.DAT", DecodedText(code));
 }
 // Argument: 53 ISO-2022-JP, 57 EUC-JP, and the host codes of the 1978 ordering (54, the
 // ESC K code 73, the eight-bit 56); the second of the decoder: the byte loop.

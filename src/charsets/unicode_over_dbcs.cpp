@@ -374,7 +374,7 @@ namespace {
 // strict check would count (a pair of the PC code that converts and comes back as
 // itself); a bit for each by lead << 8 | trail. Taken from the check itself.
 struct ExactSjis {
-    uint64_t bits[65536 / 64] = {};
+    uint8_t flag[65536] = {};  // by lead << 8 | trail
     explicit ExactSjis(uint16_t target) {
         UnicodeLayer probe{};
         probe.role = UnicodeRole::BeforeHost;
@@ -391,14 +391,11 @@ struct ExactSjis {
                 probe.fallbacks = 0;
                 DbcsReadPair(&st, static_cast<uint8_t>(lead), static_cast<uint8_t>(trail),
                              converted, r);
-                if (probe.fallbacks == 0) bits[pair >> 6] |= uint64_t{1} << (pair & 63);
+                flag[pair] = probe.fallbacks == 0;
             }
         }
     }
-    bool Has(const uint8_t *p) const {
-        const unsigned pair = p[0] << 8 | p[1];
-        return (bits[pair >> 6] >> (pair & 63)) & 1;
-    }
+    bool Has(const uint8_t *p) const { return flag[p[0] << 8 | p[1]]; }
 };
 
 template <uint16_t Target>
@@ -426,9 +423,39 @@ const ExactSjis *ExactSjisOf(uint16_t target) {
 // The start of Shift-JIS p[0, n) that the reader takes with nothing for its strict check
 // to count: ASCII, half-width katakana (but into the ESC K code, which has none) and
 // exact pairs, whole.
+// Eight pairs at p when every even byte of the sixteen is a lead byte (so that the bytes
+// go in pairs whatever the odd ones are) and every pair is exact.
+inline bool EightExactPairs(const ExactSjis &exact, const uint8_t *p) {
+#if defined(__SSE2__)
+    // The lead bytes 81h..9Fh and E0h..FCh are 01h..1Fh and 60h..7Ch with the high bit
+    // turned over, as signed bytes.
+    const __m128i t = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                    _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(t, _mm_setzero_si128()),
+                                                    _mm_cmplt_epi8(t, _mm_set1_epi8(0x20))),
+                                      _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(0x5F)),
+                                                    _mm_cmplt_epi8(t, _mm_set1_epi8(0x7D))));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(lead)) & 0x5555u) != 0x5555u) return false;
+    unsigned all = 1;
+    for (unsigned j = 0; j < 16; j += 2) all &= exact.flag[p[j] << 8 | p[j + 1]];
+    return all != 0;
+#else
+    (void)exact;
+    (void)p;
+    return false;
+#endif
+}
+
 size_t CleanSjisStretch(const ExactSjis &exact, bool kana, const uint8_t *p, size_t n) {
-    size_t i = 0;
+    size_t i = 0, scalarTo = 0;  // where the eight-pair step is tried next
     while (i < n) {
+        if (i >= scalarTo && n - i >= 16) {
+            if (EightExactPairs(exact, p + i)) {
+                i += 16;
+                continue;
+            }
+            scalarTo = i + 16;  // a character at a time over these sixteen bytes
+        }
         const uint8_t c = p[i];
         if (c < 0x80) {
             i += PlainRun(p + i, n - i, false);
@@ -509,6 +536,9 @@ int16_t UnicodeOverDbcsRead(FileObject *fo, XlatState *st, uint8_t *buf, uint16_
     plain.xlat = st;
     constexpr size_t kLeast = 32;  // shorter stretches go by the chain
     bool ended = false;
+    // The bytes from the buffer's head known to be a clean stretch: each byte is looked at
+    // once, the scan going on from there as the buffer fills and its head moves.
+    size_t known = 0;
     uint16_t n = 0;
     while (n < count) {
         if (L->pendCount == 0 && st->inQueue.empty()) {
@@ -517,7 +547,9 @@ int16_t UnicodeOverDbcsRead(FileObject *fo, XlatState *st, uint8_t *buf, uint16_
                 if (!FillShiftJis(s, L)) return 0;
                 ended = L->midCount == before;
             }
-            const size_t clean = CleanSjisStretch(exact, kana, L->mid + L->midHead, L->midCount);
+            known +=
+                CleanSjisStretch(exact, kana, L->mid + L->midHead + known, L->midCount - known);
+            const size_t clean = known;
             if (clean >= kLeast && static_cast<size_t>(count - n) >= kLeast) {
                 above.ptr = L->mid + L->midHead;
                 above.count = static_cast<uint16_t>(clean);
@@ -529,6 +561,7 @@ int16_t UnicodeOverDbcsRead(FileObject *fo, XlatState *st, uint8_t *buf, uint16_
                 const auto used = static_cast<uint16_t>(above.ptr - (L->mid + L->midHead));
                 L->midHead = static_cast<uint16_t>(L->midHead + used);
                 L->midCount = static_cast<uint16_t>(L->midCount - used);
+                known -= used;
                 if (rc != 1 || got != room) {
                     SetError(ERR_INTERNAL);
                     return 0;
@@ -538,8 +571,11 @@ int16_t UnicodeOverDbcsRead(FileObject *fo, XlatState *st, uint8_t *buf, uint16_
             }
         }
         // What is queued, the end of the input, and what the clean stretches leave go by
-        // the chain, which takes the layer's Shift-JIS first.
+        // the chain, which takes the layer's Shift-JIS first, whole characters at a time.
+        const uint16_t held = L->midCount;
         const int16_t v = XlatGetByte(fo);
+        const size_t taken = held > L->midCount ? held - L->midCount : 0;
+        known = known > taken ? known - taken : 0;
         if (v == EndOfFile) break;
         if (v < 0) return 0;
         buf[n++] = static_cast<uint8_t>(v & 0xFF);
