@@ -279,7 +279,7 @@ if want dbcs; then
     o=$(median "$cmd")
     po=$(portable "$cmd")
     if [ "$1" = unix ]; then
-      pc="dos2unix < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
+      pc="dos2unix -f < '$w/in.sjis' | iconv -f SHIFT_JIS -t $2 > '$w/o.peer'"
       peer="dos2unix | iconv"
     else
       # -f: unix2dos takes the escapes of ISO-2022-JP for binary and stops at the first

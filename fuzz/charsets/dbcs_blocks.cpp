@@ -47,6 +47,7 @@ std::string WriteAll(const std::vector<uint8_t> &data, uint16_t code, uint16_t c
         // Over a text mode a failed call leaves the decoder past the bytes it decoded
         // before the text layer failed (the byte chain stops at the byte that failed): the
         // state is compared on the plain stream alone, and calls after a failure only there.
+        if (text && rc != 1) break;
         if (text) continue;
         const txf::XlatState *st = fo->xlat;
         out += "s" + std::to_string(st->shiftState) + " c" + std::to_string(st->hostHighCode) +

@@ -130,8 +130,9 @@ std::string Write(const std::string &data, uint16_t flags, uint16_t tabWidth, ui
 
 // Flags 0 on a read: the file copied to another with txfile_copy (from file to file in
 // the kernel) or with TXFILEREAD and TXFILEWRITE, in calls of one size, with the Nth DOS
-// call failing or the output's drive filling up: the calls' results, counts, errors and
-// counters, what the input gives next, the close and the copy.
+// call failing or the output's drive filling up (and having room again after the first
+// failure): the calls' results, counts, errors and counters, what the input gives next,
+// the close and the copy.
 std::string Copy(uint16_t call, unsigned failAt, int64_t room, bool copy) {
     char in[TXFILE_NAME_MAX], out[TXFILE_NAME_MAX] = "C:\\COPY.DAT";
     std::snprintf(in, sizeof in, "%s", kName);
@@ -161,6 +162,9 @@ std::string Copy(uint16_t call, unsigned failAt, int64_t room, bool copy) {
              std::to_string(txfile_host_dos_calls() - calls) + "|";
         if (rc != 1) ++failures;
         if (rc == 1 && read == 0) break;
+        // After the first failure the drive has room again: what waits in the output's
+        // buffer reaches the file with the next calls.
+        if (rc != 1) txfile_host_set_quota('C', -1);
     }
     txfile_host_fail_dos_call(0);
     txfile_host_set_quota('C', -1);
@@ -194,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string body;
     for (unsigned k = 0; k < repeat; ++k)
         body.append(reinterpret_cast<const char *>(data + 6), size - 6);
+    // A copy takes several of its biggest calls (the ones that go from file to file).
+    if (reading && flags == 0) body = body + body + body + body;
     if (reading) {
         std::FILE *f = std::fopen((txffuzz::DriveRoot() + "/TEXT.DAT").c_str(), "wb");
         FUZZ_CHECK(f != nullptr);

@@ -49,9 +49,10 @@ int PairHighBit(uint16_t target) {
 // The JIS rows and cells 21h..7Eh whose host pair is not the JIS pair itself (with the
 // target's high bit) for the 1978 orderings (54, 73 and 56): the exchanged pairs, the
 // codes moved into the 1978 form and the box-drawing characters, from MicroToHostDbcs
-// itself. A flag (1) for each by its key, the pair as the step stores it (first byte
-// low, high bits dropped); and the host pair of each (first byte low), 0 for one that
-// does not convert, which ends the step's run there.
+// itself. A flag (1) for each by its Shift-JIS pair as it stands in the input (lead
+// byte low), so that a step looks its pairs up before it has converted them; and the
+// host pair of each by row and cell (first byte low), 0 for one that does not convert,
+// which ends the step's run there.
 struct MovedPairs {
     static constexpr unsigned kKeys = 0x10000;  // lead | trail << 8 of a Shift-JIS pair
     uint8_t flag[kKeys] = {};

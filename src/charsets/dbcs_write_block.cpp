@@ -654,6 +654,9 @@ void SaveDecoder(void *context, unsigned block) {
     auto *saved = static_cast<SavedDecoder *>(context);
     const XlatState *st = saved->st;
     saved->at[block] = {st->outQueue, st->shiftState, st->hostHighCode, st->hostLowCode};
+    // Bytes queued in the single-byte state are a released string that XlatPutByte is
+    // writing: it goes on writing them (their results unseen) and clears the queue.
+    if (st->shiftState == SHIFT_NONE) saved->at[block].outQueue.clear();
 }
 
 // Calls shorter than this fill at most a block or two: the batch's copies would cost more

@@ -340,6 +340,30 @@ TEST_F(DbcsWriteBlock, MovedPairsInEveryPlaceOfAStep) {
     }
 }
 
+// A sequence that is no designation (ESC ( and a byte), released where a batched write
+// of the call fails: the byte loop writes the held bytes and clears them, so the block
+// path leaves nothing queued either.
+TEST_F(DbcsWriteBlock, AReleasedSequenceAtAFailedWrite) {
+    for (uint16_t code : {uint16_t{53}, uint16_t{54}, uint16_t{73}})
+        for (size_t filler = 4090; filler <= 4100; ++filler)
+            for (const char *sequence : {"\x1B(\xCD", "\x1B$\xCD", "\x1B\xCD"}) {
+                std::string in(filler, 'a');
+                in += sequence;
+                in += std::string(9000, 'b');
+                std::string results[2], files[2];
+                for (int blocks = 0; blocks < 2; ++blocks) {
+                    std::remove(host("OUT.TXT").c_str());
+                    ASSERT_EQ(txfile_host_set_quota('C', 4095), 0);
+                    files[blocks] = Write(in, code, 0, blocks, {12288}, &results[blocks]);
+                    ASSERT_EQ(txfile_host_set_quota('C', -1), 0);
+                }
+                const std::string what =
+                    "code " + std::to_string(code) + " filler " + std::to_string(filler);
+                EXPECT_EQ(files[0], files[1]) << what;
+                EXPECT_EQ(results[0], results[1]) << what;
+            }
+}
+
 // A drive that fills up part way: the same bytes reach the file, and every call and the
 // close give the same results, block path or byte loop (whose calls of 61440 bytes go to
 // DOS in writes of many blocks).

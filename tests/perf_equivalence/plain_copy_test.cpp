@@ -68,6 +68,9 @@ class PlainCopies : public txftest::TempDrive {
                  std::to_string(TXFILEGETBYTESWRITTEN(to, 2)) + " d" +
                  std::to_string(txfile_host_dos_calls()) + "\n";
             if (rc && read == 0) break;
+            // After the first failure the drive has room again, so that what waits in
+            // the output's buffer reaches the file with the next calls, and shows.
+            if (!rc) txfile_host_set_quota(outDrive, -1);
         }
         txfile_host_fail_dos_call(0);
         txfile_host_set_quota(outDrive, -1);
@@ -118,7 +121,7 @@ TEST_F(PlainCopies, MatchTheTwoCallsInCallsOfManySizes) {
 }
 
 // The drive fills inside the block that waits, inside the blocks written from file to
-// file, at their ends and between calls.
+// file, at their ends and between calls; then it has room again.
 TEST_F(PlainCopies, DiskFullAtManyPoints) {
     Input(400000);
     for (int64_t quota : {0, 1, 4095, 4096, 4097, 57344, 61439, 61440, 61441, 65536, 122880, 122881,
