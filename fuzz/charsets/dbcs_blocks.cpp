@@ -1,8 +1,8 @@
 // The double-byte writer's block path against its byte loop on any bytes: the same host
 // stream written into Shift-JIS through TXFILEWRITE and through XlatPutByte for each
 // byte, in calls of one size, must give the same file, the same result of every call and
-// of the close and (with no text mode below) the same decoder state after every call,
-// also on a drive that fills
+// of the close and the same state of the decoder (and of the text layer below, where
+// there is one) after every call, also on a drive that fills
 // up part way (and, when asked, gets room again after the first failed call, so that the
 // calls after it show the state the failure left). The input: host code and the form of
 // the steps (AVX2 or portable), call size and text mode, repeat count, the drive's room
@@ -15,6 +15,7 @@
 #include "frame/host_config.h"
 #include "fuzz_drive.h"
 #include "streams/file_object.h"
+#include "streams/text_mode.h"
 #include "txfile.h"
 #include "txfile_host.h"
 
@@ -44,16 +45,14 @@ std::string WriteAll(const std::vector<uint8_t> &data, uint16_t code, uint16_t c
         if (quota < 0) FUZZ_CHECK(rc == 1 && put == n);
         out += std::to_string(rc) + ":" + std::to_string(put) + " ";
         if (rc != 1 && roomAfter) FUZZ_CHECK(txfile_host_set_quota('C', -1) == 0);
-        // Over a text mode a failed call leaves the decoder past the bytes it decoded
-        // before the text layer failed (the byte chain stops at the byte that failed): the
-        // state is compared on the plain stream alone, and calls after a failure only there.
-        if (text && rc != 1) break;
-        if (text) continue;
         const txf::XlatState *st = fo->xlat;
         out += "s" + std::to_string(st->shiftState) + " c" + std::to_string(st->hostHighCode) +
                "," + std::to_string(st->hostLowCode) + " q";
         for (uint16_t i = 0; i < st->outQueue.count; ++i)
             out += std::to_string(st->outQueue.values[i]) + ",";
+        if (const txf::TextState *ts = fo->text)
+            out += " t" + std::to_string(ts->state) + "," + std::to_string(ts->pending) + "," +
+                   std::to_string(ts->column) + "," + std::to_string(ts->linesWritten);
         out += "\n";
     }
     out += "close " + std::to_string(TXFILECLOSE(h)) + "|";
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // the drive's limits within them are reached.
     const unsigned repeat = 1 + (data[2] % 16) * (data[2] % 16);
     const int64_t quota = kQuotas[(data[2] >> 4) % std::size(kQuotas)];
-    const bool roomAfter = (data[2] & 0x80) && !text;
+    const bool roomAfter = (data[2] & 0x80) != 0;
     std::vector<uint8_t> stream;
     for (unsigned k = 0; k < repeat; ++k) stream.insert(stream.end(), data + 3, data + size);
     const std::string bytes = WriteAll(stream, code, call, text, false, quota, roomAfter);

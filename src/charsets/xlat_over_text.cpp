@@ -6,7 +6,10 @@
 // same file and the same state where a call stops.
 #include "charsets/xlat_over_text.h"
 
+#include <vector>
+
 #include "charsets/unicode_layer.h"
+#include "frame/errors.h"
 #include "streams/layer_hooks.h"
 #include "streams/streams.h"
 #include "streams/text_mode.h"
@@ -109,6 +112,51 @@ bool DbcsWriteOverTextApplies(const FileObject *fo, const XlatState *st) {
     return !st->unicode && fo->text && (fo->flags & FO_TEXT) && DbcsWriteFastApplies(fo, st);
 }
 
+namespace {
+
+uint64_t OutputPosition(const StreamBuffer *s) {
+    return s->writeTotal + static_cast<uint64_t>(s->ptr - s->buffer);
+}
+
+// The text layer refused a piece part way (a full drive): the stream took, or holds, the
+// first `taken` bytes of the piece's output. The chain runs again over the piece from the
+// decoder's and the text layer's states before it, into a stand-in stream that takes those
+// `taken` bytes and refuses the rest, as the full drive does: the decoder stops at the
+// host byte whose output failed, and both layers are left as the chain leaves them (the
+// chain also hands on, unseen, the bytes a released sequence holds after a failed one).
+// Gives the chain's result for the piece: the host bytes it took, and the last result of
+// XlatPutByte (negative where it stopped).
+int16_t GoAsTheChain(FileObject *fo, XlatState *st, const XlatState &before,
+                     const TextFields &textBefore, const uint8_t *piece, uint16_t k, uint64_t taken,
+                     uint16_t *took) {
+    const uint16_t error = GetError();
+    static_cast<TextFields &>(*fo->text) = textBefore;
+    *st = before;
+    std::vector<uint8_t> sink(taken < UINT16_MAX ? taken : UINT16_MAX);
+    StreamBuffer stand{};
+    stand.mode = 0;  // neither direction: its flush fails and writes nothing
+    stand.dosHandle = 0xFFFF;
+    FileObject alt = *fo;
+    alt.stream = &stand;
+    uint64_t left = taken;
+    int16_t r = 0;
+    uint16_t j = 0;
+    for (; j < k; ++j) {
+        // Room for what is left of `taken`, given again before each host byte.
+        stand.ptr = sink.data();
+        stand.count = static_cast<uint16_t>(left < sink.size() ? left : sink.size());
+        const uint16_t room = stand.count;
+        r = XlatPutByte(&alt, piece[j]);
+        left -= room - stand.count;
+        if (r < 0) break;
+    }
+    SetError(error);
+    *took = j;
+    return r;
+}
+
+}  // namespace
+
 int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
                           uint16_t *outCount) {
     *outCount = 0;
@@ -127,12 +175,28 @@ int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uin
         const uint16_t k = count - n < kPiece ? static_cast<uint16_t>(count - n) : kPiece;
         below.ptr = below.buffer;
         below.count = StreamBufferSize;
+        const XlatState before = *st;
+        const TextFields textBefore = *fo->text;
+        const uint64_t position = OutputPosition(fo->stream);
         uint16_t done = 0, put = 0;
         const int16_t rc = DbcsWriteBlock(&plain, st, buf + n, k, &done);
         // What was decoded before a failure goes on, as the chain gives it.
         const auto have = static_cast<uint16_t>(StreamBufferSize - below.count);
-        if (have != 0 && TextWriteBlock(fo, below.buffer, have, &put) != 1) return 0;
-        if (rc != 1) return 0;
+        if (have != 0 && TextWriteBlock(fo, below.buffer, have, &put) != 1) {
+            const uint64_t now = OutputPosition(fo->stream);
+            uint16_t took = 0;
+            const int16_t r = GoAsTheChain(fo, st, before, textBefore, buf + n, k,
+                                           now > position ? now - position : 0, &took);
+            // As XlatWriteBytes: a refusal of caller memory ends the call early, any other
+            // failure fails it, and a byte whose failed output went unseen counts as taken.
+            if (r == EndOfFile) {
+                *outCount = static_cast<uint16_t>(n + took);
+                return 1;
+            }
+            if (r < 0) return 0;
+        } else if (rc != 1) {
+            return 0;
+        }
         n = static_cast<uint16_t>(n + k);
     }
     *outCount = count;

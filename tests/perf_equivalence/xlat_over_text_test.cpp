@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/host_config.h"
 #include "over_text_modes.h"
+#include "streams/text_mode.h"
 #include "txfile.h"
 #include "txfile_ext.h"
 #include "txfile_host.h"
@@ -288,6 +290,93 @@ TEST_F(XlatOverText, AFullDriveStopsBothAlike) {
             EXPECT_NE(runs[0].calls.find("0:0"), std::string::npos) << what << ": no failure";
         }
     }
+}
+
+// A host code received over a text mode on a drive that fills part way: after the failed
+// call, with room again or still none, each later call (the last of one byte) gives what
+// the byte chain gives, and so do the decoder's and the text layer's states after it.
+class HostOverTextAfterAFailure : public xlat_runs::XlatRuns {
+  protected:
+    HostOverTextAfterAFailure() : XlatRuns(false) {}
+
+    struct Run {
+        uint16_t from, mode;
+        int64_t quota;
+        bool roomAfter;
+    };
+
+    std::string WriteAll(const Run &r, const std::string &data, const std::vector<size_t> &cuts,
+                         bool blocks) {
+        std::remove(host("OUT.DAT").c_str());
+        TXFILEERRORCLEAR();
+        const uint16_t h = Open(true, {r.from, kSjis, 0, r.mode});
+        txf::FileObject *fo = txf::LookupFile(h);
+        EXPECT_EQ(txfile_host_set_quota('C', r.quota), 0);
+        std::string notes;
+        size_t at = 0;
+        for (size_t k = 0; k <= cuts.size(); ++k) {
+            const size_t end = k < cuts.size() ? cuts[k] : data.size();
+            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+            const auto n = static_cast<uint16_t>(end - at);
+            uint16_t put = 0;
+            const int16_t rc =
+                blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
+            if (rc != 1 && r.roomAfter) {
+                EXPECT_EQ(txfile_host_set_quota('C', -1), 0);
+            }
+            const txf::XlatState *st = fo->xlat;
+            const txf::TextState *ts = fo->text;
+            notes += std::to_string(rc) + ":" + std::to_string(put) + " e" +
+                     std::to_string(TXFILEERRORVAL()) + " s" + std::to_string(st->shiftState) +
+                     " c" + std::to_string(st->hostHighCode) + "," +
+                     std::to_string(st->hostLowCode) + " q";
+            for (uint16_t i = 0; i < st->outQueue.count; ++i)
+                notes += std::to_string(st->outQueue.values[i]) + ",";
+            notes += " t" + std::to_string(ts->state) + "," + std::to_string(ts->pending) + "," +
+                     std::to_string(ts->column) + "," + std::to_string(ts->linesWritten) + "," +
+                     std::to_string(TXFILEGETBYTESWRITTEN(h, BW_FILE)) + "\n";
+            at = end;
+        }
+        EXPECT_EQ(txfile_host_set_quota('C', -1), 0);
+        notes += "close " + std::to_string(TXFILECLOSE(h));
+        return notes + "|" + readHostFile("OUT.DAT");
+    }
+};
+
+TEST_F(HostOverTextAfterAFailure, LaterCallsGiveWhatTheChainGives) {
+    // Line ends made into CR LF, and spaces held and packed into tabs.
+    const uint16_t modes[] = {TM_LF_ENDS_LINE | TM_EOL_AS_CRLF, kWriteModes[2], kWriteModes[3]};
+    int failures = 0;
+    for (const Pair &p : kHostPairs)
+        for (uint16_t mode : modes)
+            for (uint16_t call : {uint16_t{16}, uint16_t{1}, uint16_t{4097}, uint16_t{61440}}) {
+                const std::string data = SourceText(p.from, mode + call, 12001, false);
+                // Calls of `call` bytes, the last of one byte.
+                std::vector<size_t> cuts = Every(data.size() - 1, call);
+                cuts.push_back(data.size() - 1);
+                for (int64_t quota : {0, 100, 2500, 4096, 8000})
+                    for (bool roomAfter : {true, false}) {
+                        const Run r{p.from, mode, quota, roomAfter};
+                        const std::string want = WriteAll(r, data, cuts, false);
+                        if (want.find("0:0") == std::string::npos) continue;  // room enough
+                        ++failures;
+                        for (bool portable : {false, true}) {
+                            txf::Host().noAvx2 = portable;
+                            const std::string got = WriteAll(r, data, cuts, true);
+                            txf::Host().noAvx2 = false;
+                            size_t at = 0;
+                            while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+                            at = at < 300 ? 0 : at - 300;
+                            ASSERT_TRUE(got == want)
+                                << Name(p, mode, 0) << " call " << call << " quota " << quota
+                                << " room after " << roomAfter << " portable " << portable
+                                << " from " << at << "\n"
+                                << got.substr(at, 600) << "\nagainst\n"
+                                << want.substr(at, 600);
+                        }
+                    }
+            }
+    EXPECT_GT(failures, 500);
 }
 
 }  // namespace
