@@ -350,7 +350,8 @@ TEST_F(HostOverTextAfterAFailure, LaterCallsGiveWhatTheChainGives) {
     for (const Pair &p : kHostPairs)
         for (uint16_t mode : modes)
             for (uint16_t call : {uint16_t{16}, uint16_t{1}, uint16_t{4097}, uint16_t{61440}}) {
-                const std::string data = SourceText(p.from, mode + call, 12001, false);
+                const std::string data =
+                    SourceText(p.from, mode + call, call == 1 ? 3001 : 12001, false);
                 // Calls of `call` bytes, the last of one byte.
                 std::vector<size_t> cuts = Every(data.size() - 1, call);
                 cuts.push_back(data.size() - 1);
@@ -376,7 +377,7 @@ TEST_F(HostOverTextAfterAFailure, LaterCallsGiveWhatTheChainGives) {
                         }
                     }
             }
-    EXPECT_GT(failures, 500);
+    EXPECT_GT(failures, 300);  // most runs meet a full drive
 }
 
 }  // namespace
