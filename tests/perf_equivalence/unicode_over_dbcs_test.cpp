@@ -142,14 +142,7 @@ class UnicodeOverDbcs : public xlat_runs::XlatRuns {
         const uint16_t h = Open(true, c);
         txf::FileObject *fo = txf::LookupFile(h);
         Outcome out;
-        size_t at = 0;
-        for (size_t k = 0; k <= cuts.size(); ++k) {
-            const size_t end = k < cuts.size() ? cuts[k] : data.size();
-            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
-            const auto len = static_cast<uint16_t>(end - at);
-            uint16_t put = 0;
-            const int16_t rc =
-                blocks ? TXFILEWRITE(h, p, len, &put) : txf::XlatWriteBytes(fo, p, len, &put);
+        xlat_runs::WritePieces(h, data, cuts, blocks, [&](int16_t rc, uint16_t put) {
             txfile_xlat_report r{};
             txfile_get_xlat_report(h, &r);
             out.reports.push_back(r);
@@ -158,8 +151,7 @@ class UnicodeOverDbcs : public xlat_runs::XlatRuns {
                          std::to_string(st->shiftState) + "/" + std::to_string(st->hostLowCode) +
                          "/" + std::to_string(st->hostHighCode) + "/" +
                          std::to_string(st->outQueue.count) + " ";
-            at = end;
-        }
+        });
         out.calls += "close " + std::to_string(TXFILECLOSE(h));
         out.bytes = readHostFile("OUT.DAT");
         return out;

@@ -313,14 +313,7 @@ class HostOverTextAfterAFailure : public xlat_runs::XlatRuns {
         txf::FileObject *fo = txf::LookupFile(h);
         EXPECT_EQ(txfile_host_set_quota('C', r.quota), 0);
         std::string notes;
-        size_t at = 0;
-        for (size_t k = 0; k <= cuts.size(); ++k) {
-            const size_t end = k < cuts.size() ? cuts[k] : data.size();
-            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
-            const auto n = static_cast<uint16_t>(end - at);
-            uint16_t put = 0;
-            const int16_t rc =
-                blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
+        xlat_runs::WritePieces(h, data, cuts, blocks, [&](int16_t rc, uint16_t put) {
             if (rc != 1 && r.roomAfter) {
                 EXPECT_EQ(txfile_host_set_quota('C', -1), 0);
             }
@@ -335,8 +328,7 @@ class HostOverTextAfterAFailure : public xlat_runs::XlatRuns {
             notes += " t" + std::to_string(ts->state) + "," + std::to_string(ts->pending) + "," +
                      std::to_string(ts->column) + "," + std::to_string(ts->linesWritten) + "," +
                      std::to_string(TXFILEGETBYTESWRITTEN(h, BW_FILE)) + "\n";
-            at = end;
-        }
+        });
         EXPECT_EQ(txfile_host_set_quota('C', -1), 0);
         notes += "close " + std::to_string(TXFILECLOSE(h));
         return notes + "|" + readHostFile("OUT.DAT");

@@ -28,6 +28,25 @@ struct NameBuf {
     explicit NameBuf(const std::string &s) { s.copy(buf, sizeof buf - 1); }
 };
 
+// Writes data to the open file h in the pieces the cuts give, through the block path or
+// the byte chain, and calls note(rc, put) after each call.
+template <class Note>
+void WritePieces(uint16_t h, const std::string &data, const std::vector<size_t> &cuts, bool blocks,
+                 Note note) {
+    txf::FileObject *fo = txf::LookupFile(h);
+    size_t at = 0;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        const size_t end = k < cuts.size() ? cuts[k] : data.size();
+        const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
+        const auto n = static_cast<uint16_t>(end - at);
+        uint16_t put = 0;
+        const int16_t rc =
+            blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
+        note(rc, put);
+        at = end;
+    }
+}
+
 // What a file is opened with: the pair of sets, the options, and a text mode stacked
 // under the translation where one is given.
 struct Conversion {
@@ -132,19 +151,9 @@ class XlatRuns : public txftest::TempDrive {
     Outcome Write(const Conversion &c, const std::string &data, bool blocks,
                   const std::vector<size_t> &cuts) {
         const uint16_t h = Open(true, c);
-        txf::FileObject *fo = txf::LookupFile(h);
         Outcome out;
-        size_t at = 0;
-        for (size_t k = 0; k <= cuts.size(); ++k) {
-            const size_t end = k < cuts.size() ? cuts[k] : data.size();
-            const auto *p = reinterpret_cast<const uint8_t *>(data.data() + at);
-            const auto n = static_cast<uint16_t>(end - at);
-            uint16_t put = 0;
-            const int16_t rc =
-                blocks ? TXFILEWRITE(h, p, n, &put) : txf::XlatWriteBytes(fo, p, n, &put);
-            Note(h, rc, put, &out);
-            at = end;
-        }
+        WritePieces(h, data, cuts, blocks,
+                    [&](int16_t rc, uint16_t put) { Note(h, rc, put, &out); });
         out.calls += "close " + std::to_string(TXFILECLOSE(h));
         out.bytes = readHostFile("OUT.DAT");
         return out;
