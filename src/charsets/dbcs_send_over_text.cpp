@@ -201,13 +201,8 @@ int16_t DbcsReadOverText(FileObject *fo, XlatState *st, uint8_t *buf, uint16_t c
     TextState *ts = fo->text;
     uint8_t stage[StreamBufferSize];
     // The stream of the double-byte reader's block loop.
-    StreamBuffer own{};
-    own.mode = SB_READ;
-    own.dosHandle = 0xFFFF;  // no file: nothing is ever read from it
-    FileObject plain{};
-    plain.flags = FO_XLAT;
-    plain.stream = &own;
-    plain.xlat = st;
+    FilelessStream fileless(SB_READ, st);
+    FileObject &plain = fileless.file;
     uint16_t n = 0;
     while (n < count) {
         if (ts->state == TS_NORMAL && s->count != 0) {

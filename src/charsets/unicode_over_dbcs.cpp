@@ -302,13 +302,9 @@ int16_t UnicodeOverDbcsWrite(FileObject *fo, XlatState *st, const uint8_t *buf, 
     // size at which the loop would batch its flushes.
     constexpr size_t kStretch = 2 * StreamBufferSize - 256;
     uint8_t sjis[kStretch + 64];
-    StreamBuffer below{};
-    below.mode = SB_WRITE;
-    below.dosHandle = 0xFFFF;  // no file: a flush, were one to come, would fail
-    FileObject plain{};
-    plain.flags = FO_XLAT;
-    plain.stream = &below;
-    plain.xlat = st;
+    FilelessStream fileless(SB_WRITE, st);
+    StreamBuffer &below = fileless.stream;
+    FileObject &plain = fileless.file;
     // Room for what a stretch gives (three bytes of UTF-8 for each Shift-JIS byte at most)
     // or one host byte by the chain (a released sequence and its byte, each a replacement
     // character), and a byte-order mark.
@@ -527,13 +523,9 @@ int16_t UnicodeOverDbcsRead(FileObject *fo, XlatState *st, uint8_t *buf, uint16_
     // over the clean stretch, which never refills: a step takes at most one byte more
     // than it has given, so room for two bytes fewer than the stretch never reaches its
     // end.
-    StreamBuffer above{};
-    above.mode = SB_READ;
-    above.dosHandle = 0xFFFF;  // no file: a refill, were one to come, would fail
-    FileObject plain{};
-    plain.flags = FO_XLAT;
-    plain.stream = &above;
-    plain.xlat = st;
+    FilelessStream fileless(SB_READ, st);
+    StreamBuffer &above = fileless.stream;
+    FileObject &plain = fileless.file;
     constexpr size_t kLeast = 32;  // shorter stretches go by the chain
     bool ended = false;
     // The bytes from the buffer's head known to be a clean stretch: each byte is looked at

@@ -163,13 +163,9 @@ int16_t DbcsWriteOverText(FileObject *fo, XlatState *st, const uint8_t *buf, uin
     // The decoder's block path writes into a buffer of its own, as into a plain stream
     // that never flushes: a piece of half a block decodes to at most that and the few
     // bytes the decoder held, so the buffer never fills.
-    StreamBuffer below{};
-    below.mode = SB_WRITE;
-    below.dosHandle = 0xFFFF;  // no file: a flush, were one to come, would fail
-    FileObject plain{};
-    plain.flags = FO_XLAT;
-    plain.stream = &below;
-    plain.xlat = st;
+    FilelessStream fileless(SB_WRITE, st);
+    StreamBuffer &below = fileless.stream;
+    FileObject &plain = fileless.file;
     constexpr uint16_t kPiece = StreamBufferSize / 2;
     for (uint16_t n = 0; n < count;) {
         const uint16_t k = count - n < kPiece ? static_cast<uint16_t>(count - n) : kPiece;

@@ -109,6 +109,22 @@ int16_t XlatReadBytes(FileObject *fo, uint8_t *buf, uint16_t count, uint16_t *ou
 bool DbcsWriteFastApplies(const FileObject *fo, const XlatState *st);
 int16_t DbcsWriteBlock(FileObject *fo, XlatState *st, const uint8_t *buf, uint16_t count,
                        uint16_t *outCount);
+// A stream with no file below it (a flush or a refill would fail) and a plain translating
+// file over it and st: the layers stacked over text mode run the double-byte block loops
+// on it, over bytes of their own.
+struct FilelessStream {
+    StreamBuffer stream{};
+    FileObject file{};
+    FilelessStream(uint16_t mode, XlatState *st) {
+        stream.mode = mode;
+        stream.dosHandle = 0xFFFF;
+        file.flags = FO_XLAT;
+        file.stream = &stream;
+        file.xlat = st;
+    }
+    FilelessStream(const FilelessStream &) = delete;
+    FilelessStream &operator=(const FilelessStream &) = delete;
+};
 // The writer's byte loop: XlatPutByte for each byte of the block (the reference of the
 // block paths).
 int16_t XlatWriteBytes(FileObject *fo, const uint8_t *buf, uint16_t count, uint16_t *outCount);
